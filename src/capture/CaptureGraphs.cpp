@@ -259,3 +259,8 @@ bool IsRecordAudioCaptureRunning()
 {
     return g_recordContext.pGB != nullptr;
 }
+
+bool IsScreenAudioCaptureRunning()
+{
+    return g_screenContext.pGB != nullptr;
+}

@@ -72,3 +72,4 @@ void ReleaseCaptureContext(DShowPara& context);
 
 /// For tests: whether a context has a graph.
 bool IsRecordAudioCaptureRunning();
+bool IsScreenAudioCaptureRunning();

@@ -23,13 +23,6 @@ bool IsWindowsMediaKind(uint32_t kind)
 /// recorder at once, since the handler may have destroyed it.
 thread_local bool t_finishedOnEncoder = false;
 
-/// The frame, in the recording's size, 32 bits and bottom-up.
-QImage RecordingImage(const QImage& image, QSize size)
-{
-    QImage scaled = image.size() == size ? image : image.scaled(size, Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
-    return scaled.convertToFormat(QImage::Format_RGB32).mirrored(false, true);
-}
-
 } // namespace
 
 std::unique_ptr<IRecordingWriter> MakeRecordingWriter(const RecordingFormat& format)
@@ -193,23 +186,6 @@ void CRecordWriter::WriteVideoFrame(ConstFrame frame, SoundTimeline::Clock::time
     job.data.resize(rowBytes * size_t(frame.height));
     for (int y = 0; y < frame.height; ++y)
         std::copy_n(frame.Row(y), rowBytes, job.data.data() + rowBytes * size_t(y));
-    Queue(std::move(job));
-}
-
-void CRecordWriter::WriteBitmapFrame(const QImage& image)
-{
-    if (!m_format.HasVideo() || image.isNull())
-        return;
-    const auto at = SoundTimeline::Clock::now();
-    const QImage frame = RecordingImage(image, QSize(m_format.width, m_format.height));
-    Job job{.kind = Job::Kind::Frame,
-            .data = SpareBuffer(Job::Kind::Frame),
-            .at = at,
-            .width = frame.width(),
-            .height = frame.height()};
-    job.pitch = int(frame.bytesPerLine());
-    job.data.assign(frame.constBits(), frame.constBits() + frame.sizeInBytes());
-    job.photoImage = image;
     Queue(std::move(job));
 }
 
@@ -384,10 +360,7 @@ void CRecordWriter::TakePhoto(const Job& job)
 {
     if (!job.photo || m_writer->Failed())
         return;
-    if (job.photoImage.isNull())
-        CreateBitmapFromPixels(SnapshotPath(), {job.data.data(), job.width, job.height, job.pitch});
-    else
-        SaveImageFile(SnapshotPath(), job.photoImage, ImageFormat::Jpeg, kSnapshotQuality);
+    CreateBitmapFromPixels(SnapshotPath(), {job.data.data(), job.width, job.height, job.pitch});
 }
 
 void CRecordWriter::WriteHeldFrames()

@@ -47,8 +47,6 @@ public:
     /// The same, for the picture of the moment `at`, as the preview's tick that it was drawn for: it is placed by that,
     /// however late it came.
     void WriteVideoFrame(ConstFrame frame, SoundTimeline::Clock::time_point at);
-    /// A picture of any size and format, scaled to the recording's.
-    void WriteBitmapFrame(const QImage& image);
     /// Interleaved PCM of the recording's format; ignored without sound.
     void WriteAudio(ByteSpan pcm) override;
     /// The same, for sound that came at `at` and may have waited since.
@@ -114,8 +112,6 @@ private:
         bool photo = false;
         /// Of silence: the recording pauses after it.
         bool pausing = false;
-        /// The picture that the photo is made of, when it came as an image; else the frame.
-        QImage photoImage;
     };
 
     void Queue(Job job);

@@ -604,6 +604,11 @@ void myToolRightClientScreenCapture::ShowFailure(const QString& text)
 
 void myToolRightClientScreenCapture::ShowState()
 {
+    // A start that recorded nothing, the recorder refused or the wait for the sound given up, gives the frame its
+    // border back.
+    const RecordingState& state = Product().Recording.screen.state;
+    if (m_frame && state.IsIdle() && !state.IsStarting() && !Product().Recording.screen.writer)
+        RecordingEnds();
     UpdateCommands();
     Q_EMIT CaptureStateChanged();
 }

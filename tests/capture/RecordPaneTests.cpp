@@ -4,6 +4,8 @@
 #include "effects/RecordFailureBox.h"
 #include "effects/RecordPane.h"
 #include "effects/RecordPaneClick.h"
+#include "effects/ScreenCapturePane.h"
+#include "effects/ScreenCaptureTexts.h"
 #include "platform/stock/StockFilters.h"
 #include "platform/stock/capture/AudioCapture.h"
 #include "platform/ui/PropertyGrid.h"
@@ -1547,6 +1549,21 @@ TEST_F(RecordPaneTest, DeletingTheFileBeingRecordedFinishesTheRecordingBeforeThe
     const Decoded decoded = Decode(trash + "/Trash/files/" + QFileInfo(path).fileName());
     EXPECT_EQ(decoded.errors, "");
     EXPECT_EQ(decoded.brightness.size(), 25u);
+}
+
+// These tests have no display: the screen pane says that it cannot capture, and neither its Start nor the web
+// remote's command opens the area.
+TEST_F(RecordPaneTest, TheScreenPaneWithoutADisplaySaysSoAndCannotStart)
+{
+    myToolRightClientScreenCapture pane(nullptr, &m_host);
+    pane.show();
+    QCoreApplication::processEvents();
+    EXPECT_EQ(pane.StatusText(), Tr(kNoDisplayText));
+    EXPECT_FALSE(pane.IsEnabled(myToolRightClientScreenCapture::kStartCommand));
+    EXPECT_FALSE(pane.ToolButton(myToolRightClientScreenCapture::kStartCommand)->isEnabled());
+    pane.RunCommand(myToolRightClientScreenCapture::kStartCommand);
+    pane.OpenCaptureArea();
+    EXPECT_FALSE(pane.IsCaptureAreaOpen());
 }
 
 TEST_F(RecordPaneTest, TheCapturesListIsTheRecordListsTwinWithItsOwnCommandsAndLoadedOnceFlag)

@@ -1,9 +1,14 @@
 #include "Scene.h"
+#include "capture/AudioInputLines.h"
 #include "capture/CaptureGraphs.h"
 #include "capture/Recording.h"
 #include "content/ProductContext.h"
 #include "effects/RecordingControl.h"
+#include "platform/audio/PortAudioSession.h"
+#include "platform/stock/StockFilters.h"
 #include "support/Fixtures.h"
+#include "support/NullSink.h"
+#include "support/Process.h"
 
 #include <QCoreApplication>
 #include <QDateTime>
@@ -133,6 +138,32 @@ TEST_F(RecordingControlTest, AStartThatCannotRecordStaysIdleAndSaysWhy)
         EXPECT_GE(m_view.states, 1);
         m_product.Recording.folder.Set(m_folder);
     }
+}
+
+// The screen's sound inputs, started for a recording whose recorder then cannot be made, stop with the start.
+TEST_F(RecordingControlTest, TheScreensSoundStopsWhenItsRecorderCannotBeMade)
+{
+    RegisterStockFilters();
+    const NullSink sink;
+    {
+        const PortAudioSession devices;
+    }
+    RecordingControl control{m_view, RecordingTarget::Screen};
+    m_view.choice.audio = true;
+    m_view.choice.device = ListAudioInputDevices().value(0);
+    ASSERT_FALSE(m_view.choice.device.isEmpty());
+    QFile plain(m_folder + "/plain");
+    ASSERT_TRUE(plain.open(QIODevice::WriteOnly));
+    m_product.Recording.folder.Set(m_folder + "/plain/sub");
+    control.Start();
+    EXPECT_TRUE(IsScreenAudioCaptureRunning()) << "the start waits for the sound";
+    ASSERT_TRUE(WaitUntil([&] {
+        QCoreApplication::processEvents();
+        return !m_product.Recording.screen.state.IsStarting();
+    }));
+    EXPECT_TRUE(m_product.Recording.screen.state.IsIdle());
+    EXPECT_EQ(m_view.failures.size(), 1) << m_view.failures.join('\n').toStdString();
+    EXPECT_FALSE(IsScreenAudioCaptureRunning());
 }
 
 } // namespace

@@ -5,6 +5,8 @@
 #include "content/frames/Scaling.h"
 #include "platform/base/Random.h"
 
+#include <QListWidget>
+
 #include <cmath>
 
 namespace {
@@ -224,6 +226,21 @@ void CPreviewFrameEffects::SetParameters(const FrameEffectParameters& parameters
 {
     const std::scoped_lock lock(m_lock);
     m_parameters = parameters;
+}
+
+void CPreviewFrameEffects::FillEffectList(QListWidget& list) const
+{
+    const std::scoped_lock lock(m_lock);
+    list.clear();
+    list.setIconSize(kFrameEffectPictureSize);
+    for (int i = 0; i < kFrameEffectCount; ++i) {
+        QPixmap picture(QStringLiteral(":/effects/%1.png").arg(kFrameEffectPictureIds[size_t(i)]));
+        if (!picture.isNull() && picture.size() != kFrameEffectPictureSize)
+            picture = picture.scaled(kFrameEffectPictureSize, Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
+        auto* item =
+            new QListWidgetItem(picture.isNull() ? QIcon() : QIcon(picture), Tr(kFrameEffectNames[size_t(i)]), &list);
+        item->setData(Qt::UserRole, kFirstFrameEffectNameId + i);
+    }
 }
 
 void CPreviewFrameEffects::SetLogoImage(const QImage* image)

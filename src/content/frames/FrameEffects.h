@@ -16,6 +16,8 @@
 #include <memory>
 #include <mutex>
 
+class QListWidget;
+
 enum class FrameEffect {
     UnderWater,
     LakeRipples,
@@ -38,6 +40,13 @@ inline constexpr std::array<UiString, kFrameEffectCount> kFrameEffectNames{{
     {"Fire Dance", "火舞", "火舞"},
     {"Color Streak", "光晕", "光暈"},
 }};
+
+/// The effect list's pictures, by their resource numbers in the order of the effects, and their size.
+inline constexpr std::array<int, kFrameEffectCount> kFrameEffectPictureIds{24476, 24455, 24456, 24457,
+                                                                           24458, 24459, 24460, 24461};
+inline constexpr QSize kFrameEffectPictureSize{72, 59};
+/// The string number of the first effect's name; each list item holds its own.
+inline constexpr int kFirstFrameEffectNameId = 279;
 
 /// A parameter of an effect, with the range that the camera pane offers.
 struct EffectParameter {
@@ -97,6 +106,11 @@ public:
     std::optional<FrameEffect> Selected() const;
     FrameEffectParameters Parameters() const;
     void SetParameters(const FrameEffectParameters& parameters);
+
+    /// Fills the list with the effects in their order, in place of what it held: each item with its picture at
+    /// `kFrameEffectPictureSize` (the resource ":/effects/N.png", which the program holds; none without it), its name,
+    /// and its name's string number as its data.
+    void FillEffectList(QListWidget& list) const;
 
     /// A 24-bit picture whose colours move the frame's from 128; its outermost pixels never do. Null removes it.
     void SetLogoImage(const QImage* image);

@@ -33,12 +33,6 @@ static void InitEffectArt()
 
 namespace {
 
-constexpr QSize kEffectPictureSize(72, 59);
-/// The pictures' resource numbers, in the order of the effects.
-constexpr std::array<int, kFrameEffectCount> kEffectPictureIds{24476, 24455, 24456, 24457, 24458, 24459, 24460, 24461};
-/// The string number of the first effect's name; each item holds its own.
-constexpr int kFirstEffectNameId = 279;
-
 constexpr char kSettings[] = "Settings";
 
 bool KeepsCaptureSettings(const Profile& profile)
@@ -242,15 +236,14 @@ std::optional<Bytes> StoredWatermarkFont(const std::optional<Bytes>& stored)
     return std::nullopt;
 }
 
-QIcon EffectPicture(int effect)
+void FillCameraEffectList(QListWidget& list)
 {
     static const bool loaded = [] {
         InitEffectArt();
         return true;
     }();
     (void)loaded;
-    const QPixmap picture(QString(":/effects/%1.png").arg(kEffectPictureIds[size_t(effect)]));
-    return picture.isNull() ? QIcon() : QIcon(picture);
+    Product().FrameEffects.FillEffectList(list);
 }
 
 int StoredWatermarkStrength(int stored)
@@ -262,11 +255,7 @@ myToolRightClientCameraListCtrl::myToolRightClientCameraListCtrl(QWidget* parent
 {
     setFrameShape(QFrame::NoFrame);
     setSelectionMode(QAbstractItemView::SingleSelection);
-    setIconSize(kEffectPictureSize);
-    for (int i = 0; i < kFrameEffectCount; ++i) {
-        auto* item = new QListWidgetItem(EffectPicture(i), Tr(kFrameEffectNames[size_t(i)]), this);
-        item->setData(Qt::UserRole, kFirstEffectNameId + i);
-    }
+    setIconSize(kFrameEffectPictureSize);
 }
 
 myToolRightClientCamera::myToolRightClientCamera(Profile& profile, CameraPaneHost host, QWidget* parent)
@@ -415,6 +404,7 @@ void myToolRightClientCamera::ConnectEffectList()
     if (!list || list->property("connected").toBool())
         return;
     list->setProperty("connected", true);
+    FillCameraEffectList(*list);
     if (m_effect >= 0)
         list->setCurrentRow(m_effect);
     connect(list, &QListWidget::currentRowChanged, this, [this](int row) {
@@ -518,10 +508,10 @@ void myToolRightClientCamera::FillCameraList()
     m_displayNames.clear();
     int remembered = -1;
     for (const FilterRegistration& device : EnumCategory(CLSID_VideoInputDeviceCategory)) {
-        // A device without a name that can be read gets no entry, so that entries and names stay in step.
-        const QString displayName = device.DisplayName();
-        if (displayName.isEmpty() || !IsUsableCaptureDevice(device.name))
+        // An entry and its stored name go in together, so that a device left out moves neither.
+        if (!IsUsableCaptureDevice(device.name))
             continue;
+        const QString displayName = device.DisplayName();
         m_cameras->addItem(device.name);
         m_displayNames.push_back(displayName);
         if (remembered < 0 && displayName == saved)

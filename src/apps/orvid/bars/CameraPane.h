@@ -45,10 +45,10 @@ std::optional<Bytes> StoredWatermarkFont(const std::optional<Bytes>& stored);
 /// A stored watermark strength; outside 1..8 it is 2.
 int StoredWatermarkStrength(int stored);
 
-/// The camera's special effects, each under its name.
-/// The effect list's picture of the effect at that index, 72 x 59, which the build draws; none without it.
-QIcon EffectPicture(int effect);
+/// Fills the camera pane's effect list from the preview's effects, with the pictures that the build draws.
+void FillCameraEffectList(QListWidget& list);
 
+/// The camera's special effects, each under its name, once the pane has filled it.
 class myToolRightClientCameraListCtrl final : public QListWidget {
     Q_OBJECT
 public:

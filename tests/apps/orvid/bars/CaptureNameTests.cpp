@@ -7,6 +7,7 @@
 #include "platform/base/Profile.h"
 #include "platform/ui/PropertyGrid.h"
 #include "support/Fixtures.h"
+#include "support/Process.h"
 
 #include <QApplication>
 #include <QDir>
@@ -227,10 +228,25 @@ TEST_F(CameraPaneEffects, AnEffectShowsItsParametersAndTheLoopChoosesAmongAll)
     stage.DisableEffect();
 }
 
-// Each effect of the list has its own picture, the effect itself on the same scene, as the build drew it.
+// Each effect of the pane's list has its own picture, the effect itself on the same scene, as the build drew it; the
+// list is filled when its category first opens.
 TEST_F(CameraPaneEffects, EachEffectHasAPictureOfItsOwn)
 {
-    myToolRightClientCameraListCtrl list;
+    Profile profile = Profile::InIniFile(ScratchPath("camera-effect-list.ini"));
+    myToolRightClientCamera pane(profile,
+                                 CameraPaneHost{[](const QString&) {}, [] {}, [] {}, [] {}, [] { return false; },
+                                                [] { return false; }, [] { return nullptr; }});
+    pane.resize(300, 700);
+    pane.show();
+    // The category of "Loop All Effects(10s)".
+    pane.Grid().FindItem(24478)->Category()->Expand();
+    myToolRightClientCameraListCtrl* shown = nullptr;
+    ASSERT_TRUE(WaitUntil([&] {
+        QCoreApplication::processEvents();
+        shown = pane.findChild<myToolRightClientCameraListCtrl*>();
+        return shown && shown->count() > 0;
+    }));
+    const myToolRightClientCameraListCtrl& list = *shown;
     ASSERT_EQ(list.count(), kFrameEffectCount);
     EXPECT_EQ(list.iconSize(), QSize(72, 59));
     std::vector<QImage> pictures;

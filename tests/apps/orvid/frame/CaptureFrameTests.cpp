@@ -26,6 +26,7 @@
 #include "settings/Settings.h"
 #include "support/FileCameras.h"
 #include "support/NullSink.h"
+#include "support/Ports.h"
 #include "support/Process.h"
 #include "support/XServer.h"
 
@@ -45,6 +46,8 @@
 #include <QStorageInfo>
 
 #include <gtest/gtest.h>
+
+#include <future>
 
 #include <unistd.h>
 
@@ -173,8 +176,17 @@ TEST_F(CameraWindow, ACameraPlaysRecordsAndIsLostWithoutTakingTheWindowWithIt)
     cameras.Unplug(0);
     EXPECT_TRUE(Pump([&] { return !frame->IsLoaded() && frame->ClosedStateMessage() == Tr(kCameraLostText); }, 5s))
         << frame->ClosedStateMessage().toStdString();
-    // The web remote's status is the status bar's.
     EXPECT_EQ(frame->statusBar()->currentMessage(), Tr(kCameraLostText));
+    // The web remote's status says so too.
+    const int port = FreeLocalPort();
+    ASSERT_TRUE(frame->StartWebServer(port));
+    auto status = std::async(std::launch::async, [port] {
+        return RunProcess(
+                   {"curl", "--silent", "--max-time", "20", QString("http://127.0.0.1:%1/status.html").arg(port)})
+            .output;
+    });
+    ASSERT_TRUE(Pump([&] { return status.wait_for(0s) == std::future_status::ready; }, 25s));
+    EXPECT_TRUE(QString::fromUtf8(status.get()).contains("'" + Tr(kCameraLostText) + "'"));
     EXPECT_TRUE(frame->isVisible());
 }
 
@@ -229,6 +241,26 @@ TEST_F(CameraWindow, TheChooserListsTheRealCamerasAndStoresWhatIsChosen)
     EXPECT_EQ(video.count(), 1);
     EXPECT_EQ(video.currentText(), "Desk Camera");
     EXPECT_NE(desk, side);
+}
+
+// A device that the pane leaves out between two cameras moves neither: each entry opens its own camera.
+TEST_F(CameraWindow, TheCameraPaneOpensTheCameraOfEachEntry)
+{
+    const QString desk = Camera(0, Stream420(), "Desk Camera");
+    cameras.Plug(1, Stream420(), "Melodra Capture");
+    const QString side = Camera(2, Stream422(), "Side Camera");
+    Profile profile = Profile::InIniFile(ScratchPath("camera-pane-list.ini"));
+    QString opened;
+    myToolRightClientCamera pane(profile,
+                                 CameraPaneHost{[&](const QString& name) { opened = name; }, [] {}, [] {}, [] {},
+                                                [] { return false; }, [] { return false; }, [] { return nullptr; }});
+    pane.FillCameraList();
+    ASSERT_EQ(pane.CameraList().count(), 2);
+    EXPECT_EQ(pane.DisplayNames(), (QStringList{desk, side}));
+    pane.CameraList().setCurrentIndex(1);
+    pane.OnDeviceChanged();
+    EXPECT_EQ(pane.CameraList().currentText(), "Side Camera");
+    EXPECT_EQ(opened, side);
 }
 
 TEST_F(CameraWindow, TheSheetShowsTheCameraControlsAndACompressorsSettingAndAppliesThem)
@@ -400,6 +432,36 @@ TEST_F(CameraWindow, TheCaptureBarRecordsEachFrameOfTheCameraAndKeepsTheLastTake
     EXPECT_TRUE(dialog.FileKinds()->isEnabled());
     EXPECT_GE(FrameHashes(lost).size(), 15);
     EXPECT_TRUE(frame->isVisible());
+}
+
+// A recording that the window refuses leaves the bar as it was: Record, every control usable, no take.
+TEST_F(CameraWindow, ARecordingThatTheWindowRefusesLocksNothingInTheBar)
+{
+    const QString desk = Camera(0, Stream422(), "Desk Camera");
+    Open(desk);
+    ASSERT_TRUE(Pump([&] { return frame->IsLoaded(); })) << frame->ClosedStateMessage().toStdString();
+    Profile profile = Profile::InIniFile(ScratchPath("refusing-bar.ini"));
+    CaptureChoices choices;
+    int starts = 0;
+    CPlayerCaptureDialog dialog(profile,
+                                CaptureDialogHost{[&]() -> CaptureChoices& { return choices; },
+                                                  [](CapturePreview, bool, CapturePreview, bool) { return true; },
+                                                  [&] {
+                                                      ++starts;
+                                                      return false;
+                                                  },
+                                                  [] { return true; }, [] { return false; }, [](const QString&) {}});
+    dialog.SetupVideoControls(desk, frame->Capture().Graph()->VideoConfig());
+    const QString path = ScratchPath("refused-take.mkv");
+    QFile::remove(path);
+    dialog.TakeChosenFile(path);
+    ASSERT_TRUE(dialog.RecordButton()->isEnabled());
+    dialog.RecordButton()->click();
+    EXPECT_EQ(starts, 1);
+    EXPECT_EQ(dialog.RecordButton()->text(), Tr(kCaptureRecordText));
+    EXPECT_TRUE(dialog.FileKinds()->isEnabled());
+    EXPECT_TRUE(dialog.FileNameEdit()->isEnabled());
+    EXPECT_TRUE(dialog.RecordedFile().isEmpty());
 }
 
 TEST_F(CameraWindow, ASizeChosenInTheCameraPaneSurvivesARestartOnlyWhenTheSettingsAreSaved)
