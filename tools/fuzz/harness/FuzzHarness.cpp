@@ -5,6 +5,7 @@
 #include "util/images/PictureLimits.h"
 
 #include <QDir>
+#include <QFileInfo>
 #include <QGuiApplication>
 #include <QTemporaryDir>
 
@@ -17,7 +18,12 @@ QCoreApplication* g_application = nullptr;
 
 void Isolate()
 {
-    static const QTemporaryDir folder(QDir::tempPath() + "/melodra-fuzz-XXXXXX");
+    // In memory where the system has a folder for it: a temporary file that a filter saves and reads back is synced
+    // to the disk on the way, which took a busy disk some 15 ms for every input.
+    static const QString memory = QFileInfo("/dev/shm").isWritable() ? "/dev/shm" : QDir::tempPath();
+    static const QTemporaryDir folder(memory + "/melodra-fuzz-XXXXXX");
+    QDir().mkdir(folder.filePath("tmp"));
+    qputenv("TMPDIR", folder.filePath("tmp").toUtf8());
     qputenv("MELODRA_HOME", folder.filePath("home").toUtf8());
     QDir().mkdir(folder.filePath("runtime"), QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
     qputenv("XDG_RUNTIME_DIR", folder.filePath("runtime").toUtf8());
