@@ -1,5 +1,6 @@
 #include "karaoke/IntroSprites.h"
 
+#include "karaoke/OutlineCoverage.h"
 #include "karaoke/SpriteLanes.h"
 
 #include <QImage>
@@ -503,6 +504,33 @@ void FillRectangle(Frame frame, QRectF rect, QColor colour, SpriteTarget target)
     }
 }
 
+namespace {
+
+/// Pens this wide or narrower are hairlines to the painter.
+constexpr double kHairline = 1;
+
+/// Strokes a hairline with the painter, in its own format, whose fills are its fastest, and takes the coverage from
+/// the alpha. `image` is kept for the next.
+void DrawHairline(const QPainterPath& path, double width, QImage& image, CoveragePlane plane)
+{
+    if (image.isNull())
+        image = QImage(plane.width, plane.height, QImage::Format_ARGB32_Premultiplied);
+    image.fill(0);
+    {
+        QPainter painter(&image);
+        painter.setRenderHint(QPainter::Antialiasing);
+        painter.strokePath(path, QPen(Qt::white, width, Qt::SolidLine, Qt::RoundCap, Qt::RoundJoin));
+    }
+    for (int y = 0; y < plane.height; ++y) {
+        const auto* from = reinterpret_cast<const QRgb*>(image.constScanLine(y));
+        uint8_t* to = plane.texels.data() + size_t(y) * size_t(plane.stride);
+        for (int x = 0; x < plane.width; ++x)
+            to[x] = uint8_t(qAlpha(from[x]));
+    }
+}
+
+} // namespace
+
 std::unique_ptr<Sprite> MakeSprite(const QPainterPath& outline, QRectF box, const SpriteLayers& layers, double scaleX,
                                    double scaleY)
 {
@@ -526,25 +554,18 @@ std::unique_ptr<Sprite> MakeSprite(const QPainterPath& outline, QRectF box, cons
         QTransform::fromTranslate(-sprite->origin.x(), -sprite->origin.y()) * QTransform::fromScale(scaleX, scaleY);
     const QPainterPath path = toSprite.map(
         ContoursWithin(outline, box.adjusted(-margin / scaleX, -margin / scaleY, margin / scaleX, margin / scaleY)));
-    // Drawn in the raster engine's own format, whose fills are its fastest, and the coverage taken from the alpha.
-    QImage image(sprite->width, sprite->height, QImage::Format_ARGB32_Premultiplied);
+    // Hairlines are the painter's, which draws them in a pass of its own; the rest are filled here.
+    QImage image;
     for (double width : layers) {
-        image.fill(0);
-        {
-            QPainter painter(&image);
-            painter.setRenderHint(QPainter::Antialiasing);
-            if (width > 0)
-                painter.strokePath(path, QPen(Qt::white, width, Qt::SolidLine, Qt::RoundCap, Qt::RoundJoin));
-            else
-                painter.fillPath(path, Qt::white);
-        }
         std::vector<uint8_t> plane(size_t(sprite->Stride()) * size_t(sprite->height + 2) + kLanePlanePadding);
-        for (int y = 0; y < sprite->height; ++y) {
-            const auto* from = reinterpret_cast<const QRgb*>(image.constScanLine(y));
-            uint8_t* to = plane.data() + size_t(y + 1) * sprite->Stride() + 1;
-            for (int x = 0; x < sprite->width; ++x)
-                to[x] = uint8_t(qAlpha(from[x]));
-        }
+        const CoveragePlane inside{std::span(plane).subspan(size_t(sprite->Stride()) + 1), sprite->width,
+                                   sprite->height, sprite->Stride()};
+        if (width == 0)
+            FillCoverage(path, inside);
+        else if (width > kHairline)
+            StrokeCoverage(path, width, inside);
+        else
+            DrawHairline(path, width, image, inside);
         sprite->planes.push_back(std::move(plane));
     }
     sprite->FindCoverage();
