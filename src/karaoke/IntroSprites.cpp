@@ -11,6 +11,7 @@
 #include <cmath>
 #include <cstring>
 #include <limits>
+#include <optional>
 
 namespace {
 
@@ -148,39 +149,102 @@ public:
             if (from > to)
                 continue;
             const QPointF start(from + 0.5, py);
-            double w0 = weights[0] + slopes[0] * (from - left), w1 = weights[1] + slopes[1] * (from - left),
-                   w2 = weights[2] + slopes[2] * (from - left);
+            const double w0 = weights[0] + slopes[0] * (from - left), w1 = weights[1] + slopes[1] * (from - left),
+                         w2 = weights[2] + slopes[2] * (from - left);
             if (m_gradients)
                 PrepareRow(y);
             const QPointF first = origin + start.x() * perX + start.y() * perY;
-            int64_t u = Fixed(first.x()), v = Fixed(first.y());
+            const int64_t u = Fixed(first.x()), v = Fixed(first.y());
             uint8_t* row = m_frame.Row(m_frame.height - 1 - y);
-            const auto inside = [&] { return (w0 >= least0) & (w1 >= least1) & (w2 >= least2); };
+            const double at[3]{w0, w1, w2}, steps[3]{e0.y(), e1.y(), e2.y()}, least[3]{least0, least1, least2};
+            const auto [runFirst, runLast] = InsideRun(to - from, at, steps, least);
+            if (runFirst > runLast)
+                continue;
             if (m_flat) {
-                for (int x = from; x <= to; ++x, w0 -= e0.y(), w1 -= e1.y(), w2 -= e2.y(), u += stepX, v += stepY)
-                    if (inside())
-                        ShadeFlat(row + x * kFramePixelBytes, u, v);
+                for (int x = runFirst; x <= runLast; ++x)
+                    ShadeFlat(row + (from + x) * kFramePixelBytes, u + x * stepX, v + x * stepY);
                 continue;
             }
-            // The pixels inside go to the layers in runs, which the vector families take several at a time.
+            // The pixels inside go to the layers as a run, which the vector families take several at a time.
             LaneRun run = m_run;
             run.stepU = stepX;
             run.stepV = stepY;
-            for (int x = from; x <= to;) {
-                for (; x <= to && !inside(); ++x)
-                    w0 -= e0.y(), w1 -= e1.y(), w2 -= e2.y();
-                const int runStart = x;
-                for (; x <= to && inside(); ++x)
-                    w0 -= e0.y(), w1 -= e1.y(), w2 -= e2.y();
-                if (x == runStart)
-                    continue;
-                run.pixels = row + runStart * kFramePixelBytes;
-                run.count = x - runStart;
-                run.u = u + (runStart - from) * stepX;
-                run.v = v + (runStart - from) * stepY;
-                ShadeRun(m_family, run, m_layers);
-            }
+            run.pixels = row + (from + runFirst) * kFramePixelBytes;
+            run.count = runLast - runFirst + 1;
+            run.u = u + runFirst * stepX;
+            run.v = v + runFirst * stepY;
+            ShadeRun(m_family, run, m_layers);
         }
+    }
+
+    /// The pixels 0 to `last` of a row that lie inside the triangle, where each edge function, `at` the first and
+    /// less by its step at each pixel after it, is at least its least: the pixel test steps the functions one
+    /// subtraction at a time, whose roundings decide a pixel whose centre lies on an edge. Each function only falls or
+    /// only rises along the row, so the pixels are a run. Empty when the first is past the last.
+    static std::pair<int, int> InsideRun(int last, const double* at, const double* steps, const double* least)
+    {
+        int first = 0, end = last;
+        for (int k = 0; k < 3 && first <= end; ++k) {
+            const std::optional<std::pair<int, int>> span = StepSpan(last, at[k], steps[k], least[k]);
+            if (!span)
+                return SteppedRun(last, at, steps, least);
+            first = std::max(first, span->first);
+            end = std::min(end, span->second);
+        }
+        return {first, end};
+    }
+
+    /// The pixels where one edge function, stepped as the pixel test steps it, is at least `least`, found from where
+    /// it crosses: the rounding of n subtractions moves it by less than n + 4 units in the last place of its largest
+    /// value. None when a pixel at the crossing lies too near it to tell.
+    static std::optional<std::pair<int, int>> StepSpan(int last, double at, double step, double least)
+    {
+        if (step == 0)
+            return at >= least ? std::pair(0, last) : std::pair(1, 0);
+        const auto exact = [&](int i) { return at - i * step; };
+        const double reach = std::max(std::abs(at), std::abs(exact(last)));
+        const double slack = (last + 4) * (reach * 0x1p-52 + std::numeric_limits<double>::denorm_min());
+        // 1 where the stepped function is surely at least `least`, 0 where it surely is not, -1 where it is too near.
+        const auto state = [&](int i) {
+            const double value = exact(i);
+            return value - slack >= least ? 1 : value + slack < least ? 0 : -1;
+        };
+        // Falling, it holds up to the crossing; rising, from the one after it.
+        const bool falling = step > 0;
+        const double crossing = std::floor((at - least) / step);
+        if (!std::isfinite(crossing))
+            return std::nullopt;
+        int before = int(std::clamp(crossing, -1.0, double(last)));
+        constexpr int kTries = 3;
+        for (int tries = 0; tries < kTries; ++tries) {
+            const int a = before < 0 ? (falling ? 1 : 0) : state(before);
+            const int b = before >= last ? (falling ? 0 : 1) : state(before + 1);
+            if (a < 0 || b < 0)
+                return std::nullopt;
+            if (falling && a == 1 && b == 0)
+                return std::pair(0, before);
+            if (!falling && a == 0 && b == 1)
+                return std::pair(before + 1, last);
+            // The division's rounding put the crossing a pixel off.
+            before += (a == int(falling)) ? 1 : -1;
+            if (before < -1 || before > last)
+                return std::nullopt;
+        }
+        return std::nullopt;
+    }
+
+    /// The same by stepping each function along the row as the pixel test does.
+    static std::pair<int, int> SteppedRun(int last, const double* at, const double* steps, const double* least)
+    {
+        double w0 = at[0], w1 = at[1], w2 = at[2];
+        const auto inside = [&] { return (w0 >= least[0]) & (w1 >= least[1]) & (w2 >= least[2]); };
+        int x = 0;
+        for (; x <= last && !inside(); ++x)
+            w0 -= steps[0], w1 -= steps[1], w2 -= steps[2];
+        const int first = x;
+        for (; x <= last && inside(); ++x)
+            w0 -= steps[0], w1 -= steps[1], w2 -= steps[2];
+        return {first, x - 1};
     }
 
     /// The pixels of a row, from `left` to `right`, that may lie inside: where each edge function, linear along the

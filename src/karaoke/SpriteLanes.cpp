@@ -6,6 +6,7 @@
 
 #include <algorithm>
 #include <atomic>
+#include <bit>
 #include <cstring>
 #include <utility>
 
@@ -126,8 +127,9 @@ struct GroupPlanes {
     if (right < 0 || left >= run.width || bottom < 0 || top >= run.height)
         return {};
     const bool within = left >= 0 && right < run.width && top >= 0 && bottom < run.height;
+    const int blockBits = std::countr_zero(unsigned(run.block));
     const auto block = [&](int64_t texel, int size) {
-        return int(std::clamp<int64_t>(texel, 0, size - 1)) / run.block;
+        return int(std::clamp<int64_t>(texel, 0, size - 1)) >> blockBits;
     };
     GroupPlanes planes{0, within && run.whole ? ~uint32_t(0) : 0};
     for (int by = block(top, run.height); by <= block(bottom, run.height); ++by) {
@@ -419,16 +421,21 @@ ShadeGroupAvx2(const LaneRun& run, std::span<const LaneLayer> layers, uint8_t* p
         const Avx2Sample& sample = layer.shifted ? shifted : plain;
         if (!sample.any || !(sample.planes.any & layer.bit))
             continue;
-        __m256i m;
+        const int paint[4]{layer.blue, layer.green, layer.red, 255};
         if (sample.planes.whole & layer.bit) {
+            // One weight for every pixel: the lanes off the sprite or past the run change, but are not laid.
             touched = _mm256_or_si256(touched, sample.valid);
-            m = _mm256_and_si256(_mm256_set1_epi32(int32_t((kWholeCoverage * layer.alpha) >> 24)), sample.valid);
-        } else {
-            m = WeighAvx2(layer, sample, touched, stride);
+            const int weight = int((kWholeCoverage * layer.alpha) >> 24);
+            const __m256i rest = _mm256_set1_epi32(65536 - weight);
+            for (int c = 0; c < channelCount; ++c)
+                channels[c] = _mm256_srli_epi32(_mm256_add_epi32(_mm256_mullo_epi32(channels[c], rest),
+                                                                 _mm256_set1_epi32((paint[c] << 8) * weight)),
+                                                16);
+            continue;
         }
+        const __m256i m = WeighAvx2(layer, sample, touched, stride);
         // c + ((paint - c) m >> 16) = (c (65536 - m) + paint m) >> 16, which stays below 1 << 32.
         const __m256i rest = _mm256_sub_epi32(wholeWeight, m);
-        const int paint[4]{layer.blue, layer.green, layer.red, 255};
         for (int c = 0; c < channelCount; ++c)
             channels[c] = _mm256_srli_epi32(_mm256_add_epi32(_mm256_mullo_epi32(channels[c], rest),
                                                              _mm256_mullo_epi32(_mm256_set1_epi32(paint[c] << 8), m)),
@@ -452,8 +459,26 @@ ShadeGroupAvx2(const LaneRun& run, std::span<const LaneLayer> layers, uint8_t* p
         _mm256_maskstore_epi32(reinterpret_cast<int*>(pixels), drawn, laid);
 }
 
+/// Where a group samples the sprite when every plane of its layers that draws about it covers it wholly, so that no
+/// texel is read: each of the first `count` pixels lies on the sprite.
+[[gnu::target("avx2"), gnu::always_inline]] inline Avx2Sample WhollyCovered(int count, GroupPlanes planes)
+{
+    Avx2Sample sample;
+    sample.valid = LanesBelow(count);
+    sample.any = true;
+    sample.planes = planes;
+    return sample;
+}
+
 [[gnu::target("avx2")]] void ShadeRunAvx2(const LaneRun& run, std::span<const LaneLayer> layers)
 {
+    // The planes of the layers that sample at the pixels' own places, and of those that sample at the shifted ones.
+    uint32_t plainBits = 0, shiftedBits = 0;
+    for (const LaneLayer& layer : layers)
+        (layer.shifted ? shiftedBits : plainBits) |= layer.bit;
+    const auto wholly = [](GroupPlanes planes, uint32_t bits) {
+        return planes.whole && (planes.any & ~planes.whole & bits) == 0;
+    };
     int first = 0;
     Avx2Sample plain, shifted;
     shifted.any = false;
@@ -464,9 +489,15 @@ ShadeGroupAvx2(const LaneRun& run, std::span<const LaneLayer> layers, uint8_t* p
             run.shifts ? FindGroupPlanes(run, first, first + count - 1, true) : GroupPlanes{};
         if ((plainPlanes.any | shiftedPlanes.any) == 0)
             continue;
-        plain = LocateAvx2(run, first, count, 0, 0);
-        plain.planes = plainPlanes;
-        if (run.shifts) {
+        if (wholly(plainPlanes, plainBits)) {
+            plain = WhollyCovered(count, plainPlanes);
+        } else {
+            plain = LocateAvx2(run, first, count, 0, 0);
+            plain.planes = plainPlanes;
+        }
+        if (run.shifts && wholly(shiftedPlanes, shiftedBits)) {
+            shifted = WhollyCovered(count, shiftedPlanes);
+        } else if (run.shifts) {
             shifted = LocateAvx2(run, first, count, run.shiftU, run.shiftV);
             shifted.planes = shiftedPlanes;
         }

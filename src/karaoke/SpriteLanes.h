@@ -48,8 +48,8 @@ struct LaneRun {
     /// picture's, whose alpha becomes 255 wherever anything is laid.
     bool layer = false;
     int width = 0, height = 0, stride = 0;
-    /// Squares of `block` texels, row by row, each with the bits of the planes that draw something in it; none when
-    /// not known.
+    /// Squares of `block` texels, a power of two, row by row, each with the bits of the planes that draw something in
+    /// it; none when not known.
     const uint32_t* covered = nullptr;
     /// The same for the planes that cover every texel of a square wholly.
     const uint32_t* whole = nullptr;
