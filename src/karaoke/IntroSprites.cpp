@@ -38,6 +38,13 @@ double Cross(QPointF a, QPointF b)
     return a.x() * b.y() - a.y() * b.x();
 }
 
+/// The floor of a number that an int holds, without the library's call.
+int FloorOfBounded(double value)
+{
+    const int truncated = int(value);
+    return truncated - int(double(truncated) > value);
+}
+
 /// Whether a pixel centre that lies exactly on an edge belongs to the triangle: of two triangles that share an edge,
 /// which pass it in opposite directions, exactly one takes it.
 bool OwnsEdge(QPointF from, QPointF to)
@@ -211,10 +218,10 @@ public:
         };
         // Falling, it holds up to the crossing; rising, from the one after it.
         const bool falling = step > 0;
-        const double crossing = std::floor((at - least) / step);
+        const double crossing = (at - least) / step;
         if (!std::isfinite(crossing))
             return std::nullopt;
-        int before = int(std::clamp(crossing, -1.0, double(last)));
+        int before = FloorOfBounded(std::clamp(crossing, -1.0, double(last)));
         constexpr int kTries = 3;
         for (int tries = 0; tries < kTries; ++tries) {
             const int a = before < 0 ? (falling ? 1 : 0) : state(before);
@@ -265,9 +272,9 @@ public:
                 continue;
             const double at = std::clamp(zero, double(left - 1), double(right + 1));
             if (slopes[k] > 0)
-                from = std::max(from, int(std::floor(at)) - 1);
+                from = std::max(from, FloorOfBounded(at) - 1);
             else
-                to = std::min(to, int(std::ceil(at)) + 1);
+                to = std::min(to, -FloorOfBounded(-at) + 1);
         }
         return {std::max(from, left), std::min(to, right)};
     }

@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <utility>
 #include <vector>
 
 namespace {
@@ -26,6 +27,7 @@ public:
         if (cells.size() < size)
             cells.assign(size, 0);
         m_cells = cells.data();
+        m_reached.assign(size_t(height), {m_stride, -1});
     }
 
     void Line(QPointF from, QPointF to)
@@ -44,8 +46,8 @@ public:
             const double upper = std::max(top, double(row)), lower = std::min(bottom, row + 1.0);
             if (lower <= upper)
                 continue;
-            Piece(m_cells + size_t(row) * size_t(m_stride), from.x() + (upper - from.y()) * slope,
-                  from.x() + (lower - from.y()) * slope, (lower - upper) * winding);
+            Piece(row, from.x() + (upper - from.y()) * slope, from.x() + (lower - from.y()) * slope,
+                  (lower - upper) * winding);
         }
     }
 
@@ -55,35 +57,56 @@ public:
         for (int y = 0; y < m_height; ++y) {
             float* cells = m_cells + size_t(y) * size_t(m_stride);
             uint8_t* out = plane.texels.data() + size_t(y) * size_t(plane.stride);
+            // Before the first cell that an edge reached, nothing is inside; after the last, the winding holds.
+            const int from = std::min(m_reached[y].first, m_width), to = std::min(m_reached[y].second, m_width - 1);
+            std::fill(out, out + from, uint8_t(0));
             float winding = 0;
-            for (int x = 0; x < m_width; ++x) {
-                winding += cells[x];
-                cells[x] = 0;
-                float covered = std::abs(winding);
-                if (rule == Qt::OddEvenFill && covered > 1) {
-                    covered -= 2 * std::floor(covered / 2);
-                    if (covered > 1)
-                        covered = 2 - covered;
-                }
-                out[x] = uint8_t(std::min(255, int(covered * 256)));
+            for (int x = from; x <= to; ++x)
+                cells[x] = winding += cells[x];
+            if (rule == Qt::OddEvenFill) {
+                for (int x = from; x <= to; ++x)
+                    out[x] = OddEvenCoverage(cells[x]);
+            } else {
+                for (int x = from; x <= to; ++x)
+                    out[x] = uint8_t(std::min(std::abs(cells[x]) * 256, 255.0f));
             }
-            cells[m_width] = cells[m_width + 1] = 0;
+            const uint8_t rest =
+                rule == Qt::OddEvenFill ? OddEvenCoverage(winding) : uint8_t(std::min(std::abs(winding) * 256, 255.0f));
+            std::fill(out + std::max(from, to + 1), out + m_width, rest);
+            if (from <= m_reached[y].second)
+                std::fill(cells + from, cells + m_reached[y].second + 1, 0.0f);
+            m_reached[y] = {m_stride, -1};
         }
     }
 
 private:
+    static uint8_t OddEvenCoverage(float winding)
+    {
+        float covered = std::abs(winding);
+        if (covered > 1) {
+            covered -= 2 * std::floor(covered / 2);
+            if (covered > 1)
+                covered = 2 - covered;
+        }
+        return uint8_t(std::min(covered * 256, 255.0f));
+    }
+
     /// A line's part within one row, from `x0` to `x1`, `height` of the row high (negative going up).
-    void Piece(float* cells, double x0, double x1, double height)
+    void Piece(int row, double x0, double x1, double height)
     {
         if (x1 < x0)
             std::swap(x0, x1);
         const double width = m_width;
+        if (x0 >= width)
+            return;
+        float* cells = m_cells + size_t(row) * size_t(m_stride);
+        auto& [reachedFrom, reachedTo] = m_reached[size_t(row)];
+        reachedFrom = std::min(reachedFrom, int(std::clamp(x0, 0.0, width - 1)));
+        reachedTo = std::max(reachedTo, int(std::clamp(x1, 0.0, width - 1)) + 1);
         if (x1 <= 0) {
             cells[0] += float(height);
             return;
         }
-        if (x0 >= width)
-            return;
         // Left of the plane the line counts for the whole row; right of it, for nothing that is kept.
         if (x0 < 0) {
             const double left = height * (0 - x0) / (x1 - x0);
@@ -119,6 +142,8 @@ private:
 
     int m_width, m_height, m_stride;
     float* m_cells = nullptr;
+    /// The first and last cell of each row that an edge reached.
+    std::vector<std::pair<int, int>> m_reached;
 };
 
 /// Cuts a cubic curve into lines, evenly in its parameter, as many as keep them within the flatness of it.
