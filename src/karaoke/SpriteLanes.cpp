@@ -316,7 +316,15 @@ struct Avx2Sample {
     alignas(32) int32_t offsets[8];
     bool any;
     GroupPlanes planes;
+    /// When every pixel lies on the sprite, in one row of texels, within a few texels of each other: where the texels
+    /// that they read begin, and the bytes of them that each takes, as WeighAvx2 spreads them.
+    bool inRow = false;
+    int32_t rowStart = 0;
+    __m256i rowPairs;
 };
+
+/// The texels a group may read in one row, as one load of 16 bytes: each pixel takes one and the one after it.
+constexpr int kRowReach = 14;
 
 /// All ones in the lanes below `count`.
 [[gnu::target("avx2"), gnu::always_inline]] inline __m256i LanesBelow(int count)
@@ -355,6 +363,19 @@ struct Avx2Sample {
     sample.down = ay;
     sample.valid = valid;
     sample.any = !_mm256_testz_si256(valid, valid);
+    // Positions step evenly, so the first pixel and the last bound them all.
+    const int64_t lastU = u0 + (count - 1) * run.stepU, lastV = v0 + (count - 1) * run.stepV;
+    const int64_t firstColumn = u0 >> 16, lastColumn = lastU >> 16, row = v0 >> 16;
+    const int64_t leftColumn = std::min(firstColumn, lastColumn);
+    sample.inRow = row == lastV >> 16 && row > -2 && row < run.height && leftColumn > -2 &&
+                   std::max(firstColumn, lastColumn) < run.width && std::abs(lastColumn - firstColumn) <= kRowReach;
+    if (sample.inRow) {
+        sample.rowStart = int32_t((row + 1) * run.stride + leftColumn + 1);
+        const __m256i within = _mm256_sub_epi32(at, _mm256_set1_epi32(sample.rowStart));
+        // Bytes (within, none, within + 1, none) of each lane; an index with its top bit set takes zero.
+        sample.rowPairs = _mm256_or_si256(_mm256_or_si256(within, _mm256_slli_epi32(_mm256_add_epi32(within, one), 16)),
+                                          _mm256_set1_epi32(int32_t(0x80008000u)));
+    }
     return sample;
 }
 
@@ -370,6 +391,15 @@ struct Avx2Sample {
     return _mm256_inserti128_si256(_mm256_castsi128_si256(low), high, 1);
 }
 
+/// Each pixel's texel and the one after it, from a row of them read at once, as WeighAvx2 spreads them. The plane's
+/// padding holds the bytes that the load reads past its last row.
+[[gnu::target("avx2"), gnu::always_inline]] inline __m256i RowPairsAvx2(const int* from, const Avx2Sample& sample)
+{
+    const __m128i texels =
+        _mm_loadu_si128(reinterpret_cast<const __m128i*>(reinterpret_cast<const uint8_t*>(from) + sample.rowStart));
+    return _mm256_shuffle_epi8(_mm256_broadcastsi128_si256(texels), sample.rowPairs);
+}
+
 /// The weight of a layer at each of the group's pixels, as WeighSse2 finds it.
 [[gnu::target("avx2"), gnu::always_inline]] inline __m256i WeighAvx2(const LaneLayer& layer, const Avx2Sample& sample,
                                                                      __m256i& touched, int stride)
@@ -380,14 +410,20 @@ struct Avx2Sample {
                                             -1, 5, -1, 8, -1, 9, -1, 12, -1, 13, -1);
     const auto* base = reinterpret_cast<const int*>(layer.plane - stride - 1);
     const auto* below = reinterpret_cast<const int*>(layer.plane - 1);
-    const __m256i upperTexels = _mm256_and_si256(GatherAvx2(base, sample.offsets), pairs);
-    const __m256i lowerTexels = _mm256_and_si256(GatherAvx2(below, sample.offsets), pairs);
-    const __m256i any = _mm256_and_si256(_mm256_or_si256(upperTexels, lowerTexels), sample.valid);
+    __m256i upperPair, lowerPair;
+    if (sample.inRow) {
+        upperPair = RowPairsAvx2(base, sample);
+        lowerPair = RowPairsAvx2(below, sample);
+    } else {
+        upperPair = _mm256_shuffle_epi8(_mm256_and_si256(GatherAvx2(base, sample.offsets), pairs), spread);
+        lowerPair = _mm256_shuffle_epi8(_mm256_and_si256(GatherAvx2(below, sample.offsets), pairs), spread);
+    }
+    const __m256i any = _mm256_and_si256(_mm256_or_si256(upperPair, lowerPair), sample.valid);
     if (_mm256_testz_si256(any, any))
         return _mm256_setzero_si256();
     touched = _mm256_or_si256(touched, any);
-    const __m256i upper = _mm256_madd_epi16(_mm256_shuffle_epi8(upperTexels, spread), sample.across);
-    const __m256i lower = _mm256_madd_epi16(_mm256_shuffle_epi8(lowerTexels, spread), sample.across);
+    const __m256i upper = _mm256_madd_epi16(upperPair, sample.across);
+    const __m256i lower = _mm256_madd_epi16(lowerPair, sample.across);
     const __m256i coverage =
         _mm256_add_epi32(upper, _mm256_srai_epi32(_mm256_mullo_epi32(_mm256_sub_epi32(lower, upper), sample.down), 8));
     // (coverage x alpha) >> 24, with alpha split at bit 16 so that each product fits 32 bits.

@@ -18,7 +18,7 @@ LaneFamily SpriteLaneFamily();
 void SetSpriteLaneFamily(LaneFamily family);
 
 /// Bytes that the vector families may read past the end of a plane.
-constexpr size_t kLanePlanePadding = 4;
+constexpr size_t kLanePlanePadding = 16;
 
 /// One plane as it is laid this time.
 struct LaneLayer {
