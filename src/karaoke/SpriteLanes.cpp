@@ -131,13 +131,22 @@ struct GroupPlanes {
     const auto block = [&](int64_t texel, int size) {
         return int(std::clamp<int64_t>(texel, 0, size - 1)) >> blockBits;
     };
-    GroupPlanes planes{0, within && run.whole ? ~uint32_t(0) : 0};
-    for (int by = block(top, run.height); by <= block(bottom, run.height); ++by) {
-        for (int bx = block(left, run.width); bx <= block(right, run.width); ++bx) {
-            const size_t at = size_t(by) * size_t(run.blocksAcross) + size_t(bx);
-            planes.any |= run.covered[at];
-            if (planes.whole)
-                planes.whole &= run.whole[at];
+    const int fromX = block(left, run.width), toX = block(right, run.width);
+    const int fromY = block(top, run.height), toY = block(bottom, run.height);
+    const bool whole = within && run.whole;
+    // Mostly the group lies in one square, or in two side by side.
+    const size_t at = size_t(fromY) * size_t(run.blocksAcross) + size_t(fromX);
+    if (fromY == toY && toX - fromX <= 1) {
+        const size_t next = at + size_t(toX - fromX);
+        return {run.covered[at] | run.covered[next], whole ? run.whole[at] & run.whole[next] : 0};
+    }
+    GroupPlanes planes{0, whole ? ~uint32_t(0) : 0};
+    for (int by = fromY; by <= toY; ++by) {
+        for (int bx = fromX; bx <= toX; ++bx) {
+            const size_t square = size_t(by) * size_t(run.blocksAcross) + size_t(bx);
+            planes.any |= run.covered[square];
+            if (whole)
+                planes.whole &= run.whole[square];
         }
     }
     return planes;
