@@ -152,6 +152,22 @@ struct GroupPlanes {
     return planes;
 }
 
+/// The planes of the layers that sample at the pixels' own places, or at the shifted ones.
+uint32_t PlaneBitsOf(std::span<const LaneLayer> layers, bool shifted)
+{
+    uint32_t bits = 0;
+    for (const LaneLayer& layer : layers)
+        if (layer.shifted == shifted)
+            bits |= layer.bit;
+    return bits;
+}
+
+/// Whether every plane of these that draws about a group covers it wholly, so that the group reads no texel.
+[[gnu::always_inline]] inline bool Wholly(GroupPlanes planes, uint32_t bits)
+{
+    return planes.whole && (planes.any & ~planes.whole & bits) == 0;
+}
+
 // SSE2: eight pixels in 16-bit lanes. The blends' products of two 16-bit numbers are kept as their two halves.
 
 constexpr int kSse2Lanes = 8;
@@ -298,8 +314,17 @@ void ShadeGroupSse2(const LaneRun& run, std::span<const LaneLayer> layers, int f
     }
 }
 
+/// Marks every pixel of a group as on the sprite, where every plane that draws about it covers it wholly and no texel
+/// is read.
+void LocateWhollyCovered(Sse2Sample& sample)
+{
+    std::ranges::fill(sample.valid, int16_t(-1));
+    sample.any = true;
+}
+
 void ShadeRunSse2(const LaneRun& run, std::span<const LaneLayer> layers)
 {
+    const uint32_t plainBits = PlaneBitsOf(layers, false), shiftedBits = PlaneBitsOf(layers, true);
     int first = 0;
     Sse2Sample plain, shifted;
     for (; first + kSse2Lanes <= run.count; first += kSse2Lanes) {
@@ -307,8 +332,13 @@ void ShadeRunSse2(const LaneRun& run, std::span<const LaneLayer> layers)
         shifted.planes = run.shifts ? FindGroupPlanes(run, first, first + kSse2Lanes - 1, true) : GroupPlanes{};
         if ((plain.planes.any | shifted.planes.any) == 0)
             continue;
-        LocateGroup(run, first, 0, 0, plain);
-        if (run.shifts)
+        if (Wholly(plain.planes, plainBits))
+            LocateWhollyCovered(plain);
+        else
+            LocateGroup(run, first, 0, 0, plain);
+        if (run.shifts && Wholly(shifted.planes, shiftedBits))
+            LocateWhollyCovered(shifted);
+        else if (run.shifts)
             LocateGroup(run, first, run.shiftU, run.shiftV, shifted);
         if (plain.any || shifted.any)
             ShadeGroupSse2(run, layers, first, plain, shifted);
@@ -517,13 +547,7 @@ ShadeGroupAvx2(const LaneRun& run, std::span<const LaneLayer> layers, uint8_t* p
 
 [[gnu::target("avx2")]] void ShadeRunAvx2(const LaneRun& run, std::span<const LaneLayer> layers)
 {
-    // The planes of the layers that sample at the pixels' own places, and of those that sample at the shifted ones.
-    uint32_t plainBits = 0, shiftedBits = 0;
-    for (const LaneLayer& layer : layers)
-        (layer.shifted ? shiftedBits : plainBits) |= layer.bit;
-    const auto wholly = [](GroupPlanes planes, uint32_t bits) {
-        return planes.whole && (planes.any & ~planes.whole & bits) == 0;
-    };
+    const uint32_t plainBits = PlaneBitsOf(layers, false), shiftedBits = PlaneBitsOf(layers, true);
     int first = 0;
     Avx2Sample plain, shifted;
     shifted.any = false;
@@ -534,13 +558,13 @@ ShadeGroupAvx2(const LaneRun& run, std::span<const LaneLayer> layers, uint8_t* p
             run.shifts ? FindGroupPlanes(run, first, first + count - 1, true) : GroupPlanes{};
         if ((plainPlanes.any | shiftedPlanes.any) == 0)
             continue;
-        if (wholly(plainPlanes, plainBits)) {
+        if (Wholly(plainPlanes, plainBits)) {
             plain = WhollyCovered(count, plainPlanes);
         } else {
             plain = LocateAvx2(run, first, count, 0, 0);
             plain.planes = plainPlanes;
         }
-        if (run.shifts && wholly(shiftedPlanes, shiftedBits)) {
+        if (run.shifts && Wholly(shiftedPlanes, shiftedBits)) {
             shifted = WhollyCovered(count, shiftedPlanes);
         } else if (run.shifts) {
             shifted = LocateAvx2(run, first, count, run.shiftU, run.shiftV);
