@@ -42,7 +42,8 @@ public:
             return;
         const double slope = (to.x() - from.x()) / (to.y() - from.y());
         const double top = std::max(from.y(), 0.0), bottom = std::min(to.y(), double(m_height));
-        for (int row = int(std::floor(top)); row < m_height && row < bottom; ++row) {
+        // The top is not negative, so truncating is its floor.
+        for (int row = int(top); row < m_height && row < bottom; ++row) {
             const double upper = std::max(top, double(row)), lower = std::min(bottom, row + 1.0);
             if (lower <= upper)
                 continue;
