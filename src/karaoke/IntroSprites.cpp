@@ -581,12 +581,13 @@ namespace {
 constexpr double kHairline = 1;
 
 /// Strokes a hairline with the painter, in its own format, whose fills are its fastest, and takes the coverage from
-/// the alpha. `image` is kept for the next.
-void DrawHairline(const QPainterPath& path, double width, QImage& image, CoveragePlane plane)
+/// the alpha. The picture's memory is kept for the next, so that a sprite's making does not take fresh pages for it.
+void DrawHairline(const QPainterPath& path, double width, CoveragePlane plane)
 {
-    if (image.isNull())
-        image = QImage(plane.width, plane.height, QImage::Format_ARGB32_Premultiplied);
-    image.fill(0);
+    thread_local std::vector<QRgb> pixels;
+    pixels.assign(size_t(plane.width) * size_t(plane.height), 0);
+    QImage image(reinterpret_cast<uchar*>(pixels.data()), plane.width, plane.height,
+                 qsizetype(plane.width) * qsizetype(sizeof(QRgb)), QImage::Format_ARGB32_Premultiplied);
     {
         QPainter painter(&image);
         painter.setRenderHint(QPainter::Antialiasing);
@@ -626,7 +627,6 @@ std::unique_ptr<Sprite> MakeSprite(const QPainterPath& outline, QRectF box, cons
     const QPainterPath path = toSprite.map(
         ContoursWithin(outline, box.adjusted(-margin / scaleX, -margin / scaleY, margin / scaleX, margin / scaleY)));
     // Hairlines are the painter's, which draws them in a pass of its own; the rest are filled here.
-    QImage image;
     for (double width : layers) {
         std::vector<uint8_t> plane(size_t(sprite->Stride()) * size_t(sprite->height + 2) + kLanePlanePadding);
         const CoveragePlane inside{std::span(plane).subspan(size_t(sprite->Stride()) + 1), sprite->width,
@@ -636,7 +636,7 @@ std::unique_ptr<Sprite> MakeSprite(const QPainterPath& outline, QRectF box, cons
         else if (width > kHairline)
             StrokeCoverage(path, width, inside);
         else
-            DrawHairline(path, width, image, inside);
+            DrawHairline(path, width, inside);
         sprite->planes.push_back(std::move(plane));
     }
     sprite->FindCoverage();
