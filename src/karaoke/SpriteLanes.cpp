@@ -500,12 +500,14 @@ ShadeGroupAvx2(const LaneRun& run, std::span<const LaneLayer> layers, uint8_t* p
         if (sample.planes.whole & layer.bit) {
             // One weight for every pixel: the lanes off the sprite or past the run change, but are not laid.
             touched = _mm256_or_si256(touched, sample.valid);
-            const int weight = int((kWholeCoverage * layer.alpha) >> 24);
-            const __m256i rest = _mm256_set1_epi32(65536 - weight);
+            const uint32_t weight = uint32_t((kWholeCoverage * layer.alpha) >> 24);
+            const __m256i rest = _mm256_set1_epi32(int32_t(65536 - weight));
+            // The paint's part is below 1 << 32, and wraps as the lanes' products do.
             for (int c = 0; c < channelCount; ++c)
-                channels[c] = _mm256_srli_epi32(_mm256_add_epi32(_mm256_mullo_epi32(channels[c], rest),
-                                                                 _mm256_set1_epi32((paint[c] << 8) * weight)),
-                                                16);
+                channels[c] =
+                    _mm256_srli_epi32(_mm256_add_epi32(_mm256_mullo_epi32(channels[c], rest),
+                                                       _mm256_set1_epi32(int32_t(uint32_t(paint[c] << 8) * weight))),
+                                      16);
             continue;
         }
         const __m256i m = WeighAvx2(layer, sample, touched, stride);
