@@ -144,6 +144,7 @@ public:
         const double slopes[3]{-e0.y(), -e1.y(), -e2.y()};
         const double inverse[3]{slopes[0] != 0 ? 1 / slopes[0] : 0, slopes[1] != 0 ? 1 / slopes[1] : 0,
                                 slopes[2] != 0 ? 1 / slopes[2] : 0};
+        const double inverseSteps[3]{-inverse[0], -inverse[1], -inverse[2]};
         // The edge functions at the first pixel of the first row, and their steps down a row.
         const QPointF corner(left + 0.5, top + 0.5);
         double rowWeights[3]{Cross(e0, corner - s1), Cross(e1, corner - s2), Cross(e2, corner - s0)};
@@ -164,7 +165,7 @@ public:
             const int64_t u = Fixed(first.x()), v = Fixed(first.y());
             uint8_t* row = m_frame.Row(m_frame.height - 1 - y);
             const double at[3]{w0, w1, w2}, steps[3]{e0.y(), e1.y(), e2.y()}, least[3]{least0, least1, least2};
-            const auto [runFirst, runLast] = InsideRun(to - from, at, steps, least);
+            const auto [runFirst, runLast] = InsideRun(to - from, at, steps, inverseSteps, least);
             if (runFirst > runLast)
                 continue;
             if (m_flat) {
@@ -188,11 +189,12 @@ public:
     /// less by its step at each pixel after it, is at least its least: the pixel test steps the functions one
     /// subtraction at a time, whose roundings decide a pixel whose centre lies on an edge. Each function only falls or
     /// only rises along the row, so the pixels are a run. Empty when the first is past the last.
-    static std::pair<int, int> InsideRun(int last, const double* at, const double* steps, const double* least)
+    static std::pair<int, int> InsideRun(int last, const double* at, const double* steps, const double* inverseSteps,
+                                         const double* least)
     {
         int first = 0, end = last;
         for (int k = 0; k < 3 && first <= end; ++k) {
-            const std::optional<std::pair<int, int>> span = StepSpan(last, at[k], steps[k], least[k]);
+            const std::optional<std::pair<int, int>> span = StepSpan(last, at[k], steps[k], inverseSteps[k], least[k]);
             if (!span)
                 return SteppedRun(last, at, steps, least);
             first = std::max(first, span->first);
@@ -204,7 +206,8 @@ public:
     /// The pixels where one edge function, stepped as the pixel test steps it, is at least `least`, found from where
     /// it crosses: the rounding of n subtractions moves it by less than n + 4 units in the last place of its largest
     /// value. None when a pixel at the crossing lies too near it to tell.
-    static std::optional<std::pair<int, int>> StepSpan(int last, double at, double step, double least)
+    static std::optional<std::pair<int, int>> StepSpan(int last, double at, double step, double inverseStep,
+                                                       double least)
     {
         if (step == 0)
             return at >= least ? std::pair(0, last) : std::pair(1, 0);
@@ -218,7 +221,8 @@ public:
         };
         // Falling, it holds up to the crossing; rising, from the one after it.
         const bool falling = step > 0;
-        const double crossing = (at - least) / step;
+        // Near enough: the pixels on either side of it are tested.
+        const double crossing = (at - least) * inverseStep;
         if (!std::isfinite(crossing))
             return std::nullopt;
         int before = FloorOfBounded(std::clamp(crossing, -1.0, double(last)));
