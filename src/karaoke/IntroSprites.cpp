@@ -236,7 +236,7 @@ public:
                 return std::pair(0, before);
             if (!falling && a == 0 && b == 1)
                 return std::pair(before + 1, last);
-            // The division's rounding put the crossing a pixel off.
+            // Rounding put the crossing a pixel off.
             before += (a == int(falling)) ? 1 : -1;
             if (before < -1 || before > last)
                 return std::nullopt;
