@@ -1,5 +1,6 @@
 #include "karaoke/IntroSprites.h"
 
+#include "karaoke/OutlineCoverage.h"
 #include "karaoke/SpriteLanes.h"
 
 #include <QImage>
@@ -10,6 +11,7 @@
 #include <cmath>
 #include <cstring>
 #include <limits>
+#include <optional>
 
 namespace {
 
@@ -34,6 +36,13 @@ double StepScale(int step)
 double Cross(QPointF a, QPointF b)
 {
     return a.x() * b.y() - a.y() * b.x();
+}
+
+/// The floor of a number that an int holds, without the library's call.
+int FloorOfBounded(double value)
+{
+    const int truncated = int(value);
+    return truncated - int(double(truncated) > value);
 }
 
 /// Whether a pixel centre that lies exactly on an edge belongs to the triangle: of two triangles that share an edge,
@@ -135,6 +144,7 @@ public:
         const double slopes[3]{-e0.y(), -e1.y(), -e2.y()};
         const double inverse[3]{slopes[0] != 0 ? 1 / slopes[0] : 0, slopes[1] != 0 ? 1 / slopes[1] : 0,
                                 slopes[2] != 0 ? 1 / slopes[2] : 0};
+        const double inverseSteps[3]{-inverse[0], -inverse[1], -inverse[2]};
         // The edge functions at the first pixel of the first row, and their steps down a row.
         const QPointF corner(left + 0.5, top + 0.5);
         double rowWeights[3]{Cross(e0, corner - s1), Cross(e1, corner - s2), Cross(e2, corner - s0)};
@@ -147,39 +157,105 @@ public:
             if (from > to)
                 continue;
             const QPointF start(from + 0.5, py);
-            double w0 = weights[0] + slopes[0] * (from - left), w1 = weights[1] + slopes[1] * (from - left),
-                   w2 = weights[2] + slopes[2] * (from - left);
+            const double w0 = weights[0] + slopes[0] * (from - left), w1 = weights[1] + slopes[1] * (from - left),
+                         w2 = weights[2] + slopes[2] * (from - left);
             if (m_gradients)
                 PrepareRow(y);
             const QPointF first = origin + start.x() * perX + start.y() * perY;
-            int64_t u = Fixed(first.x()), v = Fixed(first.y());
+            const int64_t u = Fixed(first.x()), v = Fixed(first.y());
             uint8_t* row = m_frame.Row(m_frame.height - 1 - y);
-            const auto inside = [&] { return (w0 >= least0) & (w1 >= least1) & (w2 >= least2); };
+            const double at[3]{w0, w1, w2}, steps[3]{e0.y(), e1.y(), e2.y()}, least[3]{least0, least1, least2};
+            const auto [runFirst, runLast] = InsideRun(to - from, at, steps, inverseSteps, least);
+            if (runFirst > runLast)
+                continue;
             if (m_flat) {
-                for (int x = from; x <= to; ++x, w0 -= e0.y(), w1 -= e1.y(), w2 -= e2.y(), u += stepX, v += stepY)
-                    if (inside())
-                        ShadeFlat(row + x * kFramePixelBytes, u, v);
+                for (int x = runFirst; x <= runLast; ++x)
+                    ShadeFlat(row + (from + x) * kFramePixelBytes, u + x * stepX, v + x * stepY);
                 continue;
             }
-            // The pixels inside go to the layers in runs, which the vector families take several at a time.
+            // The pixels inside go to the layers as a run, which the vector families take several at a time.
             LaneRun run = m_run;
             run.stepU = stepX;
             run.stepV = stepY;
-            for (int x = from; x <= to;) {
-                for (; x <= to && !inside(); ++x)
-                    w0 -= e0.y(), w1 -= e1.y(), w2 -= e2.y();
-                const int runStart = x;
-                for (; x <= to && inside(); ++x)
-                    w0 -= e0.y(), w1 -= e1.y(), w2 -= e2.y();
-                if (x == runStart)
-                    continue;
-                run.pixels = row + runStart * kFramePixelBytes;
-                run.count = x - runStart;
-                run.u = u + (runStart - from) * stepX;
-                run.v = v + (runStart - from) * stepY;
-                ShadeRun(m_family, run, m_layers);
-            }
+            run.pixels = row + (from + runFirst) * kFramePixelBytes;
+            run.count = runLast - runFirst + 1;
+            run.u = u + runFirst * stepX;
+            run.v = v + runFirst * stepY;
+            ShadeRun(m_family, run, m_layers);
         }
+    }
+
+    /// The pixels 0 to `last` of a row that lie inside the triangle, where each edge function, `at` the first and
+    /// less by its step at each pixel after it, is at least its least: the pixel test steps the functions one
+    /// subtraction at a time, whose roundings decide a pixel whose centre lies on an edge. Each function only falls or
+    /// only rises along the row, so the pixels are a run. Empty when the first is past the last.
+    static std::pair<int, int> InsideRun(int last, const double* at, const double* steps, const double* inverseSteps,
+                                         const double* least)
+    {
+        int first = 0, end = last;
+        for (int k = 0; k < 3 && first <= end; ++k) {
+            const std::optional<std::pair<int, int>> span = StepSpan(last, at[k], steps[k], inverseSteps[k], least[k]);
+            if (!span)
+                return SteppedRun(last, at, steps, least);
+            first = std::max(first, span->first);
+            end = std::min(end, span->second);
+        }
+        return {first, end};
+    }
+
+    /// The pixels where one edge function, stepped as the pixel test steps it, is at least `least`, found from where
+    /// it crosses: the rounding of n subtractions moves it by less than n + 4 units in the last place of its largest
+    /// value. None when a pixel at the crossing lies too near it to tell.
+    static std::optional<std::pair<int, int>> StepSpan(int last, double at, double step, double inverseStep,
+                                                       double least)
+    {
+        if (step == 0)
+            return at >= least ? std::pair(0, last) : std::pair(1, 0);
+        const auto exact = [&](int i) { return at - i * step; };
+        const double reach = std::max(std::abs(at), std::abs(exact(last)));
+        const double slack = (last + 4) * (reach * 0x1p-52 + std::numeric_limits<double>::denorm_min());
+        // 1 where the stepped function is surely at least `least`, 0 where it surely is not, -1 where it is too near.
+        const auto state = [&](int i) {
+            const double value = exact(i);
+            return value - slack >= least ? 1 : value + slack < least ? 0 : -1;
+        };
+        // Falling, it holds up to the crossing; rising, from the one after it.
+        const bool falling = step > 0;
+        // Near enough: the pixels on either side of it are tested.
+        const double crossing = (at - least) * inverseStep;
+        if (!std::isfinite(crossing))
+            return std::nullopt;
+        int before = FloorOfBounded(std::clamp(crossing, -1.0, double(last)));
+        constexpr int kTries = 3;
+        for (int tries = 0; tries < kTries; ++tries) {
+            const int a = before < 0 ? (falling ? 1 : 0) : state(before);
+            const int b = before >= last ? (falling ? 0 : 1) : state(before + 1);
+            if (a < 0 || b < 0)
+                return std::nullopt;
+            if (falling && a == 1 && b == 0)
+                return std::pair(0, before);
+            if (!falling && a == 0 && b == 1)
+                return std::pair(before + 1, last);
+            // Rounding put the crossing a pixel off.
+            before += (a == int(falling)) ? 1 : -1;
+            if (before < -1 || before > last)
+                return std::nullopt;
+        }
+        return std::nullopt;
+    }
+
+    /// The same by stepping each function along the row as the pixel test does.
+    static std::pair<int, int> SteppedRun(int last, const double* at, const double* steps, const double* least)
+    {
+        double w0 = at[0], w1 = at[1], w2 = at[2];
+        const auto inside = [&] { return (w0 >= least[0]) & (w1 >= least[1]) & (w2 >= least[2]); };
+        int x = 0;
+        for (; x <= last && !inside(); ++x)
+            w0 -= steps[0], w1 -= steps[1], w2 -= steps[2];
+        const int first = x;
+        for (; x <= last && inside(); ++x)
+            w0 -= steps[0], w1 -= steps[1], w2 -= steps[2];
+        return {first, x - 1};
     }
 
     /// The pixels of a row, from `left` to `right`, that may lie inside: where each edge function, linear along the
@@ -200,9 +276,9 @@ public:
                 continue;
             const double at = std::clamp(zero, double(left - 1), double(right + 1));
             if (slopes[k] > 0)
-                from = std::max(from, int(std::floor(at)) - 1);
+                from = std::max(from, FloorOfBounded(at) - 1);
             else
-                to = std::min(to, int(std::ceil(at)) + 1);
+                to = std::min(to, -FloorOfBounded(-at) + 1);
         }
         return {std::max(from, left), std::min(to, right)};
     }
@@ -503,6 +579,34 @@ void FillRectangle(Frame frame, QRectF rect, QColor colour, SpriteTarget target)
     }
 }
 
+namespace {
+
+/// Pens this wide or narrower are hairlines to the painter.
+constexpr double kHairline = 1;
+
+/// Strokes a hairline with the painter, in its own format, whose fills are its fastest, and takes the coverage from
+/// the alpha. The picture's memory is kept for the next, so that a sprite's making does not take fresh pages for it.
+void DrawHairline(const QPainterPath& path, double width, CoveragePlane plane)
+{
+    thread_local std::vector<QRgb> pixels;
+    pixels.assign(size_t(plane.width) * size_t(plane.height), 0);
+    QImage image(reinterpret_cast<uchar*>(pixels.data()), plane.width, plane.height,
+                 qsizetype(plane.width) * qsizetype(sizeof(QRgb)), QImage::Format_ARGB32_Premultiplied);
+    {
+        QPainter painter(&image);
+        painter.setRenderHint(QPainter::Antialiasing);
+        painter.strokePath(path, QPen(Qt::white, width, Qt::SolidLine, Qt::RoundCap, Qt::RoundJoin));
+    }
+    for (int y = 0; y < plane.height; ++y) {
+        const auto* from = reinterpret_cast<const QRgb*>(image.constScanLine(y));
+        uint8_t* to = plane.texels.data() + size_t(y) * size_t(plane.stride);
+        for (int x = 0; x < plane.width; ++x)
+            to[x] = uint8_t(qAlpha(from[x]));
+    }
+}
+
+} // namespace
+
 std::unique_ptr<Sprite> MakeSprite(const QPainterPath& outline, QRectF box, const SpriteLayers& layers, double scaleX,
                                    double scaleY)
 {
@@ -526,25 +630,17 @@ std::unique_ptr<Sprite> MakeSprite(const QPainterPath& outline, QRectF box, cons
         QTransform::fromTranslate(-sprite->origin.x(), -sprite->origin.y()) * QTransform::fromScale(scaleX, scaleY);
     const QPainterPath path = toSprite.map(
         ContoursWithin(outline, box.adjusted(-margin / scaleX, -margin / scaleY, margin / scaleX, margin / scaleY)));
-    // Drawn in the raster engine's own format, whose fills are its fastest, and the coverage taken from the alpha.
-    QImage image(sprite->width, sprite->height, QImage::Format_ARGB32_Premultiplied);
+    // Hairlines are the painter's, which draws them in a pass of its own; the rest are filled here.
     for (double width : layers) {
-        image.fill(0);
-        {
-            QPainter painter(&image);
-            painter.setRenderHint(QPainter::Antialiasing);
-            if (width > 0)
-                painter.strokePath(path, QPen(Qt::white, width, Qt::SolidLine, Qt::RoundCap, Qt::RoundJoin));
-            else
-                painter.fillPath(path, Qt::white);
-        }
         std::vector<uint8_t> plane(size_t(sprite->Stride()) * size_t(sprite->height + 2) + kLanePlanePadding);
-        for (int y = 0; y < sprite->height; ++y) {
-            const auto* from = reinterpret_cast<const QRgb*>(image.constScanLine(y));
-            uint8_t* to = plane.data() + size_t(y + 1) * sprite->Stride() + 1;
-            for (int x = 0; x < sprite->width; ++x)
-                to[x] = uint8_t(qAlpha(from[x]));
-        }
+        const CoveragePlane inside{std::span(plane).subspan(size_t(sprite->Stride()) + 1), sprite->width,
+                                   sprite->height, sprite->Stride()};
+        if (width == 0)
+            FillCoverage(path, inside);
+        else if (width > kHairline)
+            StrokeCoverage(path, width, inside);
+        else
+            DrawHairline(path, width, inside);
         sprite->planes.push_back(std::move(plane));
     }
     sprite->FindCoverage();

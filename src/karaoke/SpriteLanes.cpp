@@ -6,6 +6,7 @@
 
 #include <algorithm>
 #include <atomic>
+#include <bit>
 #include <cstring>
 #include <utility>
 
@@ -126,19 +127,45 @@ struct GroupPlanes {
     if (right < 0 || left >= run.width || bottom < 0 || top >= run.height)
         return {};
     const bool within = left >= 0 && right < run.width && top >= 0 && bottom < run.height;
+    const int blockBits = std::countr_zero(unsigned(run.block));
     const auto block = [&](int64_t texel, int size) {
-        return int(std::clamp<int64_t>(texel, 0, size - 1)) / run.block;
+        return int(std::clamp<int64_t>(texel, 0, size - 1)) >> blockBits;
     };
-    GroupPlanes planes{0, within && run.whole ? ~uint32_t(0) : 0};
-    for (int by = block(top, run.height); by <= block(bottom, run.height); ++by) {
-        for (int bx = block(left, run.width); bx <= block(right, run.width); ++bx) {
-            const size_t at = size_t(by) * size_t(run.blocksAcross) + size_t(bx);
-            planes.any |= run.covered[at];
-            if (planes.whole)
-                planes.whole &= run.whole[at];
+    const int fromX = block(left, run.width), toX = block(right, run.width);
+    const int fromY = block(top, run.height), toY = block(bottom, run.height);
+    const bool whole = within && run.whole;
+    // Mostly the group lies in one square, or in two side by side.
+    const size_t at = size_t(fromY) * size_t(run.blocksAcross) + size_t(fromX);
+    if (fromY == toY && toX - fromX <= 1) {
+        const size_t next = at + size_t(toX - fromX);
+        return {run.covered[at] | run.covered[next], whole ? run.whole[at] & run.whole[next] : 0};
+    }
+    GroupPlanes planes{0, whole ? ~uint32_t(0) : 0};
+    for (int by = fromY; by <= toY; ++by) {
+        for (int bx = fromX; bx <= toX; ++bx) {
+            const size_t square = size_t(by) * size_t(run.blocksAcross) + size_t(bx);
+            planes.any |= run.covered[square];
+            if (whole)
+                planes.whole &= run.whole[square];
         }
     }
     return planes;
+}
+
+/// The planes of the layers that sample at the pixels' own places, or at the shifted ones.
+uint32_t PlaneBitsOf(std::span<const LaneLayer> layers, bool shifted)
+{
+    uint32_t bits = 0;
+    for (const LaneLayer& layer : layers)
+        if (layer.shifted == shifted)
+            bits |= layer.bit;
+    return bits;
+}
+
+/// Whether every plane of these that draws about a group covers it wholly, so that the group reads no texel.
+[[gnu::always_inline]] inline bool Wholly(GroupPlanes planes, uint32_t bits)
+{
+    return planes.whole && (planes.any & ~planes.whole & bits) == 0;
 }
 
 // SSE2: eight pixels in 16-bit lanes. The blends' products of two 16-bit numbers are kept as their two halves.
@@ -287,8 +314,17 @@ void ShadeGroupSse2(const LaneRun& run, std::span<const LaneLayer> layers, int f
     }
 }
 
+/// Marks every pixel of a group as on the sprite, where every plane that draws about it covers it wholly and no texel
+/// is read.
+void LocateWhollyCovered(Sse2Sample& sample)
+{
+    std::ranges::fill(sample.valid, int16_t(-1));
+    sample.any = true;
+}
+
 void ShadeRunSse2(const LaneRun& run, std::span<const LaneLayer> layers)
 {
+    const uint32_t plainBits = PlaneBitsOf(layers, false), shiftedBits = PlaneBitsOf(layers, true);
     int first = 0;
     Sse2Sample plain, shifted;
     for (; first + kSse2Lanes <= run.count; first += kSse2Lanes) {
@@ -296,8 +332,13 @@ void ShadeRunSse2(const LaneRun& run, std::span<const LaneLayer> layers)
         shifted.planes = run.shifts ? FindGroupPlanes(run, first, first + kSse2Lanes - 1, true) : GroupPlanes{};
         if ((plain.planes.any | shifted.planes.any) == 0)
             continue;
-        LocateGroup(run, first, 0, 0, plain);
-        if (run.shifts)
+        if (Wholly(plain.planes, plainBits))
+            LocateWhollyCovered(plain);
+        else
+            LocateGroup(run, first, 0, 0, plain);
+        if (run.shifts && Wholly(shifted.planes, shiftedBits))
+            LocateWhollyCovered(shifted);
+        else if (run.shifts)
             LocateGroup(run, first, run.shiftU, run.shiftV, shifted);
         if (plain.any || shifted.any)
             ShadeGroupSse2(run, layers, first, plain, shifted);
@@ -314,7 +355,15 @@ struct Avx2Sample {
     alignas(32) int32_t offsets[8];
     bool any;
     GroupPlanes planes;
+    /// When every pixel lies on the sprite, in one row of texels, within a few texels of each other: where the texels
+    /// that they read begin, and the bytes of them that each takes, as WeighAvx2 spreads them.
+    bool inRow = false;
+    int32_t rowStart = 0;
+    __m256i rowPairs;
 };
+
+/// The texels a group may read in one row, as one load of 16 bytes: each pixel takes one and the one after it.
+constexpr int kRowReach = 14;
 
 /// All ones in the lanes below `count`.
 [[gnu::target("avx2"), gnu::always_inline]] inline __m256i LanesBelow(int count)
@@ -353,6 +402,19 @@ struct Avx2Sample {
     sample.down = ay;
     sample.valid = valid;
     sample.any = !_mm256_testz_si256(valid, valid);
+    // Positions step evenly, so the first pixel and the last bound them all.
+    const int64_t lastU = u0 + (count - 1) * run.stepU, lastV = v0 + (count - 1) * run.stepV;
+    const int64_t firstColumn = u0 >> 16, lastColumn = lastU >> 16, row = v0 >> 16;
+    const int64_t leftColumn = std::min(firstColumn, lastColumn);
+    sample.inRow = row == lastV >> 16 && row > -2 && row < run.height && leftColumn > -2 &&
+                   std::max(firstColumn, lastColumn) < run.width && std::abs(lastColumn - firstColumn) <= kRowReach;
+    if (sample.inRow) {
+        sample.rowStart = int32_t((row + 1) * run.stride + leftColumn + 1);
+        const __m256i within = _mm256_sub_epi32(at, _mm256_set1_epi32(sample.rowStart));
+        // Bytes (within, none, within + 1, none) of each lane; an index with its top bit set takes zero.
+        sample.rowPairs = _mm256_or_si256(_mm256_or_si256(within, _mm256_slli_epi32(_mm256_add_epi32(within, one), 16)),
+                                          _mm256_set1_epi32(int32_t(0x80008000u)));
+    }
     return sample;
 }
 
@@ -368,6 +430,15 @@ struct Avx2Sample {
     return _mm256_inserti128_si256(_mm256_castsi128_si256(low), high, 1);
 }
 
+/// Each pixel's texel and the one after it, from a row of them read at once, as WeighAvx2 spreads them. The plane's
+/// padding holds the bytes that the load reads past its last row.
+[[gnu::target("avx2"), gnu::always_inline]] inline __m256i RowPairsAvx2(const int* from, const Avx2Sample& sample)
+{
+    const __m128i texels =
+        _mm_loadu_si128(reinterpret_cast<const __m128i*>(reinterpret_cast<const uint8_t*>(from) + sample.rowStart));
+    return _mm256_shuffle_epi8(_mm256_broadcastsi128_si256(texels), sample.rowPairs);
+}
+
 /// The weight of a layer at each of the group's pixels, as WeighSse2 finds it.
 [[gnu::target("avx2"), gnu::always_inline]] inline __m256i WeighAvx2(const LaneLayer& layer, const Avx2Sample& sample,
                                                                      __m256i& touched, int stride)
@@ -378,14 +449,20 @@ struct Avx2Sample {
                                             -1, 5, -1, 8, -1, 9, -1, 12, -1, 13, -1);
     const auto* base = reinterpret_cast<const int*>(layer.plane - stride - 1);
     const auto* below = reinterpret_cast<const int*>(layer.plane - 1);
-    const __m256i upperTexels = _mm256_and_si256(GatherAvx2(base, sample.offsets), pairs);
-    const __m256i lowerTexels = _mm256_and_si256(GatherAvx2(below, sample.offsets), pairs);
-    const __m256i any = _mm256_and_si256(_mm256_or_si256(upperTexels, lowerTexels), sample.valid);
+    __m256i upperPair, lowerPair;
+    if (sample.inRow) {
+        upperPair = RowPairsAvx2(base, sample);
+        lowerPair = RowPairsAvx2(below, sample);
+    } else {
+        upperPair = _mm256_shuffle_epi8(_mm256_and_si256(GatherAvx2(base, sample.offsets), pairs), spread);
+        lowerPair = _mm256_shuffle_epi8(_mm256_and_si256(GatherAvx2(below, sample.offsets), pairs), spread);
+    }
+    const __m256i any = _mm256_and_si256(_mm256_or_si256(upperPair, lowerPair), sample.valid);
     if (_mm256_testz_si256(any, any))
         return _mm256_setzero_si256();
     touched = _mm256_or_si256(touched, any);
-    const __m256i upper = _mm256_madd_epi16(_mm256_shuffle_epi8(upperTexels, spread), sample.across);
-    const __m256i lower = _mm256_madd_epi16(_mm256_shuffle_epi8(lowerTexels, spread), sample.across);
+    const __m256i upper = _mm256_madd_epi16(upperPair, sample.across);
+    const __m256i lower = _mm256_madd_epi16(lowerPair, sample.across);
     const __m256i coverage =
         _mm256_add_epi32(upper, _mm256_srai_epi32(_mm256_mullo_epi32(_mm256_sub_epi32(lower, upper), sample.down), 8));
     // (coverage x alpha) >> 24, with alpha split at bit 16 so that each product fits 32 bits.
@@ -419,16 +496,23 @@ ShadeGroupAvx2(const LaneRun& run, std::span<const LaneLayer> layers, uint8_t* p
         const Avx2Sample& sample = layer.shifted ? shifted : plain;
         if (!sample.any || !(sample.planes.any & layer.bit))
             continue;
-        __m256i m;
+        const int paint[4]{layer.blue, layer.green, layer.red, 255};
         if (sample.planes.whole & layer.bit) {
+            // One weight for every pixel: the lanes off the sprite or past the run change, but are not laid.
             touched = _mm256_or_si256(touched, sample.valid);
-            m = _mm256_and_si256(_mm256_set1_epi32(int32_t((kWholeCoverage * layer.alpha) >> 24)), sample.valid);
-        } else {
-            m = WeighAvx2(layer, sample, touched, stride);
+            const uint32_t weight = uint32_t((kWholeCoverage * layer.alpha) >> 24);
+            const __m256i rest = _mm256_set1_epi32(int32_t(65536 - weight));
+            // The paint's part is below 1 << 32, and wraps as the lanes' products do.
+            for (int c = 0; c < channelCount; ++c)
+                channels[c] =
+                    _mm256_srli_epi32(_mm256_add_epi32(_mm256_mullo_epi32(channels[c], rest),
+                                                       _mm256_set1_epi32(int32_t(uint32_t(paint[c] << 8) * weight))),
+                                      16);
+            continue;
         }
+        const __m256i m = WeighAvx2(layer, sample, touched, stride);
         // c + ((paint - c) m >> 16) = (c (65536 - m) + paint m) >> 16, which stays below 1 << 32.
         const __m256i rest = _mm256_sub_epi32(wholeWeight, m);
-        const int paint[4]{layer.blue, layer.green, layer.red, 255};
         for (int c = 0; c < channelCount; ++c)
             channels[c] = _mm256_srli_epi32(_mm256_add_epi32(_mm256_mullo_epi32(channels[c], rest),
                                                              _mm256_mullo_epi32(_mm256_set1_epi32(paint[c] << 8), m)),
@@ -452,8 +536,20 @@ ShadeGroupAvx2(const LaneRun& run, std::span<const LaneLayer> layers, uint8_t* p
         _mm256_maskstore_epi32(reinterpret_cast<int*>(pixels), drawn, laid);
 }
 
+/// Where a group samples the sprite when every plane of its layers that draws about it covers it wholly, so that no
+/// texel is read: each of the first `count` pixels lies on the sprite.
+[[gnu::target("avx2"), gnu::always_inline]] inline Avx2Sample WhollyCovered(int count, GroupPlanes planes)
+{
+    Avx2Sample sample;
+    sample.valid = LanesBelow(count);
+    sample.any = true;
+    sample.planes = planes;
+    return sample;
+}
+
 [[gnu::target("avx2")]] void ShadeRunAvx2(const LaneRun& run, std::span<const LaneLayer> layers)
 {
+    const uint32_t plainBits = PlaneBitsOf(layers, false), shiftedBits = PlaneBitsOf(layers, true);
     int first = 0;
     Avx2Sample plain, shifted;
     shifted.any = false;
@@ -464,9 +560,15 @@ ShadeGroupAvx2(const LaneRun& run, std::span<const LaneLayer> layers, uint8_t* p
             run.shifts ? FindGroupPlanes(run, first, first + count - 1, true) : GroupPlanes{};
         if ((plainPlanes.any | shiftedPlanes.any) == 0)
             continue;
-        plain = LocateAvx2(run, first, count, 0, 0);
-        plain.planes = plainPlanes;
-        if (run.shifts) {
+        if (Wholly(plainPlanes, plainBits)) {
+            plain = WhollyCovered(count, plainPlanes);
+        } else {
+            plain = LocateAvx2(run, first, count, 0, 0);
+            plain.planes = plainPlanes;
+        }
+        if (run.shifts && Wholly(shiftedPlanes, shiftedBits)) {
+            shifted = WhollyCovered(count, shiftedPlanes);
+        } else if (run.shifts) {
             shifted = LocateAvx2(run, first, count, run.shiftU, run.shiftV);
             shifted.planes = shiftedPlanes;
         }

@@ -18,7 +18,7 @@ LaneFamily SpriteLaneFamily();
 void SetSpriteLaneFamily(LaneFamily family);
 
 /// Bytes that the vector families may read past the end of a plane.
-constexpr size_t kLanePlanePadding = 4;
+constexpr size_t kLanePlanePadding = 16;
 
 /// One plane as it is laid this time.
 struct LaneLayer {
@@ -48,8 +48,8 @@ struct LaneRun {
     /// picture's, whose alpha becomes 255 wherever anything is laid.
     bool layer = false;
     int width = 0, height = 0, stride = 0;
-    /// Squares of `block` texels, row by row, each with the bits of the planes that draw something in it; none when
-    /// not known.
+    /// Squares of `block` texels, a power of two, row by row, each with the bits of the planes that draw something in
+    /// it; none when not known.
     const uint32_t* covered = nullptr;
     /// The same for the planes that cover every texel of a square wholly.
     const uint32_t* whole = nullptr;
