@@ -255,6 +255,15 @@ QString Controls(const QWidget& top, int window)
             out += Items(*view, window);
         } else if (auto* bar = qobject_cast<QMenuBar*>(widget)) {
             out += MenuItems(*bar, bar->actions(), window, [bar](QAction* a) { return bar->actionGeometry(a); });
+        } else if (const QVariant drawn = widget->property("drawnText"); drawn.isValid()) {
+            // A control that draws its own text says which, and where it draws it; one that scrolls a text too wide
+            // for it shows the whole text in turn.
+            const QString text = ShownText(drawn.toString());
+            const QRect shown = ShownRect(*widget, widget->property("drawnTextRect").toRect());
+            if (!text.isEmpty() && !shown.isEmpty())
+                out += Line(QStringLiteral("label"), window, shown, true,
+                            widget->property("scrolling").toBool() ? QStringLiteral("scrolling") : QString(), *widget,
+                            text);
         }
     }
     if (auto* menu = qobject_cast<const QMenu*>(&top))
