@@ -45,7 +45,8 @@ public:
     int rowCount(const QModelIndex& parent) const override { return parent.isValid() ? 0 : m_rows; }
     QVariant data(const QModelIndex& index, int role) const override
     {
-        if (role != Qt::DisplayRole || !index.isValid() || index.row() >= m_rows)
+        // Not as the display role, which the view's search by typed letters would match.
+        if (role != Qt::AccessibleTextRole || !index.isValid() || index.row() >= m_rows)
             return {};
         return m_statusText(index.row());
     }

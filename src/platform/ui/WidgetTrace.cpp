@@ -161,7 +161,10 @@ QString Items(const QAbstractItemView& view, int window)
     for (int row = 0; row < model->rowCount(root); ++row) {
         for (int column = 0; column < columns; ++column) {
             const QModelIndex index = model->index(row, column, root);
-            const QString text = ShownText(index.data(Qt::DisplayRole).toString());
+            // A view that draws its rows itself may say what a row shows as the text that it gives assistive tools.
+            const QVariant display = index.data(Qt::DisplayRole);
+            const QString text =
+                ShownText((display.isValid() ? display : index.data(Qt::AccessibleTextRole)).toString());
             QRect area = view.visualRect(index);
             if (column == 0) {
                 area.setLeft(std::min(area.left() + textLeft, area.right()));
