@@ -46,6 +46,12 @@ class AddSongsDialog : public testing::Test {
 protected:
     AddSongsDialog()
     {
+        // The songs added stay in the music box's list: the program gets a data folder of its own, which the tests
+        // after this one do not share.
+        m_sharedHome = qgetenv("MELODRA_HOME");
+        QDir(home).removeRecursively();
+        QDir().mkpath(home);
+        qputenv("MELODRA_HOME", home.toUtf8());
         m_sharedTrace = qgetenv("MELODRA_WIDGET_TRACE");
         tracePath = ScratchPath("add songs widgets.txt");
         QFile::remove(tracePath);
@@ -60,6 +66,7 @@ protected:
     {
         player.reset();
         qputenv("MELODRA_WIDGET_TRACE", m_sharedTrace);
+        qputenv("MELODRA_HOME", m_sharedHome);
     }
 
     /// The first line of the Songs dialog, or of a window that it opened, for which `test` holds, once there is one.
@@ -98,11 +105,13 @@ protected:
         OutputOf({"xdotool", "mousemove", QString::number(at.x()), QString::number(at.y()), "click", "1"});
     }
 
+    const QString home = ScratchPath("add songs home");
     const QString folder = ScratchPath("songs to add");
     QString tracePath;
     std::optional<PlayerProcess> player;
 
 private:
+    QByteArray m_sharedHome;
     QByteArray m_sharedTrace;
 };
 
