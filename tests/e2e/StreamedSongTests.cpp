@@ -497,7 +497,11 @@ TEST_F(StreamedSong, ASeederThatComesBackIsFoundAtTheTrackersIntervalAndTheSongG
     ASSERT_TRUE(SecondsUntilSound(60s)) << "the song was not heard";
     std::this_thread::sleep_for(3s);
     StopSeeder();
-    ASSERT_TRUE(WaitUntil([&] { return player->LoudnessOfLast(500) < 100; }, 45s)) << "the song never stalled";
+    const auto buffering = [](const QString& text) { return text.startsWith("Buffering...("); };
+    ASSERT_TRUE(WaitForPlayerTitle(buffering, 45s)) << "the song never stalled";
+    // It waits for the seeder, and goes on with none.
+    std::this_thread::sleep_for(2s);
+    ASSERT_LT(player->LoudnessOfLast(1500), 100) << "the song went on without a seeder";
     const int announcesBefore = announces;
     // Another seeder, on another port that the tracker names: the tracker asks to be asked again every 5 s.
     StartSeeder(kSongBytesPerSecond * 6 / 5);
