@@ -1,19 +1,24 @@
 // How soon a song that plays while it downloads is heard, when its web seed sends a little more than its bit rate and
-// twice it: from the start of the stream to its first decoded sound, against the time that the music box aims for.
+// twice it, against the time that the music box aims for: from the start of the stream to its first decoded sound, and
+// in the real program from the double-click on the catalogue song to its first sound at the null sink's monitor.
 
 #include "LoopbackServer.h"
 #include "content/DataFiles.h"
 #include "content/ProductContext.h"
+#include "e2e/Player.h"
+#include "e2e/WindowPlaces.h"
 #include "filters/decoders/audio/MpaDecFilter.h"
 #include "filters/splitters/mpa/MpaSplitterFilter.h"
 #include "musicbox/BTAsyncFilter.h"
 #include "musicbox/BtEngine.h"
 #include "musicbox/TorrentMaker.h"
+#include "platform/base/Profile.h"
 #include "platform/graph/FilterGraph.h"
 #include "platform/graph/Topology.h"
 #include "settings/Settings.h"
 #include "support/CaptureSink.h"
 #include "support/Fixtures.h"
+#include "support/Process.h"
 
 #include <benchmark/benchmark.h>
 
@@ -94,26 +99,111 @@ double StartSeconds(double times)
     return seconds;
 }
 
-void Report(benchmark::State& state, double times, double targetSeconds)
+void WriteFile(const QString& path, const QByteArray& bytes)
+{
+    QDir().mkpath(QFileInfo(path).absolutePath());
+    QFile file(path);
+    if (!file.open(QIODevice::WriteOnly) || file.write(bytes) != bytes.size())
+        throw std::runtime_error("cannot write " + path.toStdString());
+}
+
+/// Seconds from a double-click on the one song of a catalogue until the program is heard playing it, with the content
+/// service, the tracker and the song's web seed (at `times` its bit rate) on loopback.
+double ClickToSoundSeconds(double times)
+{
+    static int runs = 0;
+    const QString home = ScratchPath(QString("bench streamed home %1").arg(++runs));
+    const QByteArray sharedHome = qgetenv("MELODRA_HOME");
+    QDir(home).removeRecursively();
+    qputenv("MELODRA_HOME", home.toUtf8());
+    QFile file(Song());
+    if (!file.open(QIODevice::ReadOnly))
+        throw std::runtime_error("no song");
+    const QByteArray contents = file.readAll();
+    QByteArray torrentBytes;
+    LoopbackServer server([&](const HttpRequest& request) {
+        if (request.path.startsWith("/announce"))
+            return HttpResponse{200, TrackerReply(0)};
+        if (request.path.startsWith("/qdepot/ReqID.ASP")) {
+            const QByteArray payload = Packed(torrentBytes);
+            return HttpResponse{200, "HTTP/1.0 200 OK\r\nContent-Length: " + QByteArray::number(payload.size()) +
+                                         "\r\n" + payload};
+        }
+        if (!request.path.startsWith("/qdepot/audio/file/"))
+            return HttpResponse{404};
+        return ServeBytes(request, contents, int(kSongBytesPerSecond * times));
+    });
+    const QString torrent = ScratchPath("bench streamed song.torrent");
+    const std::optional<MadeTorrent> made =
+        MakeTorrentFile(65536, Song(), torrent, (server.Url() + "/announce").toStdString());
+    QFile madeFile(torrent);
+    if (!made || !madeFile.open(QIODevice::ReadOnly))
+        throw std::runtime_error("no torrent");
+    torrentBytes = madeFile.readAll();
+    const SongRecord song = MY_MUSIC_ITEM::Make("Song", "Singer", "song.mp3");
+    song->infoHash = made->infoHash;
+    std::iota(song->fileHash.begin(), song->fileHash.end(), 0xa0);
+    song->sizeAndState = uint32_t(contents.size());
+    const Bytes record = song->Serialize();
+    WriteFile(home + "/qdepot/lib_cat.zip", "<cat name=\"Pop\" list=\"pop.dat\"/cat>");
+    WriteFile(home + "/qdepot/Pop/pop.dat",
+              Packed(QByteArray(reinterpret_cast<const char*>(record.data()), qsizetype(record.size()))));
+    Profile settings = Profile::InIniFile(home + "/Melodra.ini");
+    settings.WriteString("MusicBox", "ServiceUrl", server.Url());
+    settings.WriteString("MusicBox", "ListenAddress", "127.0.0.1");
+
+    double seconds = 120;
+    {
+        PlayerProcess player;
+        player.WaitForWindow();
+        player.Click(kMusicBoxTab);
+        std::this_thread::sleep_for(1500ms);
+        // The catalogue's one category in the tree; its list examines its songs once a second.
+        player.Click({753, 245});
+        std::this_thread::sleep_for(2500ms);
+        const QPoint at = player.WindowRect().topLeft() + kFirstRow;
+        OutputOf({"xdotool", "mousemove", QString::number(at.x()), QString::number(at.y()), "click", "--repeat", "2",
+                  "--delay", "80", "1"});
+        const auto start = std::chrono::steady_clock::now();
+        if (WaitUntil([&] { return player.LoudnessOfLast(100) > 1000; }, 60s))
+            seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+    }
+    qputenv("MELODRA_HOME", sharedHome);
+    return seconds;
+}
+
+void Report(benchmark::State& state, double (*measure)(double), double times, double targetSeconds)
 {
     double seconds = 0;
     for (auto _ : state)
-        seconds = StartSeconds(times);
+        seconds = measure(times);
     state.counters["start_ms"] = seconds * 1000;
     state.counters["target_ms"] = targetSeconds * 1000;
 }
 
 void StreamedSongStartAt1_1x(benchmark::State& state)
 {
-    Report(state, 1.1, 15);
+    Report(state, StartSeconds, 1.1, 15);
 }
 
 void StreamedSongStartAt2x(benchmark::State& state)
 {
-    Report(state, 2, 5);
+    Report(state, StartSeconds, 2, 5);
+}
+
+void StreamedSongClickToSoundAt1_1x(benchmark::State& state)
+{
+    Report(state, ClickToSoundSeconds, 1.1, 15);
+}
+
+void StreamedSongClickToSoundAt2x(benchmark::State& state)
+{
+    Report(state, ClickToSoundSeconds, 2, 5);
 }
 
 } // namespace
 
 BENCHMARK(StreamedSongStartAt1_1x)->Iterations(1)->Unit(benchmark::kMillisecond);
 BENCHMARK(StreamedSongStartAt2x)->Iterations(1)->Unit(benchmark::kMillisecond);
+BENCHMARK(StreamedSongClickToSoundAt1_1x)->Iterations(1)->Unit(benchmark::kMillisecond);
+BENCHMARK(StreamedSongClickToSoundAt2x)->Iterations(1)->Unit(benchmark::kMillisecond);

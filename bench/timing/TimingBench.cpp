@@ -225,14 +225,15 @@ void Report(benchmark::State& state, const Offsets& ours, const Offsets& peer, d
     state.counters["peer_ms"] = std::abs(peer.Worst());
     state.counters["ratio"] = std::abs(ours.Worst()) / std::max(std::abs(peer.Worst()), 1.0);
     state.counters["target"] = target;
-    state.counters["ours_mean_ms"] = ours.Mean();
-    state.counters["ours_earliest_ms"] = ours.Earliest();
-    state.counters["ours_latest_ms"] = ours.Latest();
-    state.counters["ours_missing"] = ours.missing;
-    state.counters["peer_mean_ms"] = peer.Mean();
-    state.counters["peer_earliest_ms"] = peer.Earliest();
-    state.counters["peer_latest_ms"] = peer.Latest();
-    state.counters["peer_missing"] = peer.missing;
+    // Named so that the table's figure and its peer's are the worst offsets, ours_ms and peer_ms, alone.
+    state.counters["mean_ours_ms"] = ours.Mean();
+    state.counters["earliest_ours_ms"] = ours.Earliest();
+    state.counters["latest_ours_ms"] = ours.Latest();
+    state.counters["missing_ours"] = ours.missing;
+    state.counters["mean_peer_ms"] = peer.Mean();
+    state.counters["earliest_peer_ms"] = peer.Earliest();
+    state.counters["latest_peer_ms"] = peer.Latest();
+    state.counters["missing_peer"] = peer.missing;
 }
 
 void MusicBoxLyricOffset(benchmark::State& state)

@@ -34,6 +34,8 @@ const lt::alert_category_t kAlertMask = lt::alert_category::error | lt::alert_ca
                                         lt::alert_category::ip_block | lt::alert_category::performance_warning |
                                         lt::alert_category::piece_progress | lt::alert_category::status;
 
+/// Between the engine's rounds of connecting, choking and handing out bandwidth.
+constexpr int kTickMs = 100;
 /// Passes over one piece whose data fails its hash, after which the torrent is given up.
 constexpr int kMostFailedPasses = 3;
 
@@ -85,6 +87,9 @@ lt::settings_pack SessionSettings(const BtEngineOptions& options)
     pack.set_int(lt::settings_pack::min_announce_interval, kShortestAnnounceInterval);
     // And a web seed that stopped answering is asked again soon, not after half a minute.
     pack.set_int(lt::settings_pack::urlseed_wait_retry, kShortestAnnounceInterval);
+    // A web seed is first asked at the engine's tick after its torrent starts: at the default half second, a streamed
+    // song's start waits up to that long before a byte is asked for.
+    pack.set_int(lt::settings_pack::tick_interval, kTickMs);
     return pack;
 }
 

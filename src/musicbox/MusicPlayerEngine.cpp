@@ -38,6 +38,17 @@ bool MovesTheSong(SeekReason reason)
     return reason == SeekReason::ThumbReleased || reason == SeekReason::ThumbDragged;
 }
 
+/// The bytes that a streamed song's extension promises, so that their own splitter is tried first: a splitter that
+/// looks for a format of its own can read far into a file whose pieces are still coming, and hold the start until they
+/// have come. Others are still tried when these bytes are not what the name says.
+CMediaType StreamTypeOfSong(const QString& path)
+{
+    static const QStringList mpegAudio{QStringLiteral("mp3"), QStringLiteral("mp2"), QStringLiteral("mpa")};
+    if (mpegAudio.contains(QFileInfo(path).suffix(), Qt::CaseInsensitive))
+        return CMediaType{MEDIATYPE_Stream, MEDIASUBTYPE_MPEG1Audio};
+    return CMediaType(MEDIATYPE_Stream);
+}
+
 } // namespace
 
 CMusicPlayerEngine::CMusicPlayerEngine(const QString& path, MusicPlayerWindow window, bool start,
@@ -104,7 +115,8 @@ HRESULT CMusicPlayerEngine::RenderTorrentSource(bool windowsMedia)
         return builder ? RenderDemultiplexerOutputs(*builder, **demultiplexer) : E_NOINTERFACE;
     }
     RETURN_IF_FAILED(m_graph->AddFilter(*m_torrentSource, QStringLiteral("BTAsyncFilter")));
-    RETURN_IF_FAILED(m_torrentSource->Load(m_path, nullptr));
+    const CMediaType type = StreamTypeOfSong(m_path);
+    RETURN_IF_FAILED(m_torrentSource->Load(m_path, &type));
     return m_graph->Render(*PinsOf(*m_torrentSource, PinDirection::Output).front());
 }
 

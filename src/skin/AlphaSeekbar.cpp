@@ -50,6 +50,7 @@ void AlphaTitle::SetTitle(const QString& text, bool resetScrolling)
     if (text == m_title)
         return;
     m_title = text;
+    setProperty("drawnText", m_title);
     update();
 }
 
@@ -76,6 +77,8 @@ void AlphaTitle::paintEvent(QPaintEvent*)
     painter.setPen(Skin().TextColour());
     const int titleWidth = painter.fontMetrics().horizontalAdvance(m_title);
     const bool scrolls = titleWidth > width();
+    setProperty("drawnTextRect", QRect(0, 0, width(), line));
+    setProperty("scrolling", scrolls);
     if (scrolls != (m_timer != 0)) {
         if (scrolls) {
             m_timer = startTimer(kScrollMilliseconds);

@@ -12,6 +12,8 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QHostAddress>
+#include <QTcpSocket>
 
 #include <cmath>
 #include <csignal>
@@ -81,8 +83,51 @@ bool Ended(pid_t id)
     return close < 0 || text.mid(close + 2, 1) == "Z";
 }
 
+/// Whether something on this machine takes connections on the port.
+bool Accepts(int port)
+{
+    QTcpSocket socket;
+    socket.connectToHost(QHostAddress::LocalHost, quint16(port));
+    return socket.waitForConnected(200);
+}
+
+/// The song with its first piece replaced by a piece from 30 s into it: heard, it would start at a pitch far too high.
+QByteArray WithAForeignFirstPiece(QByteArray contents)
+{
+    const qsizetype from = 30 * kSongBytesPerSecond;
+    contents.replace(0, kPieceBytes, contents.mid(from, kPieceBytes));
+    return contents;
+}
+
+/// A line of the program's widget trace: what a control shows, and where.
+struct TracedText {
+    QString kind;
+    QRect place;
+    QString text;
+};
+
+std::vector<TracedText> ReadTrace(const QString& path)
+{
+    QFile file(path);
+    std::vector<TracedText> lines;
+    if (!file.open(QIODevice::ReadOnly))
+        return lines;
+    for (const QString& line : QString::fromUtf8(file.readAll()).split('\n')) {
+        const QStringList fields = line.split('\t');
+        if (fields.size() < 7)
+            continue;
+        const QStringList box = fields[2].split(' ');
+        lines.push_back(
+            {fields[0],
+             box.size() == 4 ? QRect(box[0].toInt(), box[1].toInt(), box[2].toInt(), box[3].toInt()) : QRect(),
+             fields.mid(6).join('\t')});
+    }
+    return lines;
+}
+
 /// A catalogue of one category with one song, a content service that answers for its torrent, the song's web seed
-/// (throttled) and a tracker, all on loopback; and the program with a data folder of its own that names them.
+/// (throttled), a tracker and an outside seeder (aria2, with DHT, local discovery and peer exchange off), all on
+/// loopback; and the program with a data folder of its own that names them.
 class StreamedSong : public testing::Test {
 protected:
     StreamedSong()
@@ -92,6 +137,9 @@ protected:
         QDir(home).removeRecursively();
         QDir().mkpath(home);
         qputenv("MELODRA_HOME", home.toUtf8());
+        m_sharedTrace = qgetenv("MELODRA_WIDGET_TRACE");
+        tracePath = home + "/widgets.txt";
+        qputenv("MELODRA_WIDGET_TRACE", tracePath.toUtf8());
         MakeCatalogue();
     }
 
@@ -102,6 +150,7 @@ protected:
         player.reset();
         seeder.reset();
         qputenv("MELODRA_HOME", m_sharedHome);
+        qputenv("MELODRA_WIDGET_TRACE", m_sharedTrace);
     }
 
     void MakeCatalogue()
@@ -113,29 +162,53 @@ protected:
         torrentPath = torrent;
         torrentBytes = ReadAll(torrent);
         contents = ReadAll(CatalogueSong());
-        const SongRecord song = MY_MUSIC_ITEM::Make("Catalogue Song", "Loopback Band", "song.mp3");
-        song->infoHash = made->infoHash;
-        std::iota(song->fileHash.begin(), song->fileHash.end(), 0x30);
-        song->sizeAndState = uint32_t(contents.size());
-        const Bytes record = song->Serialize();
-        WriteAll(home + "/qdepot/lib_cat.zip", "<cat name=\"Pop\" list=\"pop.dat\"/cat>");
-        WriteAll(home + "/qdepot/Pop/pop.dat",
-                 Packed(QByteArray(reinterpret_cast<const char*>(record.data()), qsizetype(record.size()))));
+        infoHash = made->infoHash;
+        WriteCategory({SongRecordBytes("Catalogue Song", 0x30, made->infoHash)});
+        cachedSong = home + "/Cache/$Files$/" + QString::fromStdString(HexText(infoHash).substr(0, 1)) + "/" +
+                     QString::fromStdString(HexText(infoHash).substr(1, 1)) + "/catalogue chirp.mp3";
         Profile settings = Profile::InIniFile(home + "/Melodra.ini");
         settings.WriteString("MusicBox", "ServiceUrl", server.Url());
         settings.WriteString("MusicBox", "ListenAddress", "127.0.0.1");
     }
 
+    /// A record of the catalogue whose file hash counts up from `firstByte`.
+    QByteArray SongRecordBytes(std::string_view title, uint8_t firstByte, const InfoHash& hash) const
+    {
+        const SongRecord song = MY_MUSIC_ITEM::Make(title, "Loopback Band", "song.mp3");
+        song->infoHash = hash;
+        std::iota(song->fileHash.begin(), song->fileHash.end(), firstByte);
+        song->sizeAndState = uint32_t(contents.size());
+        const Bytes record = song->Serialize();
+        return QByteArray(reinterpret_cast<const char*>(record.data()), qsizetype(record.size()));
+    }
+
+    void WriteCategory(const QByteArrayList& records)
+    {
+        WriteAll(home + "/qdepot/lib_cat.zip", "<cat name=\"Pop\" list=\"pop.dat\"/cat>");
+        WriteAll(home + "/qdepot/Pop/pop.dat", Packed(records.join()));
+    }
+
+    /// The content service's answer for the song whose file hash `fcrc` names: its torrent, packed.
+    virtual HttpResponse ServiceAnswer(const QByteArray& /*fcrc*/)
+    {
+        const QByteArray payload = Packed(torrentBytes);
+        return {200, "HTTP/1.0 200 OK\r\nContent-Length: " + QByteArray::number(payload.size()) + "\r\n" + payload};
+    }
+
     HttpResponse Serve(const HttpRequest& request)
     {
-        if (request.path.startsWith("/announce"))
+        if (request.path.startsWith("/announce")) {
+            ++announces;
             return {200, TrackerReply(peerPort)};
+        }
         if (request.path.startsWith("/qdepot/ReqID.ASP")) {
             ++serviceRequests;
-            const QByteArray payload = Packed(torrentBytes);
-            return {200, "HTTP/1.0 200 OK\r\nContent-Length: " + QByteArray::number(payload.size()) + "\r\n" + payload};
+            // The song's file hash is asked for in the address or in the body of the post.
+            const QByteArray fields = request.path + '&' + request.body + '&';
+            const qsizetype at = fields.indexOf("fcrc=") + 5;
+            return ServiceAnswer(fields.mid(at, fields.indexOf('&', at) - at));
         }
-        if (!request.path.startsWith("/qdepot/audio/file/"))
+        if (!request.path.startsWith("/qdepot/audio/file/") || webSeedOff)
             return {404};
         {
             std::lock_guard lock(m_pathsLock);
@@ -144,7 +217,95 @@ protected:
         // A held web seed answers nothing until it is let go: a source that has gone quiet.
         while (seedHeld)
             std::this_thread::sleep_for(20ms);
-        return ServeBytes(request, contents, seedRate);
+        const bool corrupt = !damaged.isEmpty() && (alwaysDamaged || !corruptServed);
+        HttpResponse response = ServeBytes(request, corrupt ? damaged : contents, seedRate);
+        if (corrupt && response.rangeStart >= 0 && response.rangeStart < kPieceBytes)
+            corruptServed = true;
+        servedBytes += response.body.size();
+        ++seedRequests;
+        return response;
+    }
+
+    /// aria2 seeding the song's file from `folder` at `rate` bytes a second, on loopback, as the one peer that the
+    /// tracker names.
+    void StartSeeder(const QString& folder, int rate)
+    {
+        const int port = FreePort();
+        seeder.emplace(QStringList{"aria2c", "--enable-dht=false", "--enable-dht6=false", "--bt-enable-lpd=false",
+                                   "--enable-peer-exchange=false", "--disable-ipv6", "--interface=127.0.0.1",
+                                   "--listen-port=" + QString::number(port), "--seed-ratio=0.0",
+                                   "--bt-seed-unverified=true", "--check-integrity=false",
+                                   "--max-overall-upload-limit=" + QString::number(rate), "--summary-interval=0",
+                                   "--console-log-level=warn", "--dir=" + folder, torrentPath});
+        // The program hears of it when it announces: it must be there by then.
+        ASSERT_TRUE(WaitUntil([port] { return Accepts(port); }, 10s)) << "aria2 does not listen";
+        peerPort = port;
+    }
+
+    void StartSeeder(int rate) { StartSeeder(QFileInfo(CatalogueSong()).absolutePath(), rate); }
+
+    void StopSeeder()
+    {
+        peerPort = 0;
+        seeder.reset();
+    }
+
+    /// Holds every source, or lets them go on: the web seed answers nothing, and the seeder stops where it is.
+    void HoldSources(bool held)
+    {
+        seedHeld = held;
+        if (seeder)
+            seeder->Signal(held ? SIGSTOP : SIGCONT);
+    }
+
+    /// The text of the first traced control of that kind for which `test` holds, once there is one.
+    std::optional<TracedText> WaitForTraced(const std::function<bool(const TracedText&)>& test,
+                                            std::chrono::seconds timeout = 20s)
+    {
+        std::optional<TracedText> found;
+        WaitUntil(
+            [&] {
+                for (const TracedText& line : ReadTrace(tracePath)) {
+                    if (test(line)) {
+                        found = line;
+                        return true;
+                    }
+                }
+                return false;
+            },
+            timeout);
+        return found;
+    }
+
+    /// What a row of the song list says of its song's download, once it says something for which `test` holds.
+    std::optional<QString> WaitForRowStatus(int row, const std::function<bool(const QString&)>& test,
+                                            std::chrono::seconds timeout = 20s)
+    {
+        const QPoint at = Screen(kFirstRow + QPoint(0, row * kRowHeight));
+        const std::optional<TracedText> line = WaitForTraced(
+            [&](const TracedText& l) {
+                return l.kind == "item" && l.place.top() <= at.y() && at.y() <= l.place.bottom() && test(l.text);
+            },
+            timeout);
+        return line ? std::optional(line->text) : std::nullopt;
+    }
+
+    /// What the mini player's title line says, once it says something for which `test` holds.
+    std::optional<QString> WaitForPlayerTitle(const std::function<bool(const QString&)>& test,
+                                              std::chrono::seconds timeout = 20s)
+    {
+        const QRect player = QRect(Screen({700, 400}), QSize(200, 80));
+        const std::optional<TracedText> line = WaitForTraced(
+            [&](const TracedText& l) { return l.kind == "label" && player.intersects(l.place) && test(l.text); },
+            timeout);
+        return line ? std::optional(line->text) : std::nullopt;
+    }
+
+    /// Whether the song in the program's cache is the whole song, to the byte.
+    bool CachedSongIsWhole() const
+    {
+        return QFileInfo(cachedSong).size() == contents.size() &&
+               RunProcess({"cmp", "-s", CatalogueSong(), cachedSong}).exitCode == 0;
     }
 
     void Start()
@@ -162,7 +323,7 @@ protected:
 
     void DoubleClickRow(int row)
     {
-        const QPoint at = Screen(kFirstRow + QPoint(0, row * 38));
+        const QPoint at = Screen(kFirstRow + QPoint(0, row * kRowHeight));
         OutputOf({"xdotool", "mousemove", QString::number(at.x()), QString::number(at.y()), "click", "--repeat", "2",
                   "--delay", "80", "1"});
     }
@@ -185,6 +346,9 @@ protected:
     }
 
     QString home;
+    QString tracePath;
+    QString cachedSong;
+    InfoHash infoHash{};
     QString torrentPath;
     QByteArray torrentBytes;
     QByteArray contents;
@@ -192,6 +356,16 @@ protected:
     std::atomic<bool> seedHeld = false;
     std::atomic<int> peerPort = 0;
     std::atomic<int> serviceRequests = 0;
+    std::atomic<int> announces = 0;
+    std::atomic<int64_t> servedBytes = 0;
+    std::atomic<int> seedRequests = 0;
+    /// The web seed answers 404 to every request.
+    std::atomic<bool> webSeedOff = false;
+    /// What the web seed sends in place of the song until it has sent a byte of its first piece; empty for the song.
+    QByteArray damaged;
+    /// It sends the damaged copy every time.
+    std::atomic<bool> alwaysDamaged = false;
+    std::atomic<bool> corruptServed = false;
     std::set<QByteArray> seedPaths;
     LoopbackServer server{[this](const HttpRequest& request) { return Serve(request); }};
     std::optional<ChildProcess> seeder;
@@ -201,6 +375,7 @@ private:
     static inline int s_homes = 0;
     std::mutex m_pathsLock;
     QByteArray m_sharedHome;
+    QByteArray m_sharedTrace;
 };
 
 } // namespace
@@ -295,4 +470,179 @@ TEST_F(StreamedSong, ASongWhoseDownloadFallsBehindIsHeldAndGoesOnFromWhereItsSou
     // The chunks measured lie 0.3 s of song apart.
     EXPECT_NEAR(after - before, 0.3, 0.6)
         << "the song went on at " << after << " s after stopping at " << before << " s, " << stallSeconds << " s later";
+}
+
+TEST_F(StreamedSong, ASongComesWholeFromItsWebSeedAndAnOutsideSeederTogether)
+{
+    // Each sends the song's bit rate.
+    seedRate = kSongBytesPerSecond;
+    StartSeeder(kSongBytesPerSecond);
+    Start();
+    DoubleClickRow(0);
+    ASSERT_TRUE(SecondsUntilSound(60s)) << "the song was not heard";
+    EXPECT_TRUE(WaitUntil([&] { return CachedSongIsWhole(); }, 90s))
+        << "the song did not arrive whole: " << servedBytes << " bytes came from the web seed";
+    RecordProperty("WebSeedBytes", std::to_string(servedBytes));
+    RecordProperty("SongBytes", std::to_string(contents.size()));
+    EXPECT_GT(servedBytes, kPieceBytes) << "the web seed sent nothing";
+    EXPECT_LT(servedBytes, contents.size() * 9 / 10) << "the seeder sent nothing";
+}
+
+TEST_F(StreamedSong, ASeederThatComesBackIsFoundAtTheTrackersIntervalAndTheSongGoesOn)
+{
+    webSeedOff = true;
+    StartSeeder(kSongBytesPerSecond * 6 / 5);
+    Start();
+    DoubleClickRow(0);
+    ASSERT_TRUE(SecondsUntilSound(60s)) << "the song was not heard";
+    std::this_thread::sleep_for(3s);
+    StopSeeder();
+    const auto buffering = [](const QString& text) { return text.startsWith("Buffering...("); };
+    ASSERT_TRUE(WaitForPlayerTitle(buffering, 45s)) << "the song never stalled";
+    // It waits for the seeder, and goes on with none.
+    std::this_thread::sleep_for(2s);
+    ASSERT_LT(player->LoudnessOfLast(1500), 100) << "the song went on without a seeder";
+    const int announcesBefore = announces;
+    // Another seeder, on another port that the tracker names: the tracker asks to be asked again every 5 s.
+    StartSeeder(kSongBytesPerSecond * 6 / 5);
+    const std::optional<double> back = SecondsUntilSound(60s);
+    RecordProperty("SecondsUntilHeardAgain", std::to_string(back.value_or(60)));
+    EXPECT_TRUE(back) << "the song did not go on; " << announces - announcesBefore << " announces meanwhile";
+}
+
+/// The first loud moment heard, and the second of the song that it lies at.
+static std::optional<double> FirstHeardSongSecond(const std::vector<int16_t>& heard)
+{
+    constexpr size_t kChunk = NullSink::kRate / 10 * 2;
+    for (size_t at = 0; at + 4 * kChunk <= heard.size(); at += kChunk) {
+        double sum = 0;
+        for (size_t i = at; i < at + kChunk; i += 2)
+            sum += double(heard[i]) * heard[i];
+        if (std::sqrt(sum / (kChunk / 2)) > 1000)
+            return SongSecondAt(heard, at + 2 * kChunk, kChunk);
+    }
+    return std::nullopt;
+}
+
+TEST_F(StreamedSong, APieceThatFailsItsHashIsNeverHeardAndIsFetchedAgain)
+{
+    // The web seed's first answer for the first piece holds the song's bytes from 30 s in.
+    damaged = WithAForeignFirstPiece(contents);
+    seedRate = kSongBytesPerSecond * 2;
+    StartSeeder(kSongBytesPerSecond);
+    Start();
+    DoubleClickRow(0);
+    ASSERT_TRUE(SecondsUntilSound(60s)) << "the song was not heard";
+    std::this_thread::sleep_for(2s);
+    ASSERT_TRUE(corruptServed) << "the damaged piece was never sent";
+    const std::optional<double> second = FirstHeardSongSecond(player->Heard());
+    ASSERT_TRUE(second);
+    RecordProperty("FirstHeardSongSecond", std::to_string(*second));
+    EXPECT_LT(*second, 2) << "the song started " << *second << " s in: the damaged piece was heard";
+    QFile cached(cachedSong);
+    ASSERT_TRUE(cached.open(QIODevice::ReadOnly));
+    EXPECT_TRUE(cached.read(kPieceBytes) == contents.left(kPieceBytes)) << "the first piece was not fetched again";
+}
+
+TEST_F(StreamedSong, ASongWhosePieceNeverMatchesItsHashIsGivenUpAndSaysSo)
+{
+    damaged = WithAForeignFirstPiece(contents);
+    alwaysDamaged = true;
+    seedRate = kSongBytesPerSecond * 4;
+    const QString folder = ScratchPath("damaged seed");
+    WriteAll(folder + "/" + QFileInfo(CatalogueSong()).fileName(), damaged);
+    StartSeeder(folder, kSongBytesPerSecond * 4);
+    Start();
+    DoubleClickRow(0);
+    EXPECT_TRUE(WaitForRowStatus(
+        0, [](const QString& text) { return text == "Cannot download"; }, 60s))
+        << seedRequests << " requests to the web seed";
+    EXPECT_TRUE(WaitForPlayerTitle([](const QString& text) {
+        return text.startsWith("The song cannot be downloaded");
+    })) << "the mini player does not say so";
+    const int requests = seedRequests;
+    std::this_thread::sleep_for(5s);
+    EXPECT_LE(seedRequests - requests, 1) << "the web seed is still asked";
+    RecordProperty("WebSeedRequestsUntilGivenUp", requests);
+    EXPECT_LT(player->LoudnessOfLast(5000), 1000) << "something was heard";
+}
+
+TEST_F(StreamedSong, AStalledSongShowsTheDownloadsOwnPercentage)
+{
+    seedRate = kSongBytesPerSecond * 11 / 10;
+    StartSeeder(kSongBytesPerSecond / 4);
+    Start();
+    DoubleClickRow(0);
+    ASSERT_TRUE(SecondsUntilSound(60s)) << "the song was not heard";
+    std::this_thread::sleep_for(4s);
+    HoldSources(true);
+    const std::optional<QString> title =
+        WaitForPlayerTitle([](const QString& text) { return text.startsWith("Buffering...("); }, 40s);
+    ASSERT_TRUE(title) << "the stall was not shown";
+    const int shown = title->mid(int(strlen("Buffering...("))).split('%').value(0).toInt();
+    const std::optional<QString> row = WaitForRowStatus(0, [](const QString& text) { return text.contains("%,"); });
+    HoldSources(false);
+    ASSERT_TRUE(row);
+    const int downloaded = row->split('%').value(0).toInt();
+    RecordProperty("ShownPercent", shown);
+    RecordProperty("RowPercent", downloaded);
+    EXPECT_GT(shown, 0) << title->toStdString();
+    EXPECT_NEAR(shown, downloaded, 1) << title->toStdString() << " while the row shows " << row->toStdString();
+}
+
+/// Songs whose torrents the content service does not give, each answered in its own wrong way.
+class BadServiceAnswers : public StreamedSong {
+protected:
+    struct Case {
+        uint8_t firstByte;
+        const char* row;
+        const char* player;
+    };
+    static constexpr Case kCases[] = {
+        {0x40, "Bad answer", "The content service's answer is unreadable"},
+        {0x50, "Bad length", "The content service's answer has the wrong length"},
+        {0x60, "Bad torrent", "The song's torrent from the content service is damaged"},
+        {0x70, "HTTP 500", "The content service failed: HTTP 500"},
+    };
+
+    BadServiceAnswers()
+    {
+        QByteArrayList records;
+        for (const Case& c : kCases) {
+            InfoHash hash{};
+            hash.fill(c.firstByte);
+            records.push_back(SongRecordBytes(std::string("Song ") + c.row, c.firstByte, hash));
+        }
+        WriteCategory(records);
+    }
+
+    HttpResponse ServiceAnswer(const QByteArray& fcrc) override
+    {
+        const QByteArray head = "HTTP/1.0 200 OK\r\nContent-Length: ";
+        const QByteArray torrent = Packed(torrentBytes);
+        const QByteArray notZlib = torrent.left(4) + "this is no zlib stream at all";
+        switch (fcrc.left(2).toInt(nullptr, 16)) {
+        case 0x40:
+            return {200, "<html><body>Service busy</body></html>"};
+        case 0x50:
+            return {200, head + QByteArray::number(torrent.size() + 7) + "\r\n" + torrent};
+        case 0x60:
+            return {200, head + QByteArray::number(notZlib.size()) + "\r\n" + notZlib};
+        default:
+            return {500, "busy"};
+        }
+    }
+};
+
+TEST_F(BadServiceAnswers, EachRowAndTheMiniPlayerSayWhatFailed)
+{
+    Start();
+    for (int row = 0; row < int(std::size(kCases)); ++row) {
+        const Case& c = kCases[row];
+        DoubleClickRow(row);
+        EXPECT_TRUE(WaitForRowStatus(row, [&](const QString& text) { return text == c.row; }))
+            << "row " << row << " does not say " << c.row;
+        EXPECT_TRUE(WaitForPlayerTitle([&](const QString& text) { return text == c.player; }))
+            << "the mini player does not say " << c.player;
+    }
 }

@@ -154,7 +154,10 @@ void LoopbackServer::Serve(int connection, std::stop_token stop)
         head += "Content-Type: application/octet-stream\r\n\r\n";
         if (!SendAll(connection, head.constData(), size_t(head.size())))
             return;
+        // A throttled body keeps to its rate on a busy machine too: each chunk waits for its own time since the first,
+        // so that a late wake-up is made up by the next.
         const qsizetype chunk = response.rate > 0 ? std::max(1, response.rate / 20) : response.body.size();
+        const auto start = std::chrono::steady_clock::now();
         for (qsizetype at = 0; at < response.body.size(); at += chunk) {
             if (stop.stop_requested())
                 return;
@@ -162,7 +165,8 @@ void LoopbackServer::Serve(int connection, std::stop_token stop)
                          size_t(std::min(chunk, response.body.size() - at))))
                 return;
             if (response.rate > 0)
-                std::this_thread::sleep_for(50ms);
+                std::this_thread::sleep_until(start +
+                                              std::chrono::duration<double>(double(at + chunk) / response.rate));
         }
     }
 }

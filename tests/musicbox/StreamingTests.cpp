@@ -106,6 +106,7 @@ protected:
     ~Streaming() override
     {
         seedQuiet = false;
+        middleHeld = false;
         closePending = true;
         BtEngineStop();
     }
@@ -118,7 +119,7 @@ protected:
         }
         if (!request.path.startsWith("/qdepot/audio/file/") || !serveSeed)
             return {404};
-        while (seedQuiet)
+        while (seedQuiet || (middleHeld && InTheMiddle(request)))
             std::this_thread::sleep_for(20ms);
         ++seedRequests;
         const bool corrupt = !damagedWebSeed.isEmpty() && (!corruptServed || alwaysDamaged);
@@ -127,6 +128,16 @@ protected:
             corruptServed = true;
         servedBytes += response.body.size();
         return response;
+    }
+
+    /// Whether the range asked for starts after the song's first piece and before its last.
+    bool InTheMiddle(const HttpRequest& request) const
+    {
+        const auto range = request.headers.find("range");
+        if (range == request.headers.end())
+            return true;
+        const int64_t first = range->second.mid(qsizetype(strlen("bytes="))).split('-').value(0).toLongLong();
+        return first >= kPieceBytes && first < (contents.size() - 1) / kPieceBytes * kPieceBytes;
     }
 
     /// A torrent of the song, which names the loopback tracker for an outside seeder, and a record of it whose web
@@ -285,6 +296,8 @@ protected:
     std::atomic<int> announces = 0;
     /// The web seed keeps its requests waiting: a source that has gone quiet, and not away.
     std::atomic<bool> seedQuiet = false;
+    /// The web seed keeps waiting the requests for any piece but the first and the last.
+    std::atomic<bool> middleHeld = false;
     std::atomic<bool> closePending = false;
     std::atomic<bool> stopped = false;
     std::atomic<int> peerPort = 0;
@@ -553,6 +566,32 @@ TEST_P(StreamStart, APlayerWhoseSoundCatchesUpWithTheDownloadHoldsItsClockThere)
     EXPECT_TRUE(
         WaitUntil([&] { return player->GetPosition() > REFERENCE_TIME((position + 1) * kUnitsPerSecond); }, 20s))
         << "the song did not go on";
+    player.reset();
+    WaitForMusicPlayerDeletions();
+}
+
+TEST_P(StreamStart, ThePlayerOfAnMp3IsBuiltFromItsFirstAndLastPiecesAlone)
+{
+    // The song is told apart from the kinds that other splitters look for far into a file: with only its ends there,
+    // its player must not wait for the pieces between them.
+    CurrentSettings() = {};
+    CurrentSettings().AudioRendererType = kNullUncompressedAudioRendererName.toString();
+    RegisterStockFilters();
+    const SongRecord song = MakeSong();
+    middleHeld = true;
+    StartSource(0);
+    StartEngine(song);
+    ASSERT_TRUE(WaitUntil([&] { return BtEngineGetRangePercent(*song, 0, contents.size()) == 100; }, 30s));
+    auto built = std::async(std::launch::async, [&] {
+        return std::make_unique<CMusicPlayerEngine>("song.mp3", MusicPlayerWindow{}, false,
+                                                    TorrentSong{song, contents.size(), 0});
+    });
+    const bool inTime = built.wait_for(10s) == std::future_status::ready;
+    middleHeld = false;
+    std::unique_ptr<CMusicPlayerEngine> player = built.get();
+    EXPECT_TRUE(inTime) << "the player waited for pieces between the song's ends";
+    EXPECT_TRUE(player->Built());
+    EXPECT_TRUE(player->Graph()->FindFilterByName("Mpa Splitter"));
     player.reset();
     WaitForMusicPlayerDeletions();
 }

@@ -35,12 +35,21 @@ constexpr int kArtistButtonLeft = 4;
 constexpr int kHoverButtonSize = 16;
 constexpr int kPlayIconSize = 32;
 
-/// The rows as the view sees them: their count only; the list draws them from its entries.
+/// The rows as the view sees them: their count, and what each says of its song's download for the tools that read a
+/// list's rows; the list draws them from its entries.
 class SongRowsModel final : public QAbstractListModel {
 public:
-    using QAbstractListModel::QAbstractListModel;
+    SongRowsModel(QObject* parent, std::function<QString(int)> statusText)
+        : QAbstractListModel(parent), m_statusText(std::move(statusText))
+    {}
     int rowCount(const QModelIndex& parent) const override { return parent.isValid() ? 0 : m_rows; }
-    QVariant data(const QModelIndex&, int) const override { return {}; }
+    QVariant data(const QModelIndex& index, int role) const override
+    {
+        // Not as the display role, which the view's search by typed letters would match.
+        if (role != Qt::AccessibleTextRole || !index.isValid() || index.row() >= m_rows)
+            return {};
+        return m_statusText(index.row());
+    }
     void SetRows(int rows)
     {
         beginResetModel();
@@ -55,6 +64,7 @@ public:
     }
 
 private:
+    std::function<QString(int)> m_statusText;
     int m_rows = 0;
 };
 
@@ -101,7 +111,10 @@ AlphaButton* MakeHoverButton(QWidget& parent, const QString& section, int width)
 CChildViewMusicBoxViewCenterReportCtrl::CChildViewMusicBoxViewCenterReportCtrl(QWidget* parent,
                                                                                CChildViewMusicBoxViewLeft* tree,
                                                                                SongListKind kind)
-    : QListView(parent), m_tree(tree), m_kind(kind), m_model(new SongRowsModel(this))
+    : QListView(parent),
+      m_tree(tree),
+      m_kind(kind),
+      m_model(new SongRowsModel(this, [this](int row) { return m_entries.GetStatusText(row); }))
 {
     setObjectName(QStringLiteral("songList"));
     setModel(m_model);

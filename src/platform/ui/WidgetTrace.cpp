@@ -161,7 +161,10 @@ QString Items(const QAbstractItemView& view, int window)
     for (int row = 0; row < model->rowCount(root); ++row) {
         for (int column = 0; column < columns; ++column) {
             const QModelIndex index = model->index(row, column, root);
-            const QString text = ShownText(index.data(Qt::DisplayRole).toString());
+            // A view that draws its rows itself may say what a row shows as the text that it gives assistive tools.
+            const QVariant display = index.data(Qt::DisplayRole);
+            const QString text =
+                ShownText((display.isValid() ? display : index.data(Qt::AccessibleTextRole)).toString());
             QRect area = view.visualRect(index);
             if (column == 0) {
                 area.setLeft(std::min(area.left() + textLeft, area.right()));
@@ -255,6 +258,15 @@ QString Controls(const QWidget& top, int window)
             out += Items(*view, window);
         } else if (auto* bar = qobject_cast<QMenuBar*>(widget)) {
             out += MenuItems(*bar, bar->actions(), window, [bar](QAction* a) { return bar->actionGeometry(a); });
+        } else if (const QVariant drawn = widget->property("drawnText"); drawn.isValid()) {
+            // A control that draws its own text says which, and where it draws it; one that scrolls a text too wide
+            // for it shows the whole text in turn.
+            const QString text = ShownText(drawn.toString());
+            const QRect shown = ShownRect(*widget, widget->property("drawnTextRect").toRect());
+            if (!text.isEmpty() && !shown.isEmpty())
+                out += Line(QStringLiteral("label"), window, shown, true,
+                            widget->property("scrolling").toBool() ? QStringLiteral("scrolling") : QString(), *widget,
+                            text);
         }
     }
     if (auto* menu = qobject_cast<const QMenu*>(&top))
