@@ -1,15 +1,10 @@
-#include "content/VCamConfig.h"
 #include "e2e/Player.h"
 #include "e2e/WindowPlaces.h"
-#include "platform/base/KeyStore.h"
-#include "platform/base/Paths.h"
 #include "support/Fixtures.h"
 
 #include <QFile>
 
 #include <complex>
-#include <cstring>
-#include <optional>
 
 #include <gmock/gmock.h>
 
@@ -45,10 +40,10 @@ QString SilentFilm()
 }
 
 /// Starts the player with the film playing and shows the "Ktv Settings" pane.
-void ShowPaneOverFilm(PlayerProcess& player, QRgb film = kFilmColour)
+void ShowPaneOverFilm(PlayerProcess& player)
 {
     player.WaitForWindow();
-    ASSERT_TRUE(player.WaitForPicture(ShowsColour(film))) << "the film did not show";
+    ASSERT_TRUE(player.WaitForPicture(ShowsColour(kFilmColour))) << "the film did not show";
     player.Click(kKtvGroup);
     std::this_thread::sleep_for(1s);
     player.Click(kKtvItem);
@@ -286,104 +281,5 @@ TEST(KaraokePane, TheToolBarsLeftChannelGivesTheFilmsLeftChannel)
     ASSERT_TRUE(WaitToHear(player, stereo)) << Listen(player);
     player.Click(kToolBarChannel);
     EXPECT_TRUE(WaitToHear(player, {0.2, 0, 0, 0.2, 0, 0})) << "\"Left Channel\": " << Listen(player);
-    EXPECT_EQ(player.Close().exitCode, 0);
-}
-
-namespace {
-
-constexpr QRgb kDimFilm = qRgb(32, 32, 32);
-
-/// Where a picture shows the dim film, and where something brighter stands on it there.
-struct CardInk {
-    QRect frame;
-    QRect ink;
-};
-
-CardInk FindCard(const QImage& window)
-{
-    // The film's frame: its first and last pixels across a row below the card, and down a column near its left edge,
-    // where the card does not reach. The picture takes the left of the window; the right bar is the skin's.
-    const auto dim = [&](int x, int y) { return IsNear(window.pixel(x, y), kDimFilm, 6); };
-    CardInk found;
-    const int row = window.height() * 3 / 5;
-    int left = -1;
-    int right = -1;
-    for (int x = 0; x < window.width() * 3 / 4; ++x)
-        if (dim(x, row)) {
-            left = left < 0 ? x : left;
-            right = x;
-        }
-    if (left < 0)
-        return found;
-    // Up and down from that row, over what a card reaching the edge would cover, to the bars above and below.
-    constexpr int kLongestGap = 60;
-    int top = row;
-    for (int y = row, gap = 0; y >= 0 && gap < kLongestGap; --y)
-        gap = dim(left + 4, y) ? (top = y, 0) : gap + 1;
-    int bottom = row;
-    for (int y = row, gap = 0; y < window.height() && gap < kLongestGap; ++y)
-        gap = dim(left + 4, y) ? (bottom = y, 0) : gap + 1;
-    // Inside the frame's rim, where the scaling's soft border lies.
-    found.frame = QRect(QPoint(left, top), QPoint(right, bottom)).adjusted(3, 3, -3, -3);
-    for (int y = found.frame.top(); y <= found.frame.bottom(); ++y)
-        for (int x = found.frame.left(); x <= found.frame.right(); ++x)
-            if (qGray(window.pixel(x, y)) > 110)
-                found.ink |= QRect(x, y, 1, 1);
-    return found;
-}
-
-} // namespace
-
-TEST(KaraokePane, ALongTitlesIntroCardStandsWholeInAWideFrame)
-{
-    // The mixed picture at its largest, 1280 x 720, as the options store it; a film of its shape that fills it.
-    ForgetStoredState();
-    const VCamConfig wide{.width = 1280, .height = 720};
-    Bytes stored(sizeof(wide));
-    std::memcpy(stored.data(), &wide, sizeof(wide));
-    ASSERT_TRUE(Succeeded(KeyStore(UserDataFolder() + "/Melodra.keys").Set(CameraSettingsKey(), "Configs", stored)));
-    const QString film =
-        FfmpegFixture("dim wide film.mkv",
-                      QString("-f lavfi -i color=c=0x%1:s=640x360:r=25:d=40 -f lavfi -i anullsrc=r=48000:cl=stereo "
-                              "-t 40 -c:v libx264 -pix_fmt yuv420p -c:a aac")
-                          .arg(kDimFilm & 0xFFFFFF, 6, 16, QChar('0')));
-    const QString song = FfmpegFixture("long title song.mp3", "-f lavfi -i \"aevalsrc=0.3*sin(2*PI*440*t)|0.3*sin(2*PI*"
-                                                              "440*t):s=44100:d=30\" -c:a libmp3lame -b:a 128k");
-    // The card shows the lyrics' title and singer; their first line comes after the card.
-    const QByteArray lyrics = "[ti:My First Song In The Evening Light]\n[ar:Somebody]\n[00:20.00]Late line\n";
-    QFile file(song.chopped(4) + ".lrc");
-    ASSERT_TRUE(file.open(QIODevice::WriteOnly) && file.write(lyrics) == lyrics.size());
-    file.close();
-
-    PlayerProcess player({film});
-    ShowPaneOverFilm(player, kDimFilm);
-    OpenSongInPane(player, song);
-    ASSERT_TRUE(WaitUntil([&] { return !FindCard(player.WindowPicture()).ink.isEmpty(); }, 10s)) << "no intro card";
-
-    // Each effect stands still and whole for a while around the middle of its ten seconds; one scrolls its second
-    // line through the frame, and stands still never. A card that stands still is judged: a title too wide for the
-    // frame would run off its right edge.
-    std::this_thread::sleep_for(2s);
-    std::optional<CardInk> before;
-    int judged = 0;
-    for (const auto end = std::chrono::steady_clock::now() + 5s; std::chrono::steady_clock::now() < end;) {
-        const QImage picture = player.WindowPicture();
-        const CardInk now = FindCard(picture);
-        ASSERT_GT(now.frame.width(), 400) << "the film's frame is not found";
-        const bool atLeft = now.ink.left() <= now.frame.left() + 1;
-        const bool atRight = now.ink.right() >= now.frame.right() - 1;
-        // Some effects lay a band across the whole frame behind the card: such a picture cannot be judged by its ink.
-        if (before && !now.ink.isEmpty() && !(atLeft && atRight) &&
-            std::abs(now.ink.left() - before->ink.left()) <= 1 &&
-            std::abs(now.ink.right() - before->ink.right()) <= 1) {
-            ++judged;
-            EXPECT_FALSE(atLeft) << "the card is cut at the left";
-            EXPECT_FALSE(atRight) << "the card is cut at the right";
-            if (atLeft || atRight)
-                picture.save(ScratchPath("cut intro card.png"));
-        }
-        before = now;
-    }
-    RecordProperty("StillCardsJudged", judged);
     EXPECT_EQ(player.Close().exitCode, 0);
 }

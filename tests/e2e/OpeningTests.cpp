@@ -137,9 +137,10 @@ ffmpeg -v error -f lavfi -i color=c=0x2040a0:s=320x240:r=25 -f lavfi -i sine=f=4
 TEST(OpeningFiles, DrawsTheTextTrackOfAnMp4FileThatFfmpegWrote)
 {
     const QString film = Fixture("text track.mp4", R"(
-printf '1\n00:00:00,000 --> 00:00:10,000\nHELLO MP4 TEXT\n' > lines.srt
-ffmpeg -v error -f lavfi -i color=c=0x2040a0:s=320x240:r=25 -f lavfi -i sine=f=440 -i lines.srt -t 10 \
+printf '1\n00:00:00,000 --> 00:00:30,000\nHELLO MP4 TEXT\n' > lines.srt
+ffmpeg -v error -f lavfi -i color=c=0x2040a0:s=320x240:r=25 -f lavfi -i sine=f=440 -i lines.srt -t 30 \
     -map 0 -map 1 -map 2 -c:v libx264 -pix_fmt yuv420p -c:a aac -c:s mov_text "$OUT"
+rm lines.srt
 )");
     // As ffprobe reads it: a text track, which ffmpeg gives the handler "sbtl", as Apple's tools do.
     EXPECT_EQ(RunProcess({"ffprobe", "-v", "error", "-select_streams", "s", "-show_entries", "stream=codec_name", "-of",
@@ -155,7 +156,13 @@ ffmpeg -v error -f lavfi -i color=c=0x2040a0:s=320x240:r=25 -f lavfi -i sine=f=4
 
     // The track's 18-pixel text is drawn on the 320 x 240 film and grows with it, soft at its edges.
     const auto showsLightText = [](const QImage& picture) {
-        const QRect lower = LowerPartOf(picture);
+        // The film's lower third, away from the window's own light texts.
+        QRect film;
+        for (int y = 0; y < picture.height(); y += 4)
+            for (int x = 0; x < picture.width() * 2 / 3; x += 4)
+                if (IsNear(picture.pixel(x, y), qRgb(0x20, 0x40, 0xa0), 12))
+                    film |= QRect(x, y, 1, 1);
+        const QRect lower = film.adjusted(4, film.height() * 2 / 3, -4, -4);
         int light = 0;
         for (int y = lower.top(); y <= lower.bottom(); ++y)
             for (int x = lower.left(); x <= lower.right(); ++x)
