@@ -162,10 +162,11 @@ void myToolRightClientRecord::CreateGrid()
     QStringList formats;
     for (const OutputFormat& format : kOutputFormats)
         formats << QString::fromLatin1(format.label);
-    settings
-        ->AddChildItem(std::make_unique<CPropertyGridItemEnum>(
-            Tr(kVideoCodecText), formats, ReadSetting(kFourCcName, kDefaultOutputFormat) & kOutputFormatMask))
-        ->SetID(kVideoCodecId);
+    // The formats' names need the pane's width.
+    auto* codec = settings->AddChildItem(std::make_unique<CPropertyGridItemEnum>(
+        Tr(kVideoCodecText), formats, ReadSetting(kFourCcName, kDefaultOutputFormat) & kOutputFormatMask));
+    codec->SetID(kVideoCodecId);
+    codec->SetCaptionAbove(true);
     const int quality = ((ReadSetting(kQualityName, kDefaultQuality) % kQualityCount) + kQualityCount) % kQualityCount;
     auto* bitrate = settings->AddChildItem(std::make_unique<CPropertyGridItemEnum>(
         Tr(kCodingBitrateText), QStringList{Tr(kLowBitrateText), Tr(kMediumBitrateText), Tr(kHighBitrateText)},
@@ -179,10 +180,9 @@ void myToolRightClientRecord::CreateGrid()
             help.isEmpty() ? std::function<void()>() : [help] { QDesktopServices::openUrl(help); }))
         ->SetID(kRecordAudioId);
     const QStringList devices = ListAudioInputDevices();
-    settings
-        ->AddChildItem(
-            std::make_unique<CPropertyGridItemEnum>(Tr(kAudioDeviceText), devices, devices.isEmpty() ? -1 : 0))
-        ->SetID(kAudioDeviceId);
+    auto* device = settings->AddChildItem(
+        std::make_unique<CPropertyGridItemEnum>(Tr(kAudioDeviceText), devices, devices.isEmpty() ? -1 : 0));
+    device->SetID(kAudioDeviceId);
     auto* source = settings->AddChildItem(std::make_unique<CPropertyGridItem>(Tr(kAudioSourceText)));
     source->SetID(kAudioSourceId);
     source->SetVisible(!kHasSystemMix);

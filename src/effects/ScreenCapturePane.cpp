@@ -186,7 +186,8 @@ void myToolRightClientScreenCapture::CreateGrid()
     QStringList formats;
     for (const OutputFormat& format : kOutputFormats)
         formats << QString::fromLatin1(format.label);
-    addEnum(capture, kVideoCodecText, formats, s.fourCc, kVideoCodecId);
+    // The formats' names need the pane's width.
+    addEnum(capture, kVideoCodecText, formats, s.fourCc, kVideoCodecId)->SetCaptionAbove(true);
     addEnum(capture, kCodingBitrateText, {Tr(kLowBitrateText), Tr(kMediumBitrateText), Tr(kHighBitrateText)}, s.quality,
             kBitrateId)
         ->SetVisible(false);

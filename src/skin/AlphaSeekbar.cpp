@@ -4,14 +4,23 @@
 #include "skin/Skin.h"
 #include "skin/SkinPaint.h"
 
+#include <algorithm>
+
 #include <QMouseEvent>
 #include <QPainter>
+#include <QStringList>
 #include <QTimerEvent>
 
 namespace {
 
 constexpr int kScrollMilliseconds = 60;
 constexpr int kScrollGap = 40;
+/// A song's name too wide for its line moves a pixel a step, 25 pixels a second, and rests two seconds at its start
+/// and at its end, as the status line's notices do.
+constexpr int kNameStepMilliseconds = 40;
+constexpr int kNameHoldSteps = 50;
+/// The room kept clear at either end of a scrolling name, so that its first and last letters show whole.
+constexpr int kNameMargin = 3;
 
 } // namespace
 
@@ -59,7 +68,16 @@ void AlphaTitle::SetTimeText(const QString& text)
     if (text == m_time)
         return;
     m_time = text;
+    m_nameStep = 0;
     update();
+}
+
+int AlphaTitle::NameScrollOffset(int step, int overflow)
+{
+    if (overflow <= 0)
+        return 0;
+    const int cycle = kNameHoldSteps + overflow + kNameHoldSteps;
+    return std::clamp(step % cycle - kNameHoldSteps, 0, overflow);
 }
 
 void AlphaTitle::SetBackground(const QImage& background)
@@ -97,40 +115,62 @@ void AlphaTitle::paintEvent(QPaintEvent*)
         painter.drawText(QRect(0, 0, width(), line), Qt::AlignVCenter | Qt::AlignLeft, m_title);
     }
     painter.setPen(Skin().TextColour().darker(130));
-    DrawFitted(painter, QRect(0, line, width(), height() - line), m_time);
+    DrawName(painter, QRect(0, line, width(), height() - line));
 }
 
-void AlphaTitle::DrawFitted(QPainter& painter, const QRect& area, const QString& text)
+QStringList AlphaTitle::NameLines(const QFontMetrics& metrics, const QSize& room) const
 {
-    const auto scaleOf = [&](const QString& lines) {
-        const QRectF needed = painter.fontMetrics().boundingRect(QRect(0, 0, 1 << 20, 1 << 20), Qt::AlignLeft, lines);
-        return std::min(
-            {1.0, area.width() / std::max(needed.width(), 1.0), area.height() / std::max(needed.height(), 1.0)});
-    };
-    // A song's name and singer may come as two lines; a name and singer on one line that must shrink to fit go onto
-    // two where that shows them larger.
-    QString lines = QString(text).replace(QStringLiteral("\r\n"), QStringLiteral("\n"));
-    double scale = scaleOf(lines);
-    if (const qsizetype dash = lines.lastIndexOf(QStringLiteral(" - "));
-        scale < 1 && dash > 0 && !lines.contains('\n')) {
-        const QString broken = lines.left(dash) + '\n' + lines.mid(dash + 3);
-        if (const double brokenScale = scaleOf(broken); brokenScale > scale) {
-            lines = broken;
-            scale = brokenScale;
+    // A song's name and singer come on two lines, or on one joined by " - "; either way they take two lines where the
+    // name alone is too wide and two fit, and share one where two do not.
+    QStringList lines = QString(m_time).replace(QStringLiteral("\r\n"), QStringLiteral("\n")).split(u'\n');
+    const int twoLines = metrics.lineSpacing() + metrics.height();
+    if (const qsizetype dash = m_time.lastIndexOf(QStringLiteral(" - "));
+        lines.size() == 1 && dash > 0 && metrics.horizontalAdvance(m_time) > room.width() && twoLines <= room.height())
+        lines = QStringList{m_time.left(dash), m_time.mid(dash + 3)};
+    if (lines.size() > 1 && metrics.lineSpacing() * (lines.size() - 1) + metrics.height() > room.height())
+        lines = QStringList{lines.join(QStringLiteral(" "))};
+    return lines;
+}
+
+void AlphaTitle::DrawName(QPainter& painter, const QRect& area)
+{
+    // The name keeps the panel's font, the program's text size, and a line too wide for the panel scrolls to show it
+    // whole in turn.
+    const QFontMetrics metrics = painter.fontMetrics();
+    const QStringList lines = NameLines(metrics, area.size());
+    const int height = metrics.lineSpacing() * int(lines.size() - 1) + metrics.height();
+    int y = area.top() + std::max(0, (area.height() - height) / 2);
+    bool scrolls = false;
+    painter.save();
+    painter.setClipRect(area);
+    for (const QString& text : lines) {
+        const int advance = metrics.horizontalAdvance(text);
+        const int overflow = advance - area.width() > 0 ? advance - (area.width() - 2 * kNameMargin) : 0;
+        scrolls |= overflow > 0;
+        const int x = area.left() + (overflow > 0 ? kNameMargin - NameScrollOffset(m_nameStep, overflow) : 0);
+        painter.drawText(QRect(x, y, std::max(area.width(), advance), metrics.height()),
+                         Qt::AlignVCenter | Qt::AlignLeft, text);
+        y += metrics.lineSpacing();
+    }
+    painter.restore();
+    if (scrolls != (m_nameTimer != 0)) {
+        if (scrolls) {
+            m_nameTimer = startTimer(kNameStepMilliseconds);
+        } else {
+            killTimer(m_nameTimer);
+            m_nameTimer = 0;
+            m_nameStep = 0;
         }
     }
-    painter.save();
-    painter.translate(area.topLeft());
-    painter.scale(scale, scale);
-    painter.drawText(QRectF(0, 0, area.width() / scale, area.height() / scale), Qt::AlignVCenter | Qt::AlignLeft,
-                     lines);
-    painter.restore();
 }
 
 void AlphaTitle::timerEvent(QTimerEvent* event)
 {
-    if (event->timerId() != m_timer)
+    if (event->timerId() == m_timer)
+        ++m_scroll;
+    else if (event->timerId() == m_nameTimer)
+        ++m_nameStep;
+    else
         return QWidget::timerEvent(event);
-    ++m_scroll;
     update();
 }

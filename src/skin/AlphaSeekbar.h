@@ -43,12 +43,17 @@ protected:
     void timerEvent(QTimerEvent* event) override;
 
 private:
-    /// Scaled down, never cut, when it does not fit.
-    static void DrawFitted(QPainter& painter, const QRect& area, const QString& text);
+    /// How far a line `overflow` pixels too wide has moved left after `step` steps of its scrolling.
+    static int NameScrollOffset(int step, int overflow);
+    /// The song's name and singer, as the lines that `room` shows them on.
+    QStringList NameLines(const QFontMetrics& metrics, const QSize& room) const;
+    void DrawName(QPainter& painter, const QRect& area);
 
     QString m_title;
     QString m_time;
     QImage m_background;
     int m_scroll = 0;
     int m_timer = 0;
+    int m_nameStep = 0;
+    int m_nameTimer = 0;
 };

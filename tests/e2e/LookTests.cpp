@@ -507,7 +507,11 @@ protected:
                                       .arg(e.rect.height());
             const bool mustFit =
                 e.kind != "item" || e.name == "treeView" || e.name == "listView" || e.name == "sidebar";
-            if (mustFit && e.kind != "edit" && !e.Is("elided") && !e.Is("scrolling")) {
+            // A narrow row breaks a caption onto two lines; a third makes a column of single words.
+            if (const qsizetype lines = e.text.count("\\n") + 1; e.kind == "label" && lines > 2)
+                m_faults << QString("on %1 lines: ").arg(lines) + where;
+            // A list box shows its choice whole, on more lines where it must: a cut choice is known only by opening it.
+            if (mustFit && e.kind != "edit" && !e.Is("scrolling")) {
                 if (!e.fits)
                     m_faults << "cut: " + where;
                 else if (e.Is("shrunk"))

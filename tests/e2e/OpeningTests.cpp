@@ -134,6 +134,51 @@ ffmpeg -v error -f lavfi -i color=c=0x2040a0:s=320x240:r=25 -f lavfi -i sine=f=4
     EXPECT_TRUE(WaitUntil([&] { return player.LoudnessOfLast(400) > kToneLoudness; }, std::chrono::seconds(15)));
 }
 
+TEST(OpeningFiles, DrawsTheTextTrackOfAnMp4FileThatFfmpegWrote)
+{
+    const QString film = Fixture("text track.mp4", R"(
+printf '1\n00:00:00,000 --> 00:00:30,000\nHELLO MP4 TEXT\n' > lines.srt
+ffmpeg -v error -f lavfi -i color=c=0x2040a0:s=320x240:r=25 -f lavfi -i sine=f=440 -i lines.srt -t 30 \
+    -map 0 -map 1 -map 2 -c:v libx264 -pix_fmt yuv420p -c:a aac -c:s mov_text "$OUT"
+rm lines.srt
+)");
+    // As ffprobe reads it: a text track, which ffmpeg gives the handler "sbtl", as Apple's tools do.
+    EXPECT_EQ(RunProcess({"ffprobe", "-v", "error", "-select_streams", "s", "-show_entries", "stream=codec_name", "-of",
+                          "csv=p=0", film})
+                  .output.trimmed(),
+              "mov_text");
+    QFile file(film);
+    ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+    const QByteArray bytes = file.readAll();
+    const qsizetype handler = bytes.indexOf("sbtl");
+    ASSERT_GE(handler, 12) << "the fixture has no sbtl handler";
+    EXPECT_EQ(bytes.mid(handler - 12, 4), "hdlr");
+
+    // The track's 18-pixel text is drawn on the 320 x 240 film and grows with it, soft at its edges.
+    const auto showsLightText = [](const QImage& picture) {
+        // The film's lower third, away from the window's own light texts.
+        QRect film;
+        for (int y = 0; y < picture.height(); y += 4)
+            for (int x = 0; x < picture.width() * 2 / 3; x += 4)
+                if (IsNear(picture.pixel(x, y), qRgb(0x20, 0x40, 0xa0), 12))
+                    film |= QRect(x, y, 1, 1);
+        const QRect lower = film.adjusted(4, film.height() * 2 / 3, -4, -4);
+        int light = 0;
+        for (int y = lower.top(); y <= lower.bottom(); ++y)
+            for (int x = lower.left(); x <= lower.right(); ++x)
+                light += std::min({qRed(picture.pixel(x, y)), qGreen(picture.pixel(x, y)),
+                                   qBlue(picture.pixel(x, y))}) > 185;
+        return light > 60;
+    };
+    PlayerProcess player({film});
+    player.WaitForWindow();
+    // The film shows whole under its text: no background of the track's covers it.
+    EXPECT_TRUE(player.WaitForPicture([&](const QImage& picture) {
+        return MiddleShows(picture, qRgb(0x20, 0x40, 0xa0)) && showsLightText(picture);
+    })) << "the film with its text under it does not show";
+    EXPECT_EQ(player.Close().exitCode, 0);
+}
+
 TEST(OpeningFiles, DrawsTheSubtitleFileBesideAnMpegFileWhosePathIsAwkward)
 {
     const QString folder = ScratchPath("My Songs: 卡拉OK");

@@ -95,10 +95,11 @@ private:
 struct PanePlaces {
     static constexpr QPoint kVideoRecordTask{-72, 230};
     static constexpr QPoint kSettingsCategory{-262, 99};
-    static constexpr QPoint kCodecList{-190, 138};
+    /// Under its caption, over the pane's width.
+    static constexpr QPoint kCodecList{-190, 163};
     /// With the settings closed.
     static constexpr QPoint kFirstListEntry{-289, 305};
-    static constexpr QPoint kRecordFolder{-295, 432};
+    static constexpr QPoint kRecordFolder{-295, 456};
     /// The tool bar's buttons, from the right and the bottom: the ones with captions on its lower row.
     static constexpr QPoint kPlay{-325, 60};
     static constexpr QPoint kDelete{-295, 60};

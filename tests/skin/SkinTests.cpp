@@ -17,11 +17,14 @@
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFileDialog>
+#include <QFontMetrics>
 #include <QMouseEvent>
 #include <QStyleHints>
 #include <QTreeView>
 
 #include <gmock/gmock.h>
+
+#include <functional>
 
 namespace {
 
@@ -278,30 +281,60 @@ TEST_F(Skins, APressOnABarMovesTheWindowOnlyOnceThePointerHasGoneTheDragDistance
 
 } // namespace
 
-TEST_F(Skins, ASongNameThatDoesNotFitTheTitleIsScaledDownNotCut)
+TEST_F(Skins, ASongNameTooWideForTheTitleScrollsAtTheProgramsTextSize)
 {
     // As the mini player's title is at the music box's fixed window size.
     constexpr QSize kTitleSize{132, 76};
-    AlphaTitle title;
-    title.resize(kTitleSize);
-    QImage black(kTitleSize, QImage::Format_RGB32);
-    black.fill(Qt::black);
-    title.SetBackground(black);
+    const int capHeight = QFontMetrics(Product().Ui.font).capHeight();
     for (const QString& name : {QStringLiteral("My First Song Of The Evening - Testers"),
-                                QStringLiteral("My First Song Of The Evening\r\n(Testers)")}) {
+                                QStringLiteral("My First Song Of The Evening\r\n(Testers)"),
+                                QStringLiteral("我的第一首歌在今晚的灯光下唱\r\n(演唱者)")}) {
+        AlphaTitle title;
+        title.resize(kTitleSize);
+        QImage black(kTitleSize, QImage::Format_RGB32);
+        black.fill(Qt::black);
+        title.SetBackground(black);
         title.SetTimeText(name);
-        const QImage shot = title.grab().toImage();
-        // The text's ink, in the lower half where the name goes.
-        QRect ink;
-        for (int y = kTitleSize.height() / 2; y < kTitleSize.height(); ++y)
-            for (int x = 0; x < kTitleSize.width(); ++x)
-                if (qGray(shot.pixel(x, y)) > 60)
-                    ink |= QRect(x, y, 1, 1);
-        EXPECT_GT(ink.width(), kTitleSize.width() / 2) << name.toStdString();
-        EXPECT_LT(ink.right(), kTitleSize.width() - 1) << name.toStdString() << ": cut at the right";
-        EXPECT_LT(ink.bottom(), kTitleSize.height() - 1) << name.toStdString() << ": cut at the bottom";
-        // Shrunk onto one line it would be a few pixels high: the singer goes onto a line of its own.
-        EXPECT_GE(ink.height(), 14) << name.toStdString() << ": too small to read";
+        // The rows of ink in the lower half, where the name goes, in runs: a line each.
+        const auto lines = [&] {
+            const QImage shot = title.grab().toImage();
+            std::vector<QRect> runs;
+            bool inRun = false;
+            for (int y = kTitleSize.height() / 2; y < kTitleSize.height(); ++y) {
+                QRect row;
+                for (int x = 0; x < kTitleSize.width(); ++x)
+                    if (qGray(shot.pixel(x, y)) > 60)
+                        row |= QRect(x, y, 1, 1);
+                if (!row.isEmpty() && inRun)
+                    runs.back() |= row;
+                else if (!row.isEmpty())
+                    runs.push_back(row);
+                inRun = !row.isEmpty();
+            }
+            return runs;
+        };
+        const std::vector<QRect> start = lines();
+        ASSERT_EQ(start.size(), 2U) << name.toStdString();
+        for (const QRect& line : start)
+            EXPECT_GE(line.height(), capHeight) << name.toStdString() << ": drawn smaller than the program's text";
+        EXPECT_GE(start[0].left(), 1) << name.toStdString() << ": its start is cut";
+        // The name is wider than the title: it moves until its end shows whole, and comes back to its start.
+        const auto waitFor = [&](const std::function<bool(const QRect&)>& test) {
+            QElapsedTimer clock;
+            clock.start();
+            while (clock.elapsed() < 30000) {
+                QApplication::processEvents(QEventLoop::AllEvents, 50);
+                if (const std::vector<QRect> now = lines(); !now.empty() && test(now[0]))
+                    return true;
+            }
+            return false;
+        };
+        EXPECT_TRUE(waitFor([&](const QRect& line) {
+            return line.left() == 0 && line.right() < kTitleSize.width() - 1;
+        })) << name.toStdString()
+            << ": its end never showed";
+        EXPECT_TRUE(waitFor([&](const QRect& line) { return line.left() >= 1; }))
+            << name.toStdString() << ": it never came back to its start";
     }
 }
 

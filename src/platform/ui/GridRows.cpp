@@ -7,6 +7,8 @@
 #include <QLineEdit>
 #include <QScrollArea>
 #include <QScrollBar>
+#include <QStyleOptionComboBox>
+#include <QStylePainter>
 #include <QTextLayout>
 #include <QToolButton>
 
@@ -60,7 +62,10 @@ CheckWithButton::CheckWithButton(const QString& caption, bool value, QString but
       m_button(std::move(button)),
       m_buttonId(buttonId),
       m_pressed(std::move(pressed))
-{}
+{
+    // Beside the caption, the check and its button would leave it a column of single words in a narrow pane.
+    SetCaptionAbove(true);
+}
 
 QWidget* CheckWithButton::CreateValueWidget(QWidget* parent)
 {
@@ -94,13 +99,29 @@ QString CaptionLines(const QString& caption, const QFont& font, int width)
     layout.beginLayout();
     for (QTextLine line = layout.createLine(); line.isValid(); line = layout.createLine()) {
         line.setLineWidth(width);
-        lines << breakable.mid(line.textStart(), line.textLength()).trimmed();
+        lines << breakable.mid(line.textStart(), line.textLength()).remove(u'\u200B').trimmed();
     }
     layout.endLayout();
     return lines.join('\n');
 }
 
 namespace {
+
+/// The width of the widest control that begins in the column.
+int WidestInColumn(const QGridLayout& layout, int column)
+{
+    int widest = 0;
+    for (int index = 0; index < layout.count(); ++index) {
+        int row = 0;
+        int from = 0;
+        int rows = 0;
+        int columns = 0;
+        layout.getItemPosition(index, &row, &from, &rows, &columns);
+        if (const QWidget* control = layout.itemAt(index)->widget(); control && from == column)
+            widest = std::max(widest, control->sizeHint().width());
+    }
+    return widest;
+}
 
 /// The width that a caption has: the caption column's; the row's for a caption above its control; the row's but for
 /// its control beside a narrow control. The body is laid out after this, so the row's width is the grid's.
@@ -119,9 +140,10 @@ int CaptionRoom(const CPropertyGrid& grid, QWidget& body, QLabel& label)
         return grid.CaptionWidth();
     const QMargins margins = layout->contentsMargins();
     int room = grid.width() - margins.left() - margins.right();
-    if (const QLayoutItem* beside = columns < layout->columnCount() ? layout->itemAtPosition(row, columns) : nullptr)
-        if (const QWidget* control = beside->widget())
-            room -= control->sizeHint().width() + layout->horizontalSpacing();
+    // The narrow controls share a column, as wide as the widest of them.
+    const int beside = WidestInColumn(*layout, columns);
+    if (beside > 0)
+        room -= beside + layout->horizontalSpacing();
     return std::max(grid.CaptionWidth(), room);
 }
 
@@ -145,6 +167,80 @@ void BreakCaptions(CPropertyGrid& grid)
     }
 }
 
+/// Shows a list box's choice on as many lines as the box's width needs, and makes the box as tall as they are; a box
+/// whose choice fits on one line is left to paint itself.
+class ChoiceLines final : public QObject {
+public:
+    explicit ChoiceLines(QComboBox& box) : QObject(&box), m_box(box)
+    {
+        box.installEventFilter(this);
+        QObject::connect(&box, &QComboBox::currentTextChanged, this, [this] { Fit(); });
+    }
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override
+    {
+        if (watched != &m_box)
+            return QObject::eventFilter(watched, event);
+        if (event->type() == QEvent::Resize || event->type() == QEvent::FontChange ||
+            event->type() == QEvent::StyleChange)
+            Fit();
+        if (event->type() == QEvent::Paint && m_box.property("shownLines").toString().contains(u'\n')) {
+            Paint();
+            return true;
+        }
+        return QObject::eventFilter(watched, event);
+    }
+
+private:
+    QStyleOptionComboBox Options() const
+    {
+        QStyleOptionComboBox options;
+        options.initFrom(&m_box);
+        options.editable = m_box.isEditable();
+        options.frame = m_box.hasFrame();
+        options.subControls = QStyle::SC_All;
+        options.currentText = m_box.currentText();
+        options.currentIcon = m_box.itemIcon(m_box.currentIndex());
+        options.iconSize = m_box.iconSize();
+        return options;
+    }
+
+    int TextRoom() const
+    {
+        const QStyleOptionComboBox options = Options();
+        const QRect field =
+            m_box.style()->subControlRect(QStyle::CC_ComboBox, &options, QStyle::SC_ComboBoxEditField, &m_box);
+        // The label is drawn a pixel in from either side of the field.
+        return field.width() - 2;
+    }
+
+    void Fit()
+    {
+        if (m_fitting || m_box.width() <= 0)
+            return;
+        m_fitting = true;
+        const QString lines = CaptionLines(m_box.currentText(), m_box.font(), std::max(1, TextRoom()));
+        m_box.setProperty("shownLines", lines);
+        const int extra = int(lines.count(u'\n')) * m_box.fontMetrics().lineSpacing();
+        m_box.setFixedHeight(m_box.sizeHint().height() + extra);
+        m_box.update();
+        m_fitting = false;
+    }
+
+    void Paint()
+    {
+        QStylePainter painter(&m_box);
+        QStyleOptionComboBox options = Options();
+        painter.drawComplexControl(QStyle::CC_ComboBox, options);
+        options.currentText = m_box.property("shownLines").toString();
+        painter.drawControl(QStyle::CE_ComboBoxLabel, options);
+    }
+
+    QComboBox& m_box;
+    bool m_fitting = false;
+};
+
 } // namespace
 
 void FitGridRows(CPropertyGrid& grid)
@@ -154,7 +250,7 @@ void FitGridRows(CPropertyGrid& grid)
         if (list->property("fitted").toBool())
             continue;
         list->setProperty("fitted", true);
-        // A choice wider than the row is cut in the box, and shows whole in its list and its tool tip.
+        // A choice wider than the row goes onto more lines in the box, and shows whole in its list and its tool tip.
         list->setSizeAdjustPolicy(QComboBox::AdjustToMinimumContentsLengthWithIcon);
         list->setMinimumContentsLength(4);
         // The box keeps the least width that it worked out before; a width of its own rules over that.
@@ -162,6 +258,7 @@ void FitGridRows(CPropertyGrid& grid)
         list->view()->setMinimumWidth(list->view()->sizeHintForColumn(0) + 2 * list->view()->frameWidth());
         list->setToolTip(list->currentText());
         QObject::connect(list, &QComboBox::currentTextChanged, list, &QWidget::setToolTip);
+        new ChoiceLines(*list);
     }
     for (QLineEdit* edit : grid.findChildren<QLineEdit*>()) {
         if (edit->property("fitted").toBool())
@@ -221,6 +318,10 @@ void SizeGridInArea(CPropertyGrid& grid, QScrollArea& area)
     const QSize view = area.maximumViewportSize();
     const int least = grid.minimumSizeHint().height();
     const bool scrolls = least > view.height();
-    const int width = view.width() - (scrolls ? area.verticalScrollBar()->sizeHint().width() : 0);
-    grid.resize(std::max(0, width), std::max(least, view.height()));
+    const int width = std::max(0, view.width() - (scrolls ? area.verticalScrollBar()->sizeHint().width() : 0));
+    const bool narrower = width != grid.width();
+    grid.resize(width, std::max(least, view.height()));
+    // The captions were broken for the width that the grid had; a scroll bar that comes or goes changes it.
+    if (narrower)
+        FitGridRows(grid);
 }

@@ -45,8 +45,8 @@ private:
     QPointer<ElidedText> m_text;
 };
 
-/// A check item with a small button after the box; `pressed` runs when the button is. Without `pressed` the button is
-/// disabled.
+/// A check item with a small button after the box, under its caption; `pressed` runs when the button is. Without
+/// `pressed` the button is disabled.
 class CheckWithButton : public CPropertyGridItemBool {
 public:
     CheckWithButton(const QString& caption, bool value, QString button, int buttonId, std::function<void()> pressed);
@@ -65,8 +65,8 @@ private:
 QString CaptionLines(const QString& caption, const QFont& font, int width);
 
 /// Lays the grid's rows out so that each caption and control shows whole in the caption column's width: captions on
-/// as many lines as they need, lists and edits cut with their whole text in a tool tip. Call it again whenever the
-/// grid has made its rows anew.
+/// as many lines as they need, a list's choice on as many lines as the box's width needs, edits cut; a list or an edit
+/// has its whole text in a tool tip. Call it again whenever the grid has made its rows anew.
 void FitGridRows(CPropertyGrid& grid);
 
 /// Gives the grid the width of the scroll area's view, and its height unless its rows need more; they then scroll.

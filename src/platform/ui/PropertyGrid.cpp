@@ -21,11 +21,11 @@
 
 namespace {
 
-/// A check box alone leaves its caption the room beside it.
+/// A check box alone, or a control that says it is narrow, leaves its caption the room beside it.
 bool IsNarrowControl(const QWidget& control)
 {
     const auto* check = qobject_cast<const QCheckBox*>(&control);
-    return check && check->text().isEmpty();
+    return (check && check->text().isEmpty()) || control.property("narrow").toBool();
 }
 
 QColor FromColorref(uint32_t colorref)

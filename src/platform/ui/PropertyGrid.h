@@ -45,7 +45,9 @@ public:
     /// An item whose control fills the grid to its bottom, without a caption column.
     virtual bool IsFullHeight() const { return false; }
     /// An item whose caption takes a line of its own, with the control under it over the whole row.
-    virtual bool HasCaptionAbove() const { return false; }
+    virtual bool HasCaptionAbove() const { return m_captionAbove; }
+    /// Puts the caption above the control, for a control whose text needs the row's width in a narrow pane.
+    void SetCaptionAbove(bool above) { m_captionAbove = above; }
     /// An item whose control holds a state of its own (a hosted window, a meter that is fed): the grid moves that
     /// control when it lays its rows out again, rather than make it anew. Such a control is made with the first
     /// layout, also of a collapsed category, and lives as long as the item.
@@ -75,6 +77,7 @@ private:
     int m_height = 0;
     bool m_visible = true;
     bool m_readOnly = false;
+    bool m_captionAbove = false;
     CPropertyGridCategory* m_category = nullptr;
     QPointer<QWidget> m_widget;
     QPointer<QLabel> m_label;

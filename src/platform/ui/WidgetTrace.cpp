@@ -227,10 +227,17 @@ QString Controls(const QWidget& top, int window)
                                    : button->fontMetrics().horizontalAdvance(text) <= ButtonTextRoom(*button);
             out += Line(QStringLiteral("button"), window, shown, fits, ButtonState(*button), *button, text);
         } else if (auto* combo = qobject_cast<QComboBox*>(widget)) {
-            const QString text = ShownText(combo->currentText());
+            // A box that shows its choice on more lines than one says how it broke it.
+            const QString lines = combo->property("shownLines").toString();
+            const QString text = ShownText(lines.contains(QLatin1Char('\n')) ? lines : combo->currentText());
             const QRect shown = ShownRect(*combo, combo->rect());
             const int arrow = combo->style()->pixelMetric(QStyle::PM_ScrollBarExtent, nullptr, combo);
-            const bool fits = combo->fontMetrics().horizontalAdvance(text) <= combo->width() - arrow - 2 * kFrameRoom;
+            bool fits = true;
+            for (const QString& line : text.split(QLatin1Char('\n')))
+                fits &= combo->fontMetrics().horizontalAdvance(line) <= combo->width() - arrow - 2 * kFrameRoom;
+            fits &= combo->fontMetrics().lineSpacing() * int(text.count(QLatin1Char('\n'))) +
+                        combo->fontMetrics().height() <=
+                    combo->height();
             // A choice that the box shortens and its tool tip shows whole.
             const bool elided = !fits && combo->toolTip() == combo->currentText();
             if (!text.isEmpty() && !shown.isEmpty())

@@ -240,7 +240,7 @@ SsaEvent ConvertTx3gToSsa(const QString& text, const TimedTextEntry& entry, Byte
     return {QString::asprintf(R"(0,0,Text,,%d,%d,%d,%d,,{\clip(%d,%d,%d,%d)})", left, right, top, bottom, box.left,
                               box.top, box.right, box.bottom) +
                 markup.TaggedText(),
-            box};
+            box, !markup.TextBox().IsEmpty()};
 }
 
 TextPackets ConvertTextSample(ByteSpan sample, const TimedTextEntry* entry, const TextStage& stage)
@@ -256,7 +256,9 @@ TextPackets ConvertTextSample(ByteSpan sample, const TimedTextEntry* entry, cons
     if (entry) {
         const SsaEvent event = ConvertTx3gToSsa(text, *entry, in.Rest(), stage);
         packets.styled = EncodeUtf8(event.line);
-        if (entry->background.alpha != 0)
+        // A background fills the box that the file gives. ffmpeg gives none, with an opaque black background, and
+        // the whole frame would hide the picture.
+        if (entry->background.alpha != 0 && event.boxGiven)
             packets.background = EncodeUtf8(BackgroundLine(event.box, entry->background));
     } else {
         packets.styled = "0,0,Text,,0000,0000,0000,0000,," + packets.plain;

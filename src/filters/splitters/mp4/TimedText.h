@@ -19,6 +19,8 @@ struct TextStage {
 struct SsaEvent {
     QString line;
     RECT box; ///< The part of the frame that the text is laid out in.
+    /// Whether the description or the sample gave the box; without one the text has the whole frame.
+    bool boxGiven = false;
 };
 
 /// `modifiers` are the boxes that follow the text in its sample.

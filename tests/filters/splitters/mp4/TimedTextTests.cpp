@@ -64,6 +64,12 @@ TEST(Mp4TimedText, TheBoxGivesMarginsAndBackground)
     EXPECT_TRUE(packets.styled.startsWith(R"(0,0,Text,,27,517,412,32,,{\clip(25,410,125,450)})"));
     EXPECT_EQ(packets.background.toStdString(), R"(0,-1,Text,,0,0,0,0,,{\an7\pos(25,410)\1c332211\1a3f\bord0\shad0})"
                                                 R"({\p1}m 0 0 l 100 0 l 100 40 l 0 40 {\p0})");
+    // Without a box, as ffmpeg writes its text tracks with an opaque black background, the text has the frame and
+    // no background covers the picture.
+    entry.background.alpha = 0xFF;
+    const TextPackets boxless = Convert("x", {}, &entry, {{640, 480}, {}, 1});
+    EXPECT_TRUE(boxless.styled.startsWith(R"(0,0,Text,,2,2,2,2,,{\clip(0,0,640,480)})"));
+    EXPECT_TRUE(boxless.background.isEmpty()) << boxless.background.toStdString();
 }
 
 TEST(Mp4TimedText, WideTextAndLineBreaksAreRecoded)
