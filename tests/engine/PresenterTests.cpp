@@ -200,7 +200,8 @@ TEST_F(Presenter, PlanarPictureWithFlatChromaIsConvertedAsBt601)
 }
 
 // A plain surface keeps its frame as it came and draws it into the window converted and scaled in one pass: the
-// picture is the one that a converted surface gives, to within rounding, and the bitmap is still the frame's RGB.
+// picture is the one that a converted surface gives, but for rounding and the planar chroma, which is filtered once
+// where the surface's picture filters it twice; and the bitmap is still the frame's RGB.
 TEST_F(Presenter, PlainSurfaceDrawsItsFrameStraightIntoTheWindow)
 {
     const QSize size(64, 48);
@@ -227,15 +228,16 @@ TEST_F(Presenter, PlainSurfaceDrawsItsFrameStraightIntoTheWindow)
     struct Case {
         const char* what;
         VideoFrame frame;
+        int tolerance;
     };
-    const Case cases[] = {{"RGB", Frame(size, smooth)}, {"planar", planar}};
+    const Case cases[] = {{"RGB", Frame(size, smooth), 1}, {"planar", planar, 3}};
     for (const Case& test : cases) {
         SCOPED_TRACE(test.what);
         std::array<QImage, 2> shown;
         std::array<std::vector<uint8_t>, 2> bitmaps;
         for (const SurfaceUsage usage : {SurfaceUsage::Offscreen, SurfaceUsage::Texture3D}) {
-            Set(usage, ResizerKind::Bilinear);
             SetUp();
+            Set(usage, ResizerKind::Bilinear);
             const size_t i = usage == SurfaceUsage::Offscreen ? 0 : 1;
             Show(test.frame, {40, 30}, QRect(4, 3, 32, 24));
             shown[i] = m_presenter->Presented();
@@ -249,7 +251,7 @@ TEST_F(Presenter, PlainSurfaceDrawsItsFrameStraightIntoTheWindow)
                 for (const int shift : {0, 8, 16})
                     worst = std::max(
                         worst, std::abs(Channel(shown[0].pixel(x, y), shift) - Channel(shown[1].pixel(x, y), shift)));
-        EXPECT_LE(worst, 2);
+        EXPECT_LE(worst, test.tolerance);
         EXPECT_EQ(shown[0].pixel(3, 3) & 0xFFFFFF, 0u) << "drawn outside the video";
         EXPECT_NE(shown[0].pixel(4, 3) & 0xFFFFFF, 0u) << "the video's corner is not drawn";
         ASSERT_EQ(bitmaps[0].size(), 40u + size_t(size.width()) * size.height() * 4);
