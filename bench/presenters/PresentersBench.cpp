@@ -1,6 +1,6 @@
-// The VMR-9 and EVR presenters against mpv on one 1080p H.264 clip shown at its own size: the CPU time of 30 s of
-// playback, beside mpv's software OpenGL output and, for the record, its X11 output; and one paint of a 1080p frame
-// through the bicubic resizer.
+// The VMR-9 and EVR presenters against mpv on one 1080p H.264 clip at Zoom 100 %, which fits the picture into the
+// skin's pane (mpv shows it in a window of its own size): the CPU time of 30 s of playback, beside mpv's software
+// OpenGL output and, for the record, its X11 output; and one paint of a 1080p frame through the bicubic resizer.
 
 #include "engine/presenters/VMR9AllocatorPresenter.h"
 #include "platform/base/Paths.h"

@@ -202,6 +202,10 @@ class Direct3DPresenter : public VideoPresenter {};
 /// The DirectDraw-7 presenter.
 class DirectDrawPresenter : public VideoPresenter {};
 
+/// The renderers that blend the on-screen display over the picture: the pane's window on the mixer's road, the stock
+/// renderer's own window, and the VMR-9 and EVR presenters.
+class DisplayMixer : public VideoPresenter {};
+
 TEST_P(VideoPresenter, NormalSizeShowsTheRgbPicturePixelForPixel)
 {
     const QString film = RgbFilm();
@@ -706,9 +710,79 @@ TEST_P(DirectDrawPresenter, StatisticsAreNotDrawn)
     EXPECT_TRUE(WaitToSee(836, expected, 0)) << "the picture changed";
 }
 
+/// Where the message box's blue shows in `picture`; empty when it does not.
+QRect MessageBoxIn(const QImage& picture)
+{
+    QRect box;
+    for (int y = 0; y < picture.height() / 3; ++y)
+        for (int x = 0; x < picture.width(); ++x)
+            if (IsNear(picture.pixel(x, y), qRgb(0x00, 0x60, 0xB7), 10))
+                box |= QRect(x, y, 1, 1);
+    return box;
+}
+
+// A change of the on-screen display is presented at once over the picture on show: on a film of one picture a second,
+// whose next picture would bring it up to a second late, and on a paused one, which gets no other paint.
+TEST_P(DisplayMixer, AMessageShowsAtOnceOverThePictureOnShow)
+{
+    const QString film = FfmpegFixture("presenter white one a second.avi",
+                                       "-f lavfi -i color=c=white:s=160x120:r=1 -f lavfi -i anullsrc=r=48000:cl=stereo "
+                                       "-t 60 -c:v rawvideo -pix_fmt bgr24 -c:a pcm_s16le");
+    Start(film, "Show OSD=1\n");
+    ASSERT_TRUE(player->WaitForPicture([](const QImage& picture) {
+        return ShareNear(picture, picture.rect(), qRgb(255, 255, 255), 10) > 0.05;
+    })) << "no picture";
+    // A first message shows where the box stands.
+    Command(908);
+    QRect box;
+    ASSERT_TRUE(player->WaitForPicture(
+        [&](const QImage& picture) {
+            box = MessageBoxIn(picture);
+            return box.width() > 40 && box.height() > 20;
+        },
+        std::chrono::seconds(6)))
+        << "no message";
+    // A strip of the box's padding left of its words, which is all blue while the box shows: grey 77 in the recording.
+    const QRect strip(player->WindowRect().topLeft() + box.topLeft() + QPoint(3, 3), QSize(14, 6));
+    const auto blue = [](QByteArrayView frame) {
+        return std::ranges::all_of(frame, [](char grey) { return std::abs(uint8_t(grey) - 77) <= 20; });
+    };
+    const auto boxGone = [&] {
+        return player->WaitForPicture([](const QImage& picture) { return MessageBoxIn(picture).isEmpty(); },
+                                      std::chrono::seconds(9));
+    };
+    ASSERT_TRUE(boxGone()) << "the first message stayed";
+    for (const bool paused : {false, true}) {
+        if (paused) {
+            Command(888);
+            std::this_thread::sleep_for(std::chrono::seconds(1));
+        }
+        for (int round = 0; round < (paused ? 2 : 4); ++round) {
+            SCOPED_TRACE(testing::Message() << (paused ? "paused, " : "playing, ") << "round " << round);
+            // The recording's times are the wall clock's, in seconds.
+            double asked = 0;
+            std::thread asker([&] {
+                std::this_thread::sleep_for(std::chrono::seconds(3));
+                asked = std::chrono::duration<double>(std::chrono::system_clock::now().time_since_epoch()).count();
+                Command(round % 2 ? 907 : 908);
+            });
+            const PlayerProcess::PictureAndSound recorded =
+                player->RecordPictureAndSound(strip, std::chrono::seconds(6));
+            asker.join();
+            ASSERT_FALSE(recorded.frameTimes.empty());
+            ASSERT_LT(recorded.frameTimes.front(), asked) << "the recording began late";
+            const std::vector<double> shown = recorded.LitStarts(blue);
+            ASSERT_FALSE(shown.empty()) << "no message within three seconds";
+            EXPECT_LT(shown.front() - asked, 0.3) << "the message came late";
+            ASSERT_TRUE(boxGone()) << "the message stayed";
+        }
+    }
+}
+
 INSTANTIATE_TEST_SUITE_P(Renderers, MixerRoad, testing::Values(0));
 INSTANTIATE_TEST_SUITE_P(Renderers, VideoPresenter, testing::Values(5, 6, 11));
 INSTANTIATE_TEST_SUITE_P(Renderers, Direct3DPresenter, testing::Values(6, 11));
 INSTANTIATE_TEST_SUITE_P(Renderers, DirectDrawPresenter, testing::Values(5));
+INSTANTIATE_TEST_SUITE_P(Renderers, DisplayMixer, testing::Values(0, 1, 6, 11));
 
 } // namespace

@@ -199,6 +199,66 @@ TEST_F(Presenter, PlanarPictureWithFlatChromaIsConvertedAsBt601)
     }
 }
 
+// A plain surface keeps its frame as it came and draws it into the window converted and scaled in one pass: the
+// picture is the one that a converted surface gives, but for rounding and the planar chroma, which is filtered once
+// where the surface's picture filters it twice; and the bitmap is still the frame's RGB.
+TEST_F(Presenter, PlainSurfaceDrawsItsFrameStraightIntoTheWindow)
+{
+    const QSize size(64, 48);
+    const auto smooth = [](int x, int y) {
+        return uint32_t(40 + 2 * x) << 16 | uint32_t(30 + 3 * y) << 8 | uint32_t(200 - x - y);
+    };
+    VideoFrame planar;
+    planar.format.subtype = MEDIASUBTYPE_I420;
+    planar.format.size = size;
+    planar.format.storedSize = size;
+    planar.format.aspect = size;
+    std::vector<uint8_t> planes(size_t(size.width()) * size.height() * 3 / 2);
+    const size_t lumaBytes = size_t(size.width()) * size.height();
+    const QSize chroma = size / 2;
+    for (int y = 0; y < size.height(); ++y)
+        for (int x = 0; x < size.width(); ++x)
+            planes[size_t(y) * size.width() + x] = uint8_t(16 + 2 * (x + y));
+    for (int y = 0; y < chroma.height(); ++y)
+        for (int x = 0; x < chroma.width(); ++x) {
+            planes[lumaBytes + size_t(y) * chroma.width() + x] = uint8_t(100 + 2 * x);
+            planes[lumaBytes * 5 / 4 + size_t(y) * chroma.width() + x] = uint8_t(160 - 2 * y);
+        }
+    planar.sample = MakeSample(planes);
+    struct Case {
+        const char* what;
+        VideoFrame frame;
+        int tolerance;
+    };
+    const Case cases[] = {{"RGB", Frame(size, smooth), 1}, {"planar", planar, 3}};
+    for (const Case& test : cases) {
+        SCOPED_TRACE(test.what);
+        std::array<QImage, 2> shown;
+        std::array<std::vector<uint8_t>, 2> bitmaps;
+        for (const SurfaceUsage usage : {SurfaceUsage::Offscreen, SurfaceUsage::Texture3D}) {
+            SetUp();
+            Set(usage, ResizerKind::Bilinear);
+            const size_t i = usage == SurfaceUsage::Offscreen ? 0 : 1;
+            Show(test.frame, {40, 30}, QRect(4, 3, 32, 24));
+            shown[i] = m_presenter->Presented();
+            bitmaps[i] = m_presenter->GetDIB().ValueOr({});
+        }
+        ASSERT_EQ(shown[0].size(), QSize(40, 30));
+        ASSERT_EQ(shown[1].size(), QSize(40, 30));
+        int worst = 0;
+        for (int y = 0; y < 30; ++y)
+            for (int x = 0; x < 40; ++x)
+                for (const int shift : {0, 8, 16})
+                    worst = std::max(
+                        worst, std::abs(Channel(shown[0].pixel(x, y), shift) - Channel(shown[1].pixel(x, y), shift)));
+        EXPECT_LE(worst, test.tolerance);
+        EXPECT_EQ(shown[0].pixel(3, 3) & 0xFFFFFF, 0u) << "drawn outside the video";
+        EXPECT_NE(shown[0].pixel(4, 3) & 0xFFFFFF, 0u) << "the video's corner is not drawn";
+        ASSERT_EQ(bitmaps[0].size(), 40u + size_t(size.width()) * size.height() * 4);
+        EXPECT_EQ(bitmaps[0], bitmaps[1]);
+    }
+}
+
 TEST_F(Presenter, EmptyWindowOrVideoDrawsNothing)
 {
     const VideoFrame frame = Frame({8, 8}, Pattern);

@@ -144,6 +144,7 @@ HRESULT CDX9AllocatorPresenter::CreateRenderDevice()
     m_intermediate.reset();
     m_procAmpTarget.reset();
     m_upload.reset();
+    m_slotFrames = {};
     m_resizersTried = false;
 
     m_screen = m_window.Screen();
@@ -199,33 +200,66 @@ void CDX9AllocatorPresenter::ReleaseVideoSurfaces()
     for (int slot = 0; slot <= std::min(m_surfaceCount + 1, kVideoSlotCount - 1); ++slot) {
         m_videoSurfaces[size_t(slot)].reset();
         m_videoTextures[size_t(slot)] = false;
+        m_slotFrames[size_t(slot)] = {};
     }
     m_intermediate.reset();
 }
 
 HRESULT CDX9AllocatorPresenter::LoadFrame(gfx::Context& context, const gfx::Pixels& pixels)
 {
-    gfx::Texture* surface = m_videoSurfaces[size_t(m_currentSurface)].get();
+    const size_t slot = size_t(m_currentSurface);
+    gfx::Texture* surface = m_videoSurfaces[slot].get();
     if (!surface)
         return E_FAIL;
+    // Shaders and quads read a texture's RGB, and the tearing test writes into the surface. A plain surface's RGB
+    // would be a whole picture drawn for each frame, on a software renderer most of a paint's cost, only to be scaled
+    // down into the window: it is drawn when something asks for it.
+    SlotFrame& kept = m_slotFrames[slot];
+    if (!m_videoTextures[slot] && !PresenterFlags::tearingTest) {
+        if (!kept.texture)
+            kept.texture = std::make_unique<gfx::Texture>();
+        RETURN_IF_FAILED(context.Upload(*kept.texture, pixels));
+        kept.stored = pixels.size;
+        kept.unconverted = true;
+        return context.Check();
+    }
+    kept = {};
     if (!m_upload)
         m_upload = std::make_unique<gfx::Texture>();
     RETURN_IF_FAILED(context.Upload(*m_upload, pixels));
-    context.SetTarget(*surface);
+    return DrawIntoSurface(context, *surface, *m_upload, pixels.size);
+}
+
+HRESULT CDX9AllocatorPresenter::DrawIntoSurface(gfx::Context& context, gfx::Texture& surface, const gfx::Texture& frame,
+                                                QSize stored)
+{
+    context.SetTarget(surface);
     gfx::Quad quad;
     // The surface's rows lie top-down, so the quad is drawn upside down; the stored picture's padding is left out.
-    const QSize size = surface->Size();
-    quad.source = QRectF(0, 0, std::min(1.0, double(size.width()) / pixels.size.width()),
-                         std::min(1.0, double(size.height()) / pixels.size.height()));
+    const QSize size = surface.Size();
+    quad.source = QRectF(0, 0, std::min(1.0, double(size.width()) / stored.width()),
+                         std::min(1.0, double(size.height()) / stored.height()));
     quad.destination = QRectF(QPointF(0, 1), QPointF(1, 0));
-    context.Draw(*m_upload, quad, gfx::Blend::Opaque, pixels.size == size);
+    context.Draw(frame, quad, gfx::Blend::Opaque, stored == size);
     return context.Check();
+}
+
+HRESULT CDX9AllocatorPresenter::ConvertCurrentSurface(gfx::Context& context)
+{
+    const size_t slot = size_t(m_currentSurface);
+    gfx::Texture* surface = m_videoSurfaces[slot].get();
+    SlotFrame& kept = m_slotFrames[slot];
+    if (!surface || !kept.unconverted || !kept.texture)
+        return S_OK;
+    RETURN_IF_FAILED(DrawIntoSurface(context, *surface, *kept.texture, kept.stored));
+    kept.unconverted = false;
+    return S_OK;
 }
 
 void CDX9AllocatorPresenter::DrawTearingTest(gfx::Context& context)
 {
     gfx::Texture* surface = m_videoSurfaces[size_t(m_currentSurface)].get();
-    if (!surface)
+    if (!surface || Failed(ConvertCurrentSurface(context)))
         return;
     const QSize size = surface->Size();
     if (size.width() <= 0)
@@ -300,27 +334,8 @@ HRESULT CDX9AllocatorPresenter::DrawFrame(gfx::Context& context, bool all, Drawi
                 ClipRectsToSurface(m_backBuffer->Size(), source, destination);
                 source.setLeft(source.left() & ~1);
                 source.setTop(source.top() & ~1);
-                if (!destination.isEmpty()) {
-                    const std::array<Vector3, 4> corners{
-                        {{float(destination.left()), float(destination.top()), 0.5f},
-                         {float(destination.right() + 1), float(destination.top()), 0.5f},
-                         {float(destination.left()), float(destination.bottom() + 1), 0.5f},
-                         {float(destination.right() + 1), float(destination.bottom() + 1), 0.5f}}};
-                    gfx::Corners quad;
-                    const QSizeF size = current->Size();
-                    const std::array<std::array<float, 2>, 4> at{
-                        {{float(source.left() / size.width()), float(source.top() / size.height())},
-                         {float((source.right() + 1) / size.width()), float(source.top() / size.height())},
-                         {float(source.left() / size.width()), float((source.bottom() + 1) / size.height())},
-                         {float((source.right() + 1) / size.width()), float((source.bottom() + 1) / size.height())}}};
-                    for (size_t i = 0; i < 4; ++i) {
-                        quad[i].x = corners[i].x - 0.5f;
-                        quad[i].y = corners[i].y - 0.5f;
-                        quad[i].coordinates[0] = at[i];
-                    }
-                    const gfx::Texture* textures[] = {current};
-                    context.DrawCorners(nullptr, textures, quad, m_stretchFilter, gfx::Blend::Opaque);
-                }
+                if (!destination.isEmpty())
+                    DrawSurface(context, *current, source, destination);
             }
             RETURN_IF_FAILED(ApplyProcAmp(context, drawing.video & windowArea));
         }
@@ -335,6 +350,46 @@ HRESULT CDX9AllocatorPresenter::DrawFrame(gfx::Context& context, bool all, Drawi
     if (drawing.presented.isNull())
         return E_OUTOFMEMORY;
     return context.ReadBack(windowArea, drawing.presented.bits(), int(drawing.presented.bytesPerLine()));
+}
+
+void CDX9AllocatorPresenter::DrawSurface(gfx::Context& context, const gfx::Texture& surface, QRect source,
+                                         QRect destination)
+{
+    const SlotFrame& kept = m_slotFrames[size_t(m_currentSurface)];
+    if (kept.unconverted && kept.texture) {
+        // The frame as it came, converted and scaled in one pass; the same edges as the surface's quad below. Its
+        // stored picture may be wider and taller than the surface.
+        const QSizeF stored = kept.stored;
+        const QSizeF target = m_backBuffer->Size();
+        gfx::Quad quad;
+        quad.source = QRectF(QPointF(source.left() / stored.width(), source.top() / stored.height()),
+                             QPointF((source.right() + 1) / stored.width(), (source.bottom() + 1) / stored.height()));
+        // Upside down, so that the rows run top-down in the back buffer's memory.
+        quad.destination = QRectF(
+            QPointF(destination.left() / target.width(), 1 - destination.top() / target.height()),
+            QPointF((destination.right() + 1) / target.width(), 1 - (destination.bottom() + 1) / target.height()));
+        context.Draw(*kept.texture, quad, gfx::Blend::Opaque,
+                     m_stretchFilter == gfx::Filter::Point || source.size() == destination.size());
+        return;
+    }
+    const std::array<Vector3, 4> corners{{{float(destination.left()), float(destination.top()), 0.5f},
+                                          {float(destination.right() + 1), float(destination.top()), 0.5f},
+                                          {float(destination.left()), float(destination.bottom() + 1), 0.5f},
+                                          {float(destination.right() + 1), float(destination.bottom() + 1), 0.5f}}};
+    gfx::Corners quad;
+    const QSizeF size = surface.Size();
+    const std::array<std::array<float, 2>, 4> at{
+        {{float(source.left() / size.width()), float(source.top() / size.height())},
+         {float((source.right() + 1) / size.width()), float(source.top() / size.height())},
+         {float(source.left() / size.width()), float((source.bottom() + 1) / size.height())},
+         {float((source.right() + 1) / size.width()), float((source.bottom() + 1) / size.height())}}};
+    for (size_t i = 0; i < 4; ++i) {
+        quad[i].x = corners[i].x - 0.5f;
+        quad[i].y = corners[i].y - 0.5f;
+        quad[i].coordinates[0] = at[i];
+    }
+    const gfx::Texture* textures[] = {&surface};
+    context.DrawCorners(nullptr, textures, quad, m_stretchFilter, gfx::Blend::Opaque);
 }
 
 QImage CDX9AllocatorPresenter::FreePicture(QSize size)
@@ -552,6 +607,9 @@ Result<std::vector<uint8_t>> CDX9AllocatorPresenter::GetDIB()
     const gfx::Texture* surface = m_videoSurfaces[size_t(m_currentSurface)].get();
     if (!surface || !m_device)
         return Failure{E_FAIL};
+    if (const HRESULT converted = RunOnDevice([this](gfx::Context& context) { return ConvertCurrentSurface(context); });
+        Failed(converted))
+        return Failure{converted};
     return SurfaceBitmap(*m_device, *surface);
 }
 

@@ -112,8 +112,13 @@ protected:
     /// The adapter that the window is on.
     int AdapterOfWindow() const { return m_window.Screen().adapter; }
 
-    /// Draws a frame into the current video surface, converting it to 32-bit RGB. Under the allocator lock.
+    /// Takes a frame for the current video surface. A plain surface keeps it as it came, and a paint draws it from
+    /// there straight into the window, converted and scaled in one pass; a texture, and a surface that must be read
+    /// or written, gets it as 32-bit RGB. Under the allocator lock.
     HRESULT LoadFrame(gfx::Context& context, const gfx::Pixels& pixels);
+    /// Gives the current video surface the RGB of the frame that it keeps, if it has not yet got it. Under the
+    /// allocator lock, on the device's thread.
+    HRESULT ConvertCurrentSurface(gfx::Context& context);
     /// The tearing test's two red bars, clipped to the surface. Under the allocator lock, on the device's thread.
     void DrawTearingTest(gfx::Context& context);
 
@@ -133,11 +138,20 @@ protected:
 
 private:
     struct Drawing;
+    /// A slot's frame as it came, with the size of its stored picture, and whether the surface still lacks its RGB.
+    struct SlotFrame {
+        std::unique_ptr<gfx::Texture> texture;
+        QSize stored;
+        bool unconverted = false;
+    };
 
     /// The steps of a paint, on the device's thread.
     HRESULT DrawFrame(gfx::Context& context, bool all, Drawing& drawing);
     HRESULT RunShaderChain(gfx::Context& context, int& slot);
     HRESULT DrawVideo(gfx::Context& context, const gfx::Texture& video);
+    HRESULT DrawIntoSurface(gfx::Context& context, gfx::Texture& surface, const gfx::Texture& frame, QSize stored);
+    /// The current plain surface into `destination` of the back buffer, from `source` of the video.
+    void DrawSurface(gfx::Context& context, const gfx::Texture& surface, QRect source, QRect destination);
     /// A picture of that size to read the back buffer into.
     QImage FreePicture(QSize size);
     void KeepPicture(const QImage& picture);
@@ -173,8 +187,10 @@ private:
 
     /// These live on the device's thread, and go with the device.
     std::unique_ptr<gfx::Texture> m_backBuffer;
-    std::array<QImage, 2> m_pictures;
     std::unique_ptr<gfx::Texture> m_upload;
+    /// Under the allocator lock, as the video surfaces.
+    std::array<SlotFrame, kVideoSlotCount> m_slotFrames;
+    std::array<QImage, 2> m_pictures;
     std::unique_ptr<gfx::Texture> m_osdTexture;
     std::unique_ptr<gfx::Texture> m_statisticsTexture;
     std::unique_ptr<gfx::Texture> m_intermediate;
