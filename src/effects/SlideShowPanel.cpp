@@ -871,10 +871,13 @@ void mdrToolRightbarViewListSlideshow::FillTransitionList()
 {
     if (std::exchange(m_transitionsFilled, true))
         return;
-    QStringList folders = {CreateDataSubfolder(QStringLiteral("Transition"))};
-    const QString shipped = QFileInfo(FindDataFile(QStringLiteral("Transition/LeftToRight.jpg"))).absolutePath();
-    if (!shipped.isEmpty() && !folders.contains(shipped))
-        folders.push_back(shipped);
+    if (!m_transitionFolders) {
+        m_transitionFolders = QStringList{CreateDataSubfolder(QStringLiteral("Transition"))};
+        const QString shipped = QFileInfo(FindDataFile(QStringLiteral("Transition/LeftToRight.jpg"))).absolutePath();
+        if (!shipped.isEmpty() && !m_transitionFolders->contains(shipped))
+            m_transitionFolders->push_back(shipped);
+    }
+    const QStringList& folders = *m_transitionFolders;
     QStringList names;
     for (const QString& folder : folders) {
         const QDir dir(folder);

@@ -11,6 +11,7 @@
 
 #include <map>
 #include <memory>
+#include <optional>
 #include <vector>
 
 class AlphaButton;
@@ -162,6 +163,9 @@ public:
     CommandRouter& Commands() { return m_commands; }
     /// The mask that the next slide change uses: the chosen one, else one at random.
     QString PickTransitionMask();
+    /// Where the transition list looks for masks, before it is first filled. By default the user's "Transition"
+    /// folder, then the one shipped with the program.
+    void SetTransitionFolders(QStringList folders) { m_transitionFolders = std::move(folders); }
 
 Q_SIGNALS:
     /// The local list's count changed.
@@ -194,6 +198,7 @@ private:
     std::vector<mdrToolRightbarViewListSlideshowCtrl*> m_catalogue;
     std::unique_ptr<SlideShowPlayer> m_player;
     bool m_transitionsFilled = false;
+    std::optional<QStringList> m_transitionFolders;
     bool m_catalogueLoaded = false;
     bool m_recentLoaded = false;
     bool m_entryPosted = false;

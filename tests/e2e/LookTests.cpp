@@ -308,6 +308,10 @@ QString LanguageName(int language)
 /// The web remote's page that shows another of its pages full size and, once it has settled, lists each piece of its
 /// text: where it stands, whether its box or the window cuts it, and each pair of texts that overlap. The list goes
 /// into an element off the screen, which --dump-dom prints.
+///
+/// The shown page keeps changing: it asks for the player's state each second and for a new picture every two, and a
+/// picture that fails folds its box, which moves every text under it. So once it has loaded its timers stop, what
+/// they had asked for comes in, and only then is the page traced: the screenshot of the same run shows it as traced.
 constexpr char kWebLookPage[] = R"(<!DOCTYPE html>
 <html><head><meta charset="UTF-8"><style>
 html, body { margin: 0; height: 100%; overflow: hidden; background: #000; }
@@ -315,6 +319,14 @@ iframe { border: 0; display: block; }
 #trace { position: absolute; left: -100000px; }
 </style></head><body><iframe id="page"></iframe><pre id="trace"></pre><script>
 const frame = document.getElementById("page");
+function StopTimers(view) {
+    const last = view.setTimeout(() => {}, 0);
+    for (let id = 1; id <= last; ++id) {
+        view.clearTimeout(id);
+        view.clearInterval(id);
+    }
+}
+frame.addEventListener("load", () => setTimeout(() => StopTimers(frame.contentWindow), 800));
 frame.addEventListener("load", () => setTimeout(() => {
     const doc = frame.contentDocument;
     const view = frame.contentWindow;
@@ -356,7 +368,7 @@ frame.addEventListener("load", () => setTimeout(() => {
                 lines.push(["overlap", a.text.slice(0, 30), b.text.slice(0, 30)].join("\t"));
         }
     document.getElementById("trace").textContent = lines.join("\n");
-}, 800));
+}, 1600));
 const query = new URLSearchParams(location.search);
 frame.style.width = query.get("width") + "px";
 frame.style.height = query.get("height") + "px";
@@ -877,8 +889,9 @@ protected:
                 const QString window = QString("--window-size=%1,%2").arg(size.width()).arg(size.height());
                 const QString shot = ScratchPath(LanguageName(GetParam()) + " web.png");
                 QFile::remove(shot);
-                const QByteArray dom = HeadlessChromium("look chromium", {window, "--dump-dom"}, address);
-                HeadlessChromium("look chromium", {window, "--hide-scrollbars", "--screenshot=" + shot}, address);
+                // One run gives both, so that the list and the picture show the page at the same moment.
+                const QByteArray dom = HeadlessChromium(
+                    "look chromium", {window, "--hide-scrollbars", "--dump-dom", "--screenshot=" + shot}, address);
                 const QImage screen(shot);
                 if (screen.isNull()) {
                     m_faults << view + ": no screenshot";

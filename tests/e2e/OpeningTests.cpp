@@ -1,12 +1,16 @@
 #include "e2e/Player.h"
+#include "platform/base/Paths.h"
 #include "support/Fixtures.h"
+#include "support/Ports.h"
 #include "support/Process.h"
 #include "support/SwfListing.h"
 
 #include <QDir>
 #include <QFile>
+#include <QRegularExpression>
 
 #include <set>
+#include <thread>
 
 #include <gtest/gtest.h>
 
@@ -234,6 +238,49 @@ TEST(OpeningFiles, PlaysAMovieFileWhoseFramesTheMainWindowDraws)
         columns.insert(spriteColumn(player.WindowPicture()));
         return columns.size() >= 4;
     }));
+    if (qEnvironmentVariableIsSet("MELODRA_LOOK"))
+        player.Screenshot().save(qEnvironmentVariable("MELODRA_LOOK"));
+}
+
+TEST(OpeningFiles, AMovieFileThatLoopsShowsItsPlaceInTheLoopWithinItsLength)
+{
+    ForgetStoredState();
+    const int port = FreeLocalPort();
+    QFile ini(UserDataFolder() + "/Melodra.ini");
+    ASSERT_TRUE(ini.open(QIODevice::WriteOnly));
+    ini.write(QString("[Settings]\nEnableWebServer=1\nWebServerPort=%1\n").arg(port).toUtf8());
+    ini.close();
+    const QByteArray movie = SceneMovie(false, false);
+    const QString path =
+        ScratchFile("looping scene.swf", {reinterpret_cast<const uint8_t*>(movie.data()), size_t(movie.size())});
+    PlayerProcess player({path});
+    player.WaitForWindow();
+    // The web remote's status line: the position and the length in milliseconds, each before its clock text.
+    static const QRegularExpression kTimes(R"(, (\d+), '(\d+:\d\d:\d\d)', (\d+), '(\d+:\d\d:\d\d)')");
+    const auto times = [&] {
+        const QString line = QString::fromUtf8(
+            RunProcess({"curl", "--silent", "--max-time", "20", QString("http://127.0.0.1:%1/status.html").arg(port)})
+                .output);
+        const QRegularExpressionMatch found = kTimes.match(line);
+        return found.hasMatch() ? std::pair(found.captured(1).toInt(), found.captured(3).toInt()) : std::pair(-1, -1);
+    };
+    // Its 40 frames at 20 a second, played over and over.
+    ASSERT_TRUE(WaitUntil([&] { return times().second == 2000; })) << times().second;
+    int longest = 0;
+    bool wrapped = false;
+    int last = -1;
+    const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(7);
+    while (std::chrono::steady_clock::now() < until) {
+        const int position = times().first;
+        ASSERT_GE(position, 0);
+        longest = std::max(longest, position);
+        wrapped = wrapped || position < last;
+        last = position;
+        std::this_thread::sleep_for(std::chrono::milliseconds(150));
+    }
+    EXPECT_TRUE(wrapped) << "the position never came back to the movie's start";
+    EXPECT_GT(longest, 1000);
+    EXPECT_LE(longest, 2000) << "the position ran past the length";
     if (qEnvironmentVariableIsSet("MELODRA_LOOK"))
         player.Screenshot().save(qEnvironmentVariable("MELODRA_LOOK"));
 }

@@ -6,6 +6,8 @@
 #include "musicbox/BtEngine.h"
 #include "musicbox/Catalogue.h"
 #include "platform/base/ByteWriter.h"
+#include "platform/stock/StockFilters.h"
+#include "preview/Preview.h"
 #include "preview/SourceGraphs.h"
 #include "skin/AlphaButton.h"
 #include "support/ClaimingPicture.h"
@@ -423,4 +425,33 @@ TEST_F(SlideShowPanelTest, TheSlidesChangeEverySixSecondsToTheMillisecondsWhatev
         std::chrono::seconds(10)));
     const auto gap = std::chrono::duration_cast<std::chrono::milliseconds>(ticks[1] - ticks[0]);
     EXPECT_NEAR(double(gap.count()), SlideShowPlayer::kIntervalSeconds * 1000.0, 100);
+}
+
+TEST_F(SlideShowPanelTest, AShowWithoutTransitionMasksPlaysItsSlidesAndCanBeStopped)
+{
+    QImage picture(40, 30, QImage::Format_RGB32);
+    picture.fill(Qt::darkCyan);
+    const QString path = ScratchPath("only.png");
+    ASSERT_TRUE(picture.save(path));
+    ASSERT_EQ(SaveRecentSlides(m_product.Settings, {path}), S_OK);
+    const QString noMasks = ScratchPath("no masks");
+    QDir(noMasks).removeRecursively();
+    ASSERT_TRUE(QDir().mkpath(noMasks));
+    RegisterStockFilters();
+    ASSERT_EQ(OpenMultigraphSession(), S_OK);
+    mdrToolRightbarViewListSlideshow panel(nullptr, {});
+    panel.SetTransitionFolders({noMasks});
+    panel.LoadRecentSlides();
+    ASSERT_TRUE(panel.Commands().Send(Command::SlidePlay));
+    QCoreApplication::processEvents();
+
+    ASSERT_TRUE(panel.PickTransitionMask().isEmpty());
+    EXPECT_TRUE(panel.Player().IsPlaying());
+    ASSERT_TRUE(panel.Player().HasEitherLayer());
+    EXPECT_FALSE(panel.Player().HasBothLayers()) << "no mask, so no mask layer";
+    EXPECT_TRUE(panel.Commands().StateOf(Command::SlideClose).IsEnabled());
+    ASSERT_TRUE(panel.Commands().Send(Command::SlideClose));
+    EXPECT_FALSE(panel.Player().HasEitherLayer());
+    EXPECT_FALSE(panel.Commands().StateOf(Command::SlideClose).IsEnabled());
+    CloseMultigraphSession();
 }

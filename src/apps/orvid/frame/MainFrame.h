@@ -147,6 +147,8 @@ struct MediaSession {
     /// What the open found, built on its own thread and taken by the window on the UI thread once the open is done,
     /// so that an open left to itself never writes into the window.
     QString file;
+    /// The source starts again from its first frame each time its length has played, and never ends: a movie file.
+    bool loops = false;
     std::vector<REFERENCE_TIME> keyFrames;
     PlaybackMode mode = PlaybackMode::None;
     bool xRay = false;

@@ -89,8 +89,11 @@ void CMainFrame::UpdateBars()
     }
     // Only files have a position; the other modes keep what the bar shows.
     if (const auto seeking = ComQuery<IMediaSeeking>(Graph()); seeking && g_playbackMode.load() == PlaybackMode::File) {
-        const REFERENCE_TIME position = seeking->GetCurrentPosition().ValueOr(0);
         const REFERENCE_TIME duration = seeking->GetDuration().ValueOr(0);
+        REFERENCE_TIME position = seeking->GetCurrentPosition().ValueOr(0);
+        // A looping source's position runs on from its length: what shows is where it is in the loop.
+        if (const auto session = Session(); session && session->loops && duration > 0)
+            position %= duration;
         if (!m_fEndOfStream)
             m_playback.currentFilePosition = position;
         if (seekBar.IsSeekEnabled() != (duration > 0))

@@ -90,6 +90,7 @@ HRESULT CMainFrame::RenderOneFile(const QString& path, MediaSession& session)
             result = graph.AddFilter(*source, QString::asprintf("SourceSwfFilter for %zx", size_t(&graph)));
         if (Succeeded(result))
             result = graph.Render(source->OutputPin());
+        session.loops = Succeeded(result);
     } else if (GetImageFormatFromExt(path) != ImageFormat::Unknown) {
         const SourceRecord record = MakePlayerRecord(path);
         const auto source = MakeCom<CCxImageSourceFilter>();
