@@ -648,10 +648,17 @@ TEST_F(CaptureGraphs, FollowsTheDefaultOutputWhenItChangesDuringARecording)
             switched = secondsIn();
         }
     });
+    // What plays where as the recording ends, and the headset's tone second by second: should its tone be missing,
+    // these tell whether its player or the recording lost it.
+    const QByteArray players = OutputOf({"pactl", "list", "short", "sink-inputs"});
     const Decoded decoded = StopOnTheHeadset(product, recorded);
+    std::string headsetLevels;
+    for (int second = 0; second < int(recorded.seconds); ++second)
+        headsetLevels += std::to_string(SteadyToneLevel(decoded, 700, second, 1)) + ' ';
     ExpectToneAlone(decoded, 1000, 700, 0.5, 1);
     EXPECT_GT(SteadyToneLevel(decoded, 1000, 3, 1), kHeard);
-    EXPECT_GT(SteadyToneLevel(decoded, 700, 3, 1), kHeard);
+    EXPECT_GT(SteadyToneLevel(decoded, 700, 3, 1), kHeard) << "by the second: " << headsetLevels << "\nplaying:\n"
+                                                           << players.toStdString();
     // The headset's sound comes in where the switch was made, and the music goes on with no more silence than the
     // switch's own gap: the server's news of the change and the new monitor's first sound, which a loaded machine can
     // hold up for some tens of milliseconds, as it can the first sound of all and a read here and there.

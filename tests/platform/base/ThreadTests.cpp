@@ -42,6 +42,9 @@ TEST(TimeScheduled, CountsRunningAndWaitingForAProcessorButNotSleeping)
         std::atomic<int> id = 0;
         /// Its account as its while began: before that it waited for the processor that the others hold.
         std::optional<std::chrono::nanoseconds> atStart;
+        /// When its while ends: from then on a sleeping thread waits for the processor again, as long as the
+        /// machine's load decides, and that wait counts.
+        std::chrono::steady_clock::time_point until;
     };
     Measured threads[] = {{true}, {true}, {false}};
     std::latch over(std::size(threads));
@@ -57,12 +60,12 @@ TEST(TimeScheduled, CountsRunningAndWaitingForAProcessorButNotSleeping)
             KeepToOneProcessor();
             thread.id = CurrentThreadId();
             thread.atStart = TimeScheduled(thread.id);
-            const auto until = std::chrono::steady_clock::now() + kWhile;
+            thread.until = std::chrono::steady_clock::now() + kWhile;
             if (thread.busy)
-                while (std::chrono::steady_clock::now() < until) {
+                while (std::chrono::steady_clock::now() < thread.until) {
                 }
             else
-                std::this_thread::sleep_until(until);
+                std::this_thread::sleep_until(thread.until);
             over.count_down();
             measured.wait(false);
         });
@@ -70,12 +73,15 @@ TEST(TimeScheduled, CountsRunningAndWaitingForAProcessorButNotSleeping)
     for (const Measured& thread : threads) {
         SCOPED_TRACE(thread.busy ? "busy" : "sleeping");
         const std::optional<std::chrono::nanoseconds> scheduled = TimeScheduled(thread.id);
+        const auto read = std::chrono::steady_clock::now();
         ASSERT_TRUE(scheduled.has_value() && thread.atStart.has_value());
         // The kernel's clock leaves out what the host of a virtual machine takes, so a busy thread's account may fall
-        // a little short of the time that passed; one that left out the waits would be about half of it.
+        // a little short of the time that passed; one that left out the waits would be about half of it. A sleeping
+        // thread's account holds no more than its own short runs and its wait to run again once woken: never its
+        // sleep, which would be all of the while.
         if (thread.busy)
             EXPECT_GE(*scheduled - *thread.atStart, kWhile * 9 / 10);
         else
-            EXPECT_LT(*scheduled - *thread.atStart, kWhile / 3);
+            EXPECT_LT(*scheduled - *thread.atStart, kWhile / 3 + (read - thread.until));
     }
 }

@@ -267,7 +267,8 @@ TEST_F(SlideLayers, TheMaskIsOpaqueWhileHeldAndThenWipesOrFadesAlongItsRows)
     const QString mask = Fixture("half.png", "convert -size 32x9 xc:white -size 32x9 xc:black -append \"$OUT\"");
     for (const QString& maskFile : {mask, ScratchFile("bad-mask.jpg", Bytes(30, 1))}) {
         SCOPED_TRACE(maskFile.toStdString());
-        for (int attempt = 0; attempt < 40; ++attempt) {
+        bool sawWipe = false;
+        for (int attempt = 0; attempt < 40 && !sawWipe; ++attempt) {
             const auto layer = MakeCom<CSlideTransitionSourceFilter>();
             const SourceRecord record = Record(SourceKind::SlideMask, Wide(), maskFile);
             ASSERT_EQ(layer->SetSource(record), S_OK);
@@ -279,23 +280,33 @@ TEST_F(SlideLayers, TheMaskIsOpaqueWhileHeldAndThenWipesOrFadesAlongItsRows)
             ASSERT_TRUE(WaitUntil([&] { return sink->Count() >= 2; }));
             EXPECT_EQ(PixelOf(sink->Samples()[1], 0) >> 24, 255u);
             SlideTransitionHold() = SlideHold::Released;
-            // Halfway through a 100 ms wipe, the black rows are gone and the white ones still there.
-            ASSERT_TRUE(WaitUntil([&] { return sink->Count() >= 9; }));
-            const CapturedSample mid = sink->Samples()[7];
-            const uint32_t top = PixelOf(mid, 0) >> 24;
-            const uint32_t bottom = PixelOf(mid, 32 * 17) >> 24;
+            // The layer keeps its own pace while the hold is let go, so the transition begins at whichever frame
+            // comes next: its samples are looked through to its end. Part of the way through a 100 ms wipe the black
+            // rows are gone and the white ones still there; a fade keeps the rows alike on the way down.
+            std::vector<CapturedSample> samples;
+            ASSERT_TRUE(WaitUntil([&] {
+                samples = sink->Samples();
+                return samples.size() > 2 && PixelOf(samples.back(), 0) >> 24 == 0;
+            }));
             TearDown();
             graphs.clear();
-            const bool wiped = top == 255 && bottom == 0;
-            const bool faded = top == bottom && top > 0 && top < 255;
-            if (maskFile == mask && wiped)
-                break;
-            if (maskFile != mask) {
-                EXPECT_TRUE(faded) << top << " " << bottom;
-                break;
+            bool wiped = false;
+            bool faded = false;
+            for (const CapturedSample& sample : samples) {
+                const uint32_t top = PixelOf(sample, 0) >> 24;
+                const uint32_t bottom = PixelOf(sample, 32 * 17) >> 24;
+                wiped = wiped || (top == 255 && bottom == 0);
+                faded = faded || (top == bottom && top > 0 && top < 255);
             }
-            EXPECT_TRUE(faded) << "a wipe or a fade, at random: " << top << " " << bottom;
+            sawWipe = maskFile == mask && wiped && !faded;
+            if (!sawWipe) {
+                EXPECT_TRUE(faded && !wiped) << (maskFile == mask ? "a wipe or a fade, at random" : "a fade");
+            }
+            if (maskFile != mask)
+                break;
         }
+        // Either comes at even odds, so forty layers give a wipe.
+        EXPECT_EQ(sawWipe, maskFile == mask);
     }
 }
 
