@@ -68,6 +68,19 @@ bool Answers(int port)
     return socket.waitForConnected(2000);
 }
 
+/// The tool bar's volume, as the length of its accent-coloured fill in the window's last rows.
+int VolumeFill(const PlayerProcess& player)
+{
+    const QImage window = player.WindowPicture();
+    int fill = 0;
+    for (int y = std::max(0, window.height() - 50); y < window.height(); ++y)
+        for (int x = 0; x < window.width(); ++x) {
+            const QRgb c = window.pixel(x, y);
+            fill += qRed(c) > 120 && qBlue(c) > 180 && qGreen(c) < 110;
+        }
+    return fill;
+}
+
 class Options : public testing::Test {
 protected:
     Options() { qputenv("MELODRA_WIDGET_TRACE", m_trace.toUtf8()); }
@@ -212,6 +225,18 @@ TEST_F(Options, ChangesTakeEffectAndOutliveAKillInBothStores)
     Press("Apply");
     EXPECT_TRUE(WaitUntil([&] { return Answers(secondPort); }, 20s)) << "the server did not move";
     EXPECT_FALSE(Answers(firstPort));
+
+    // The volume set on its page moves the tool bar's.
+    const int loud = VolumeFill(*player);
+    Page("Playback", 0, "Playback");
+    const auto volume = Find("label", "Volume");
+    const auto max = Find("label", "Max");
+    ASSERT_TRUE(volume && max);
+    ClickAt(QPoint(max->rect.left() - 20, max->rect.center().y()));
+    Keys({"Home", "Prior", "Prior", "Prior", "Prior", "Prior"});
+    Press("Apply");
+    EXPECT_TRUE(WaitUntil([&] { return VolumeFill(*player) < loud * 0.7 && VolumeFill(*player) > loud * 0.3; }, 10s))
+        << "the tool bar's volume did not follow: " << VolumeFill(*player) << " of " << loud;
 
     // The database's address typed on its page is the one tested.
     Page("Subtitles", 2, "Subtitles - Database");
