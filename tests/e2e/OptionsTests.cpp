@@ -86,10 +86,10 @@ protected:
     Options() { qputenv("MELODRA_WIDGET_TRACE", m_trace.toUtf8()); }
     ~Options() override { qunsetenv("MELODRA_WIDGET_TRACE"); }
 
-    void Start()
+    void Start(const QStringList& arguments = {})
     {
         QFile::remove(m_trace);
-        player.emplace();
+        player.emplace(arguments);
         player->WaitForWindow();
     }
 
@@ -276,6 +276,29 @@ TEST_F(Options, ChangesTakeEffectAndOutliveAKillInBothStores)
     const auto stored = FieldBelow(*Find("label", "Base URL of the online subtitle database:"));
     ASSERT_TRUE(stored);
     EXPECT_EQ(stored->text, database.Url("/db").mid(7)) << "the database's address was lost";
-    Keys({"Escape"});
+
+    // A source switched off on its page leaves its splitter at low merit in the next film's graph.
+    Page("Internal Filters", 0, "Internal Filters");
+    const auto matroska = Find("item", "Matroska");
+    ASSERT_TRUE(matroska) << "no Matroska row";
+    ClickAt(QPoint(matroska->rect.left() + 6, matroska->rect.center().y()));
+    std::this_thread::sleep_for(500ms);
+    Press("OK");
+    player.reset();
+    Start({FfmpegFixture("film.mkv", "-f lavfi -i testsrc2=s=160x120:r=25:d=30 -c:v mpeg4")});
+    // The menu bar answers once the film has opened.
+    std::optional<Shown> filters;
+    for (int attempt = 0; attempt < 4 && !filters; ++attempt) {
+        std::this_thread::sleep_for(1s);
+        const auto play = Find("menuitem", "Play");
+        ASSERT_TRUE(play);
+        ClickAt(play->rect.center());
+        if (!(filters = Find("menuitem", "Filters", 4s)))
+            Keys({"Escape"});
+    }
+    ASSERT_TRUE(filters) << "no Filters menu";
+    ClickAt(filters->rect.center());
+    EXPECT_TRUE(Find("menuitem", "Matroska Splitter (low merit)")) << "the splitter kept its merit";
+    Keys({"Escape", "Escape"});
     EXPECT_EQ(player->Close().exitCode, 0);
 }
