@@ -238,6 +238,19 @@ TEST_F(Options, ChangesTakeEffectAndOutliveAKillInBothStores)
     EXPECT_TRUE(WaitUntil([&] { return VolumeFill(*player) < loud * 0.7 && VolumeFill(*player) > loud * 0.3; }, 10s))
         << "the tool bar's volume did not follow: " << VolumeFill(*player) << " of " << loud;
 
+    // Quick Open moves from Ctrl+Q to Ctrl+P: the key before in its Key cell's list.
+    Page("Player", 2, "Player - Keys");
+    const auto goTo = Find("item", "Quick Open File");
+    ASSERT_TRUE(goTo) << "no Quick Open row";
+    const QPoint keyCell(goTo->rect.left() + 278, goTo->rect.center().y());
+    ClickAt(keyCell);
+    std::this_thread::sleep_for(1500ms);
+    ClickAt(keyCell);
+    std::this_thread::sleep_for(1500ms);
+    Keys({"Up"});
+    std::this_thread::sleep_for(500ms);
+    Press("Apply");
+
     // The database's address typed on its page is the one tested.
     Page("Subtitles", 2, "Subtitles - Database");
     const auto label = Find("label", "Base URL of the online subtitle database:");
@@ -251,6 +264,12 @@ TEST_F(Options, ChangesTakeEffectAndOutliveAKillInBothStores)
     Keys({"Return"});
     std::this_thread::sleep_for(800ms);
     Press("OK");
+
+    const qsizetype windows = player->VisibleWindows().size();
+    Keys({"ctrl+p"});
+    EXPECT_TRUE(WaitUntil([&] { return player->VisibleWindows().size() > windows; }, 10s)) << "Ctrl+P opened nothing";
+    Keys({"Escape"});
+    std::this_thread::sleep_for(500ms);
 
     // A kill loses nothing that OK wrote, in the .ini file.
     player.reset();
