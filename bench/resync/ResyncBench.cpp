@@ -28,7 +28,7 @@ QString WriteSubRip()
 }
 
 /// Loaded, two rows pinned, the preview computed, and saved, as the bar does for a user.
-void AgainstFfmpeg(benchmark::State& state)
+void ResyncAgainstFfmpeg(benchmark::State& state)
 {
     const QString source = WriteSubRip();
     const QString ours = ScratchPath("resync-ours.srt");
@@ -50,4 +50,4 @@ void AgainstFfmpeg(benchmark::State& state)
 
 } // namespace
 
-BENCHMARK(AgainstFfmpeg)->Iterations(3);
+BENCHMARK(ResyncAgainstFfmpeg)->Iterations(3);

@@ -67,6 +67,8 @@ struct AudioOutput::Feed {
     /// end the tries.
     std::atomic<bool> hadDevice = false;
     int channels = kStereo;
+    /// The output's name; empty for the default one. Set before any thread sees the feed.
+    std::string device;
     double latencySeconds = 0;
     CAMEvent deviceGone;
     /// Set with `deviceGone` when the device stops while the owner still wants it.
@@ -102,12 +104,13 @@ struct AudioOutput::Opening {
     int channels = 0;
 };
 
-AudioOutput::AudioOutput(int wishedRate, int wishedChannels, MissingDevice missing)
+AudioOutput::AudioOutput(int wishedRate, int wishedChannels, MissingDevice missing, std::string device)
     : m_feed(std::make_shared<Feed>()),
       m_sampleRate(std::clamp(wishedRate, kLowestRate, kHighestRate)),
       m_channels(kStereo),
       m_missing(missing)
 {
+    m_feed->device = std::move(device);
     if (!*m_session) {
         // A library that the server holds up may start once it answers again.
         m_feed->retry = true;
@@ -264,6 +267,19 @@ AudioOutput::~AudioOutput()
         m_standIn.join();
 }
 
+namespace {
+
+/// Under the library's lock, with the library started: the output of that name, else the default one.
+PaDeviceIndex NamedOutputDevice(const std::string& name)
+{
+    for (PaDeviceIndex i = 0; !name.empty() && i < Pa_GetDeviceCount(); ++i)
+        if (const PaDeviceInfo* info = Pa_GetDeviceInfo(i); info && info->maxOutputChannels > 0 && info->name == name)
+            return i;
+    return Pa_GetDefaultOutputDevice();
+}
+
+} // namespace
+
 void* AudioOutput::Open(Feed& feed, int sampleRate, int channels)
 {
     const auto fill = [](const void*, void* out, unsigned long frames, const PaStreamCallbackTimeInfo* time,
@@ -276,7 +292,7 @@ void* AudioOutput::Open(Feed& feed, int sampleRate, int channels)
     };
 
     const auto lock = PortAudioSession::Lock();
-    const PaStreamParameters parameters{Pa_GetDefaultOutputDevice(), channels, paFloat32, kWishedLatencySeconds};
+    const PaStreamParameters parameters{NamedOutputDevice(feed.device), channels, paFloat32, kWishedLatencySeconds};
     void* stream = nullptr;
     if (parameters.device == paNoDevice ||
         Pa_IsFormatSupported(nullptr, &parameters, sampleRate) != paFormatIsSupported ||

@@ -7,17 +7,18 @@
 #include <functional>
 #include <memory>
 #include <span>
+#include <string>
 #include <thread>
 
-/// The default sound device, playing interleaved floats. Without a device, or once it has gone, the sound is asked for
-/// at the same pace and thrown away, and the user is told once, if the owner wishes. Opening and closing it wait for
-/// the sound server only a little while, and one that is closing closes on its own once the server answers again. The
-/// sound goes to the stand-in while a device has not opened by then; when the device opens at last, or on a later try
-/// once the server answers again, it takes over in the output's format. That is the wished rate in stereo alone: an
-/// opening in time falls back to the usual rate where the device cannot play the wished one, a late one does not, so a
-/// device that cannot play the wished rate never takes over and the sound stays with the stand-in. A sound server
-/// resamples, and plays any rate. A device that has gone is tried again as often, for as long as the output lives, as
-/// a sound server that was ended may be started again.
+/// A sound device, the default one unless named, playing interleaved floats. Without a device, or once it has gone, the
+/// sound is asked for at the same pace and thrown away, and the user is told once, if the owner wishes. Opening and
+/// closing it wait for the sound server only a little while, and one that is closing closes on its own once the server
+/// answers again. The sound goes to the stand-in while a device has not opened by then; when the device opens at last,
+/// or on a later try once the server answers again, it takes over in the output's format. That is the wished rate in
+/// stereo alone: an opening in time falls back to the usual rate where the device cannot play the wished one, a late
+/// one does not, so a device that cannot play the wished rate never takes over and the sound stays with the stand-in. A
+/// sound server resamples, and plays any rate. A device that has gone is tried again as often, for as long as the
+/// output lives, as a sound server that was ended may be started again.
 class AudioOutput {
 public:
     /// Fills all of `samples`, whose first will be heard after `delay`. Runs on the device's thread and must not wait.
@@ -28,7 +29,10 @@ public:
     enum class MissingDevice { Told, Quiet };
 
     /// Opens as near to the wishes as the device allows: with 2, 6 or 8 channels, in the order of a wave format.
-    AudioOutput(int wishedRate, int wishedChannels, MissingDevice missing = MissingDevice::Told);
+    /// `device` is an output's name as the library lists it (`PortAudioSession::Outputs`); empty, or one that is not
+    /// there when the device opens, is the default device.
+    AudioOutput(int wishedRate, int wishedChannels, MissingDevice missing = MissingDevice::Told,
+                std::string device = {});
     /// The source is not called after this.
     ~AudioOutput();
 

@@ -186,11 +186,12 @@ private:
 /// Sessions started, under the library's lock: the library reads its devices when this goes from 0 to 1.
 int g_sessions = 0;
 
-/// The copy of the library's inputs. No call of the library is made under its mutex, so a reader never waits for
+/// The copy of the library's devices. No call of the library is made under its mutex, so a reader never waits for
 /// the server.
 struct InputsCopy {
     std::mutex mutex;
     SoundInputs inputs;
+    std::vector<SoundOutputDevice> outputs;
 };
 
 InputsCopy& CopiedInputs()
@@ -212,6 +213,16 @@ SoundInputs ReadInputs()
     return found;
 }
 
+/// Under the library's lock, with the library started.
+std::vector<SoundOutputDevice> ReadOutputs()
+{
+    std::vector<SoundOutputDevice> found;
+    for (PaDeviceIndex i = 0; i < Pa_GetDeviceCount(); ++i)
+        if (const PaDeviceInfo* info = Pa_GetDeviceInfo(i); info && info->maxOutputChannels > 0)
+            found.push_back({info->name, info->maxOutputChannels});
+    return found;
+}
+
 /// Under the library's lock: starts a session of the library, and copies its inputs when it starts anew.
 bool StartLibrary()
 {
@@ -219,9 +230,11 @@ bool StartLibrary()
     if (started && g_sessions++ > 0)
         return true;
     SoundInputs inputs = started ? ReadInputs() : SoundInputs();
+    std::vector<SoundOutputDevice> outputs = started ? ReadOutputs() : std::vector<SoundOutputDevice>();
     InputsCopy& copy = CopiedInputs();
     const std::lock_guard lock(copy.mutex);
     copy.inputs = std::move(inputs);
+    copy.outputs = std::move(outputs);
     return started;
 }
 
@@ -463,6 +476,13 @@ SoundInputs PortAudioSession::Inputs()
     InputsCopy& copy = CopiedInputs();
     const std::lock_guard lock(copy.mutex);
     return copy.inputs;
+}
+
+std::vector<SoundOutputDevice> PortAudioSession::Outputs()
+{
+    InputsCopy& copy = CopiedInputs();
+    const std::lock_guard lock(copy.mutex);
+    return copy.outputs;
 }
 
 namespace {

@@ -23,6 +23,12 @@ struct SoundInputs {
     std::string defaultInput;
 };
 
+/// A device that plays sound, as the library found it when it started.
+struct SoundOutputDevice {
+    std::string name; ///< UTF-8; what opens it again
+    int channels = 0;
+};
+
 class BesideCall;
 
 /// Holds PortAudio started, and the lock under which the library changes: its start and end, its list of open streams
@@ -80,6 +86,8 @@ public:
     /// reads the devices only then: one plugged in later is listed once every session has ended and one starts again.
     /// Empty before the first start, and after one that failed.
     [[nodiscard]] static SoundInputs Inputs();
+    /// The outputs, read and kept as the inputs are.
+    [[nodiscard]] static std::vector<SoundOutputDevice> Outputs();
 
 private:
     /// While a start of the library holds it up, waits until `until` at most for that start and says whether it

@@ -32,7 +32,8 @@ float GainOf(int level)
 
 } // namespace
 
-CAudioRenderer::CAudioRenderer() : CBaseRenderer(CLSID_DSoundRender) {}
+CAudioRenderer::CAudioRenderer(std::string device) : CBaseRenderer(CLSID_DSoundRender), m_deviceName(std::move(device))
+{}
 
 void* CAudioRenderer::NonDelegatingQueryInterface(const IID& iid)
 {
@@ -122,7 +123,7 @@ void CAudioRenderer::OnEndOfStream()
 
 void CAudioRenderer::OpenDevice(const PcmFormat& format)
 {
-    m_device.emplace(format.sampleRate, format.channels);
+    m_device.emplace(format.sampleRate, format.channels, AudioOutput::MissingDevice::Told, m_deviceName);
     m_converter.emplace(m_device->SampleRate(), m_device->Channels());
     {
         std::lock_guard lock(m_mutex);

@@ -6,14 +6,16 @@
 #include "platform/stock/SoundQueue.h"
 #include "platform/stock/ffmpeg/SoundConverter.h"
 
-/// Plays PCM of any layout on the default sound device, and offers a clock that follows what is heard. Under another
-/// clock the sound follows that one; without a clock nothing is played and samples are taken at once.
+/// Plays PCM of any layout on a sound device, the default one unless named, and offers a clock that follows what is
+/// heard. Under another clock the sound follows that one; without a clock nothing is played and samples are taken at
+/// once.
 ///
 /// The device is open from the first sample until the filter stops. Sound is queued while paused, so a run starts at
 /// once. Lock order: the base class's receive lock, `m_mutex`, the base class's schedule.
 class CAudioRenderer final : public CBaseRenderer, public IBasicAudio {
 public:
-    CAudioRenderer();
+    /// `device` as `AudioOutput` takes it.
+    explicit CAudioRenderer(std::string device = {});
 
     void* NonDelegatingQueryInterface(const IID& iid) override;
     HRESULT Stop() override;
@@ -56,6 +58,7 @@ private:
     void ApplyLevels(std::span<float> samples, size_t channels) const;
 
     CReferenceClock m_clock{static_cast<IBaseFilter*>(this)};
+    const std::string m_deviceName;
     std::atomic<int> m_volume = 0;
     std::atomic<int> m_balance = 0;
     std::optional<AudioOutput> m_device;               ///< Under the receive lock.

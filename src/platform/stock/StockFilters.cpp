@@ -1,5 +1,6 @@
 #include "platform/stock/StockFilters.h"
 
+#include "platform/audio/PortAudioSession.h"
 #include "platform/graph/ClassRegistry.h"
 #include "platform/stock/AudioRenderer.h"
 #include "platform/stock/AviMuxer.h"
@@ -28,6 +29,27 @@ FilterRegistration VideoRenderer(const CLSID& clsid, const QString& name, uint32
             .inputTypes = VideoFrame::TypePairs(),
             .hasOutput = false,
             .factory = [clsid]() -> ComPtr<IUnknown> { return MakeCom<CVideoRenderer>(clsid); }};
+}
+
+/// Each of the sound library's outputs, beside the default one, which follows whatever the system makes its default.
+/// They are chosen by the user alone, never for a graph by their merit.
+void RegisterAudioOutputDevices()
+{
+    SetDeviceProvider(CLSID_AudioRendererCategory, [] {
+        std::vector<FilterRegistration> registrations;
+        for (const SoundOutputDevice& device : PortAudioSession::Outputs()) {
+            const QString name = QString::fromStdString(device.name);
+            registrations.push_back(
+                {.clsid = CLSID_DSoundRender,
+                 .name = name,
+                 .inputTypes = {{MEDIATYPE_Audio}},
+                 .hasOutput = false,
+                 .category = CLSID_AudioRendererCategory,
+                 .instance = name,
+                 .factory = [device]() -> ComPtr<IUnknown> { return MakeCom<CAudioRenderer>(device.name); }});
+        }
+        return registrations;
+    });
 }
 
 } // namespace
@@ -89,6 +111,7 @@ void RegisterStockFilters()
     };
     for (const FilterRegistration& filter : filters)
         SystemFilterMapper().RegisterFilter(filter);
+    RegisterAudioOutputDevices();
     RegisterAudioCaptureDevices();
     RegisterVideoCaptureDevices();
 }

@@ -1,5 +1,7 @@
 #include "StockGraph.h"
+#include "platform/audio/PortAudioSession.h"
 #include "platform/base/Notice.h"
+#include "platform/graph/ClassRegistry.h"
 #include "platform/graph/ReferenceClock.h"
 #include "platform/stock/AudioRenderer.h"
 #include "support/NullSink.h"
@@ -146,6 +148,38 @@ TEST_F(HeardSound, TheClockWaitsForTheSoundOfAFilm)
     };
     EXPECT_TRUE(WaitUntil(playAndCompare, kPatience)) << sound << " tenths heard at position " << position;
     EXPECT_TRUE(ComQuery<IBasicAudio>(ComQuery<IMediaFilter>(graph)->GetSyncSource()));
+}
+
+TEST_F(AudioRenderer, PlaysToTheOutputChosenFromItsCategory)
+{
+    // The default device throws the sound away, so what is heard can only have come through the output chosen.
+    constexpr std::string_view kDevices = "pcm.default { type null }\npcm.chosen { type pulse }\n";
+    qputenv("ALSA_CONFIG_PATH", ScratchFile("chosen.conf", AsBytes(kDevices)).toLocal8Bit());
+    const NullSink sink;
+    const PortAudioSession session;
+    const std::vector<FilterRegistration> outputs = EnumCategory(CLSID_AudioRendererCategory);
+    const auto chosen = std::ranges::find(outputs, QString("chosen"), &FilterRegistration::name);
+    ASSERT_NE(chosen, outputs.end());
+    EXPECT_EQ(FindByDisplayName(chosen->DisplayName())->instance, "chosen");
+
+    const ComPtr<IBaseFilter> output = *chosen->CreateFilter();
+    graph->AddFilter(*output, "Chosen");
+    const auto source = Add<CScriptedSource>(kStereo16.ToMediaType(), std::vector{Level(kStereo16, 0.5f, 0, 10)});
+    ASSERT_EQ(graph->ConnectDirect(source->Output(), *output->EnumPins()[0], nullptr), S_OK);
+    const auto heardWhole = [&] {
+        const size_t before = sink.Heard().size();
+        Seeking()->SeekTo(0);
+        Control()->Pause();
+        EXPECT_TRUE(Control()->GetState(std::chrono::minutes(1)).settled);
+        Control()->Run();
+        EXPECT_EQ(WaitForEnd(), S_OK);
+        WaitUntil([&] { return sink.Heard().size() > before + NullSink::kRate; });
+        Control()->Stop();
+        const std::vector<int16_t> heard = sink.Heard();
+        return TenthsAt({heard.begin() + ptrdiff_t(before), heard.end()}, 0, 0.5f) > 9.5;
+    };
+    EXPECT_TRUE(WaitUntil(heardWhole, std::chrono::minutes(2)));
+    qunsetenv("ALSA_CONFIG_PATH");
 }
 
 TEST_F(AudioRenderer, KeepsPaceWithoutADeviceUnderEitherClock)

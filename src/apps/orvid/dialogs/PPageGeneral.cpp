@@ -3,6 +3,7 @@
 #include "apps/orvid/app/AppHelpers.h"
 #include "apps/orvid/frame/MainFrame.h"
 #include "engine/FGManagerKinds.h"
+#include "platform/graph/ClassRegistry.h"
 #include "settings/Persistence.h"
 
 #include <QButtonGroup>
@@ -626,6 +627,10 @@ void CPPageOutput::OnInitDialog()
     m_audio->clear();
     m_audioValues = {QString()};
     m_audio->addItem(Tr(kSystemDefaultText));
+    for (const FilterRegistration& device : EnumCategory(CLSID_AudioRendererCategory)) {
+        m_audioValues.append(device.DisplayName());
+        m_audio->addItem(QString("%1 (%2)").arg(device.name).arg(device.merit, 8, 16, QChar(u'0')));
+    }
     for (const QStringView name : {kNullAudioRendererName, kNullUncompressedAudioRendererName}) {
         m_audioValues.append(name.toString());
         m_audio->addItem(name.toString());

@@ -8,9 +8,15 @@
 #include "support/Fixtures.h"
 #include "support/Process.h"
 
+#include <QApplication>
+#include <QFileDialog>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
+#include <QMessageBox>
+#include <QPushButton>
+#include <QTimer>
+#include <QTreeWidget>
 
 #include <gtest/gtest.h>
 
@@ -125,4 +131,43 @@ TEST(FileInfo, AFilmWithAnAttachmentHasAResourcesPage)
     const auto plainGraph = MakeCom<CFGManagerPlayer>();
     ASSERT_EQ(plainGraph->RenderFile(plain), S_OK);
     EXPECT_EQ(CPPageFileInfoSheet(plain, plainGraph.Get(), nullptr, 13579).PageCount(), 2);
+}
+
+TEST(FileInfo, AResourceThatCannotBeSavedIsReported)
+{
+    RegisterStockFilters();
+    CurrentSettings().DSVidRen = VideoRendererKind::NullUncompressed;
+    CurrentSettings().AudioRendererType = kNullAudioRendererName.toString();
+    const QString film = Fixture("attached.mkv", "printf 'attached words' > notes.txt && ffmpeg -v error -f lavfi -i "
+                                                 "testsrc2=s=160x120:r=25:d=1 -c:v mpeg4 -attach notes.txt "
+                                                 "-metadata:s:t mimetype=text/plain \"$OUT\"");
+    const auto graph = MakeCom<CFGManagerPlayer>();
+    ASSERT_EQ(graph->RenderFile(film), S_OK);
+    CPPageFileInfoSheet sheet(film, graph.Get(), nullptr, 13579);
+    auto* resources = sheet.findChild<QTreeWidget*>();
+    ASSERT_TRUE(resources);
+    resources->topLevelItem(0)->setSelected(true);
+    QPushButton* save = nullptr;
+    for (QPushButton* button : sheet.findChildren<QPushButton*>())
+        if (button->text() == "Save As...")
+            save = button;
+    ASSERT_TRUE(save && save->isEnabled());
+
+    // Beneath a plain file, which no one can write into, not even the super-user.
+    const QString notFolder = ScratchFile("not a folder", AsBytes(std::string_view("x")));
+    QTimer chooser;
+    QObject::connect(&chooser, &QTimer::timeout, [&] {
+        if (auto* dialog = qobject_cast<QFileDialog*>(QApplication::activeModalWidget())) {
+            dialog->selectFile(notFolder + "/notes.txt");
+            QMetaObject::invokeMethod(dialog, "accept");
+        }
+    });
+    chooser.start(50);
+    save->click();
+    chooser.stop();
+
+    const auto notices = sheet.findChildren<QMessageBox*>();
+    ASSERT_EQ(notices.size(), 1) << "the failure was not told";
+    EXPECT_TRUE(notices.front()->text().startsWith("The resource could not be saved as " + notFolder + "/notes.txt"))
+        << notices.front()->text().toStdString();
 }
