@@ -2,6 +2,8 @@
 
 #include "filters/splitters/base/StartCode.h"
 
+#include <deque>
+
 using namespace mpeg;
 
 HRESULT CMpaSplitterFile::Init()
@@ -123,10 +125,56 @@ void CMpaSplitterFile::EstimateDuration()
 
 REFERENCE_TIME CMpaSplitterFile::SeekToTime(REFERENCE_TIME time)
 {
-    if (time <= 0 || !IsRandomAccess() || m_duration <= 0)
-        time = 0;
-    Seek(AddTimes(m_start, MulDiv(m_end - m_start, time, m_duration)));
-    return time;
+    Seek(m_start);
+    if (time <= 0 || !IsRandomAccess())
+        return 0;
+    // Frames differ in size, by their padding or their rate, so only counting them from the start finds the one that a
+    // time names; the places noted on the way spare a later seek most of that.
+    constexpr int kFramesBetweenNotes = 64;
+    m_frameTimes.try_emplace(0, m_start);
+    const REFERENCE_TIME target = AddTimes(time, LeadingTime());
+    auto known = std::prev(m_frameTimes.upper_bound(target));
+    Seek(known->second);
+
+    struct Passed {
+        REFERENCE_TIME time;
+        int64_t position;
+        int64_t size;
+    };
+    constexpr size_t kRemembered = 64;
+    std::deque<Passed> passed;
+    for (REFERENCE_TIME at = known->first, count = 1;; ++count) {
+        const std::optional<FrameInfo> frame = FindNextFrame();
+        if (!frame || GetPos() + int64_t(frame->size) > m_end)
+            break;
+        passed.push_back({at, GetPos(), int64_t(frame->size)});
+        if (passed.size() > kRemembered)
+            passed.pop_front();
+        if (AddTimes(at, frame->duration) > target)
+            break;
+        at = AddTimes(at, frame->duration);
+        Skip(int64_t(frame->size));
+        if (count % kFramesBetweenNotes == 0)
+            m_frameTimes.try_emplace(at, GetPos());
+    }
+    if (passed.empty()) {
+        Seek(m_start);
+        return 0;
+    }
+
+    // The frame before the one wanted gives the overlap of its first samples. A Layer III frame's data may also begin
+    // in the frames before it, as far back as the bit reservoir reaches, and that frame's too.
+    const auto* header = std::get_if<MpegAudioHeader>(&m_first);
+    const int64_t reservoir = !header || header->layer != 3                        ? 0
+                              : header->version == MpegAudioHeader::Version::Mpeg1 ? 511
+                                                                                   : 255;
+    size_t chosen = passed.size() - 1;
+    if (chosen > 0)
+        --chosen;
+    for (int64_t reached = 0; reached < reservoir && chosen > 0;)
+        reached += passed[--chosen].size;
+    Seek(passed[chosen].position);
+    return passed[chosen].time;
 }
 
 ByteSpan CMpaSplitterFile::PeekSound(size_t count)

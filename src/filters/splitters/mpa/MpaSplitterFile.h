@@ -29,7 +29,8 @@ public:
     /// the frames beyond it are the encoder's padding. Empty when the notes do not say.
     std::optional<REFERENCE_TIME> SoundEnd() const;
 
-    /// Goes by the average byte rate, and gives the time of the place reached.
+    /// Goes to a frame far enough before the one that holds `time` (on the sound's time line) for the decoder to
+    /// have its state back by then, and gives that frame's time on the time line of the decoded frames.
     REFERENCE_TIME SeekToTime(REFERENCE_TIME time);
     /// Moves past the next frame, or past a stretch without one. The position stays only at the end of the sound.
     std::optional<Frame> ReadFrame();
@@ -69,4 +70,6 @@ private:
     int64_t m_rateSum = 0;
     int64_t m_countedFrames = 0;
     std::map<int64_t, int64_t> m_countedRanges; ///< The end of each run of counted frames, by its start.
+    /// Where frames begin, by their time, every so many frames of those that seeks have gone past.
+    std::map<REFERENCE_TIME, int64_t> m_frameTimes;
 };

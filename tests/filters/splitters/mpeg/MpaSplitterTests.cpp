@@ -48,7 +48,7 @@ class MpaVariant : public TestWithParam<Variant> {};
 
 } // namespace
 
-TEST_P(MpaVariant, GivesFfmpegsFramesAndSeeksByTheByteRate)
+TEST_P(MpaVariant, GivesFfmpegsFramesAndSeeksToTheFrameOfTheTime)
 {
     const QString path = Song(GetParam().fileName, GetParam().arguments);
     const auto source = MakeCom<CMpaSourceFilter>();
@@ -68,8 +68,15 @@ TEST_P(MpaVariant, GivesFfmpegsFramesAndSeeksByTheByteRate)
     EXPECT_NEAR(double(*frames.back().properties.start - *frames[0].properties.start), double(*expected.back().start),
                 kUnitsPerMillisecond);
 
+    // From 4 s on the frames keep the times they had from the start, less the 4 s: the first ones, from before the
+    // time, are there for the decoder to begin with, and the one that holds 4 s comes soon after.
     const std::vector<CapturedSample> rest = run.Play(4 * kUnitsPerSecond)[0];
-    EXPECT_NEAR(double(*rest.at(0).properties.start), leading, kUnitsPerMillisecond / 10);
+    ASSERT_LE(rest.size(), frames.size());
+    const CapturedSample& resumed = frames[frames.size() - rest.size()];
+    EXPECT_NEAR(double(*rest.at(0).properties.start), double(*resumed.properties.start - 4 * kUnitsPerSecond),
+                kUnitsPerMillisecond / 10);
+    EXPECT_LE(*rest[0].properties.start, 0);
+    EXPECT_GT(*rest[0].properties.start, -kUnitsPerSecond / 2);
     EXPECT_NEAR(double(*rest.back().properties.stop), 2e7, 3e6);
     EXPECT_TRUE(AsText(PayloadOf(frames)).ends_with(AsText(PayloadOf(rest))));
 }
