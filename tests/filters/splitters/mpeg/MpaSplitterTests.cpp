@@ -1,4 +1,5 @@
 #include "filters/splitters/mpa/MpaSplitterFilter.h"
+#include "filters/splitters/reader/AsyncReader.h"
 #include "support/Demux.h"
 #include "support/Fixtures.h"
 #include "support/Printers.h"
@@ -46,6 +47,36 @@ constexpr Variant kVariants[] = {
 
 class MpaVariant : public TestWithParam<Variant> {};
 
+/// A whole file that notes where each read begins.
+class NotingStream final : public CAsyncStream {
+public:
+    explicit NotingStream(Bytes contents) : m_contents(std::move(contents)) {}
+
+    HRESULT SetPosition(int64_t position) override
+    {
+        m_position = position;
+        return S_OK;
+    }
+
+    Result<ReadOutcome> Read(MutableByteSpan buffer, bool) override
+    {
+        readsFrom.push_back(m_position);
+        const ByteSpan rest = ByteSpan(m_contents).subspan(size_t(std::min(m_position, std::ssize(m_contents))));
+        const size_t count = std::min(buffer.size(), rest.size());
+        std::copy_n(rest.begin(), count, buffer.begin());
+        m_position += int64_t(count);
+        return ReadOutcome{count};
+    }
+
+    StreamLength GetSize() override { return {std::ssize(m_contents), std::ssize(m_contents)}; }
+
+    std::vector<int64_t> readsFrom;
+
+private:
+    Bytes m_contents;
+    int64_t m_position = 0;
+};
+
 } // namespace
 
 TEST_P(MpaVariant, GivesFfmpegsFramesAndSeeksToTheFrameOfTheTime)
@@ -82,6 +113,24 @@ TEST_P(MpaVariant, GivesFfmpegsFramesAndSeeksToTheFrameOfTheTime)
 }
 
 INSTANTIATE_TEST_SUITE_P(, MpaVariant, ValuesIn(kVariants), [](const auto& variant) { return variant.param.name; });
+
+TEST(MpaSplitter, SeeksAFileOfOneRateWithoutReadingTheSoundBeforeTheTime)
+{
+    // 16000 bytes a second, far longer than what opening reads ahead.
+    NotingStream stream(
+        FileContents(FfmpegFixture("long.mp3", "-f lavfi -i anoisesrc=d=40:c=pink:seed=1 -ac 2 -b:a 128k")));
+    const auto reader = MakeCom<CAsyncReader>(GUID_NULL, stream);
+    CMpaSplitterFile file(*ComQuery<IAsyncReader>(reader->Pins().front()));
+    ASSERT_EQ(file.Init(), S_OK);
+    stream.readsFrom.clear();
+
+    const REFERENCE_TIME reached = file.SeekToTime(30 * kUnitsPerSecond);
+    ASSERT_TRUE(file.ReadFrame());
+    EXPECT_GT(reached, 29 * kUnitsPerSecond);
+    EXPECT_LE(reached, 30 * kUnitsPerSecond);
+    ASSERT_FALSE(stream.readsFrom.empty());
+    EXPECT_GT(std::ranges::min(stream.readsFrom), 29 * 16000);
+}
 
 TEST(MpaSplitter, ReadsTheTagsThatFfmpegWrites)
 {
