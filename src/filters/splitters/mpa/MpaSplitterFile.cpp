@@ -192,7 +192,7 @@ REFERENCE_TIME CMpaSplitterFile::SeekByCounting(REFERENCE_TIME target)
     std::deque<Passed> passed;
     for (REFERENCE_TIME at = known->first, count = 1;; ++count) {
         const std::optional<FrameInfo> frame = FindNextFrame();
-        if (!frame || GetPos() + int64_t(frame->size) > m_end)
+        if (!frame || frame->size == 0 || GetPos() + int64_t(frame->size) > m_end)
             break;
         passed.push_back({at, GetPos(), int64_t(frame->size)});
         if (passed.size() > kRemembered)
