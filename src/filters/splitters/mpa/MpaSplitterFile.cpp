@@ -131,8 +131,8 @@ REFERENCE_TIME CMpaSplitterFile::SeekToTime(REFERENCE_TIME time)
         return 0;
     const REFERENCE_TIME target = AddTimes(time, LeadingTime());
     const auto* header = std::get_if<MpegAudioHeader>(&m_first);
-    // At one bit rate a frame's place follows from its number, and nothing before it is read: of a song that is still
-    // coming in, only the bytes at the time sought need to be there.
+    // At one bit rate a frame's place follows from its number, and nothing before it is read: a seek late in a long
+    // song costs what one near its start does.
     if (const std::optional<double> frameBytes = ConstantFrameBytes(); frameBytes && header->duration > 0) {
         // The frame before the one wanted gives the overlap of its first samples; a Layer III frame's data may begin
         // in the frames before it, as far back as the bit reservoir reaches, and that frame's too.
