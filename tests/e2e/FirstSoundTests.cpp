@@ -118,8 +118,8 @@ TEST(FirstSound, IsFfmpegsFirstSampleFromTheStartAndFromAStartPosition)
     const QString mp3 = Glide("lame glide.mp3", "libmp3lame");
     const QString mp4 = Glide("aac glide.mp4", "aac");
     const FirstSoundCase cases[] = {
-        // From a start position an MP3 file is found by its bytes, not to the sample.
         {"MP3 with a LAME tag", mp3, 0},
+        {"MP3 with a LAME tag from 1 s", mp3, 1000},
         {"AAC under an edit list", mp4, 0},
         {"AAC under an edit list from 1 s", mp4, 1000},
     };

@@ -63,6 +63,7 @@ std::optional<EncoderNotes> ReadEncoderNotes(ByteSpan frame, const MpegAudioHead
         return std::nullopt;
 
     EncoderNotes notes;
+    notes.constantRate = mark == "Info";
     const uint32_t flags = in.U32BE();
     if (flags & kFramesFlag)
         notes.frames = in.U32BE();

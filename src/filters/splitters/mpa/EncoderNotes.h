@@ -13,6 +13,8 @@ struct EncoderNotes {
     /// Samples that the encoder put before and after the sound.
     std::optional<uint32_t> delay;
     uint32_t padding = 0;
+    /// The encoder kept one bit rate throughout.
+    bool constantRate = false;
 
     /// What a decoder gives before the first sample of the sound: the encoder's delay and the decoder's own.
     std::optional<uint32_t> LeadingSamples() const;

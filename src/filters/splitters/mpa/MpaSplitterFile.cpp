@@ -2,6 +2,9 @@
 
 #include "filters/splitters/base/StartCode.h"
 
+#include <cmath>
+#include <deque>
+
 using namespace mpeg;
 
 HRESULT CMpaSplitterFile::Init()
@@ -123,10 +126,98 @@ void CMpaSplitterFile::EstimateDuration()
 
 REFERENCE_TIME CMpaSplitterFile::SeekToTime(REFERENCE_TIME time)
 {
-    if (time <= 0 || !IsRandomAccess() || m_duration <= 0)
-        time = 0;
-    Seek(AddTimes(m_start, MulDiv(m_end - m_start, time, m_duration)));
-    return time;
+    Seek(m_start);
+    if (time <= 0 || !IsRandomAccess())
+        return 0;
+    const REFERENCE_TIME target = AddTimes(time, LeadingTime());
+    const auto* header = std::get_if<MpegAudioHeader>(&m_first);
+    // At one bit rate a frame's place follows from its number, and nothing before it is read: a seek late in a long
+    // song costs what one near its start does.
+    if (const std::optional<double> frameBytes = ConstantFrameBytes(); frameBytes && header->duration > 0) {
+        // The frame before the one wanted gives the overlap of its first samples; a Layer III frame's data may begin
+        // in the frames before it, as far back as the bit reservoir reaches, and that frame's too.
+        const int64_t early = 1 + int64_t(std::ceil(double(ReservoirBytes()) / *frameBytes));
+        if (const std::optional<REFERENCE_TIME> reached =
+                SeekToFrameAtRate(std::max<int64_t>(0, target / header->duration - early), *frameBytes))
+            return *reached;
+    }
+    return SeekByCounting(target);
+}
+
+int64_t CMpaSplitterFile::ReservoirBytes() const
+{
+    const auto* header = std::get_if<MpegAudioHeader>(&m_first);
+    if (!header || header->layer != 3)
+        return 0;
+    return header->version == MpegAudioHeader::Version::Mpeg1 ? 511 : 255;
+}
+
+std::optional<double> CMpaSplitterFile::ConstantFrameBytes() const
+{
+    const auto* header = std::get_if<MpegAudioHeader>(&m_first);
+    if (!header || header->bitRate <= 0 || header->sampleRate <= 0 || m_rateVaries ||
+        (m_notes && !m_notes->constantRate))
+        return std::nullopt;
+    return double(header->bitRate) / 8 * double(header->duration) / double(kUnitsPerSecond);
+}
+
+std::optional<REFERENCE_TIME> CMpaSplitterFile::SeekToFrameAtRate(int64_t frame, double frameBytes)
+{
+    const auto* header = std::get_if<MpegAudioHeader>(&m_first);
+    Seek(m_start + int64_t(std::llround(double(frame) * frameBytes)));
+    const std::optional<FrameInfo> found = FindNextFrame();
+    const double number = double(GetPos() - m_start) / frameBytes;
+    if (!found || std::abs(number - std::round(number)) > 0.25 || found->duration != header->duration) {
+        Seek(m_start);
+        return std::nullopt;
+    }
+    return int64_t(std::llround(number)) * header->duration;
+}
+
+REFERENCE_TIME CMpaSplitterFile::SeekByCounting(REFERENCE_TIME target)
+{
+    // Frames differ in size, by their padding or their rate, so only counting them from the start finds the one that a
+    // time names; the places noted on the way spare a later seek most of that.
+    constexpr int kFramesBetweenNotes = 64;
+    m_frameTimes.try_emplace(0, m_start);
+    auto known = std::prev(m_frameTimes.upper_bound(target));
+    Seek(known->second);
+
+    struct Passed {
+        REFERENCE_TIME time;
+        int64_t position;
+        int64_t size;
+    };
+    constexpr size_t kRemembered = 64;
+    std::deque<Passed> passed;
+    for (REFERENCE_TIME at = known->first, count = 1;; ++count) {
+        const std::optional<FrameInfo> frame = FindNextFrame();
+        if (!frame || frame->size == 0 || GetPos() + int64_t(frame->size) > m_end)
+            break;
+        passed.push_back({at, GetPos(), int64_t(frame->size)});
+        if (passed.size() > kRemembered)
+            passed.pop_front();
+        if (AddTimes(at, frame->duration) > target)
+            break;
+        at = AddTimes(at, frame->duration);
+        Skip(int64_t(frame->size));
+        if (count % kFramesBetweenNotes == 0)
+            m_frameTimes.try_emplace(at, GetPos());
+    }
+    if (passed.empty()) {
+        Seek(m_start);
+        return 0;
+    }
+
+    // As with one bit rate: the frame before the one wanted, and those that its bit reservoir reaches into.
+    const int64_t reservoir = ReservoirBytes();
+    size_t chosen = passed.size() - 1;
+    if (chosen > 0)
+        --chosen;
+    for (int64_t reached = 0; reached < reservoir && chosen > 0;)
+        reached += passed[--chosen].size;
+    Seek(passed[chosen].position);
+    return passed[chosen].time;
 }
 
 ByteSpan CMpaSplitterFile::PeekSound(size_t count)
@@ -187,6 +278,8 @@ void CMpaSplitterFile::UpdateDuration(const FrameInfo& frame)
         return;
     range->second += int64_t(frame.size);
 
+    const auto* first = std::get_if<MpegAudioHeader>(&m_first);
+    m_rateVaries = m_rateVaries || (first && frame.bytesPerSecond != first->bitRate / 8);
     m_rateSum += frame.bytesPerSecond;
     m_duration = MulDiv(m_end - m_start, kUnitsPerSecond, m_rateSum / ++m_countedFrames);
 }

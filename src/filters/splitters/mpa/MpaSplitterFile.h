@@ -29,7 +29,8 @@ public:
     /// the frames beyond it are the encoder's padding. Empty when the notes do not say.
     std::optional<REFERENCE_TIME> SoundEnd() const;
 
-    /// Goes by the average byte rate, and gives the time of the place reached.
+    /// Goes to a frame far enough before the one that holds `time` (on the sound's time line) for the decoder to
+    /// have its state back by then, and gives that frame's time on the time line of the decoded frames.
     REFERENCE_TIME SeekToTime(REFERENCE_TIME time);
     /// Moves past the next frame, or past a stretch without one. The position stays only at the end of the sound.
     std::optional<Frame> ReadFrame();
@@ -58,6 +59,14 @@ private:
     std::optional<FrameInfo> MatchFrame(ByteSpan bytes) const;
     std::optional<FrameInfo> FindNextFrame();
     void UpdateDuration(const FrameInfo& frame);
+    /// Of a file of one bit rate, the frames' bytes on average: they differ only by their padding.
+    std::optional<double> ConstantFrameBytes() const;
+    /// How far back a frame's data may begin.
+    int64_t ReservoirBytes() const;
+    /// Gives the time of the frame that the position lies in or before, or empty when the frames there are not where
+    /// one bit rate would put them.
+    std::optional<REFERENCE_TIME> SeekToFrameAtRate(int64_t frame, double frameBytes);
+    REFERENCE_TIME SeekByCounting(REFERENCE_TIME target);
 
     Id3Tags m_tags;
     std::variant<mpeg::MpegAudioHeader, mpeg::AdtsHeader> m_first;
@@ -68,5 +77,8 @@ private:
     REFERENCE_TIME m_duration = 0;
     int64_t m_rateSum = 0;
     int64_t m_countedFrames = 0;
+    bool m_rateVaries = false;
     std::map<int64_t, int64_t> m_countedRanges; ///< The end of each run of counted frames, by its start.
+    /// Where frames begin, by their time, every so many frames of those that seeks have gone past.
+    std::map<REFERENCE_TIME, int64_t> m_frameTimes;
 };

@@ -20,7 +20,8 @@ private:
     HRESULT CreateOutputs(IAsyncReader& reader) override;
     HRESULT DeleteOutputs() override;
     bool DemuxInit() override { return m_file != nullptr; }
-    /// The encoder's delay comes before the time of the first sample: the decoder leaves it out.
+    /// The encoder's delay comes before the time of the first sample: the decoder leaves it out. What comes before the
+    /// time sought is there for the decoder, and the renderer leaves it out.
     void DemuxSeek(REFERENCE_TIME time) override { m_nextStart = m_file->SeekToTime(time) - m_file->LeadingTime(); }
     bool DemuxLoop() override;
 

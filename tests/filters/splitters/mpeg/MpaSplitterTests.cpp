@@ -1,4 +1,5 @@
 #include "filters/splitters/mpa/MpaSplitterFilter.h"
+#include "filters/splitters/reader/AsyncReader.h"
 #include "support/Demux.h"
 #include "support/Fixtures.h"
 #include "support/Printers.h"
@@ -46,9 +47,39 @@ constexpr Variant kVariants[] = {
 
 class MpaVariant : public TestWithParam<Variant> {};
 
+/// A whole file that notes where each read begins.
+class NotingStream final : public CAsyncStream {
+public:
+    explicit NotingStream(Bytes contents) : m_contents(std::move(contents)) {}
+
+    HRESULT SetPosition(int64_t position) override
+    {
+        m_position = position;
+        return S_OK;
+    }
+
+    Result<ReadOutcome> Read(MutableByteSpan buffer, bool) override
+    {
+        readsFrom.push_back(m_position);
+        const ByteSpan rest = ByteSpan(m_contents).subspan(size_t(std::min(m_position, std::ssize(m_contents))));
+        const size_t count = std::min(buffer.size(), rest.size());
+        std::copy_n(rest.begin(), count, buffer.begin());
+        m_position += int64_t(count);
+        return ReadOutcome{count};
+    }
+
+    StreamLength GetSize() override { return {std::ssize(m_contents), std::ssize(m_contents)}; }
+
+    std::vector<int64_t> readsFrom;
+
+private:
+    Bytes m_contents;
+    int64_t m_position = 0;
+};
+
 } // namespace
 
-TEST_P(MpaVariant, GivesFfmpegsFramesAndSeeksByTheByteRate)
+TEST_P(MpaVariant, GivesFfmpegsFramesAndSeeksToTheFrameOfTheTime)
 {
     const QString path = Song(GetParam().fileName, GetParam().arguments);
     const auto source = MakeCom<CMpaSourceFilter>();
@@ -68,13 +99,38 @@ TEST_P(MpaVariant, GivesFfmpegsFramesAndSeeksByTheByteRate)
     EXPECT_NEAR(double(*frames.back().properties.start - *frames[0].properties.start), double(*expected.back().start),
                 kUnitsPerMillisecond);
 
+    // From 4 s on the frames keep the times they had from the start, less the 4 s: the first ones, from before the
+    // time, are there for the decoder to begin with, and the one that holds 4 s comes soon after.
     const std::vector<CapturedSample> rest = run.Play(4 * kUnitsPerSecond)[0];
-    EXPECT_NEAR(double(*rest.at(0).properties.start), leading, kUnitsPerMillisecond / 10);
+    ASSERT_LE(rest.size(), frames.size());
+    const CapturedSample& resumed = frames[frames.size() - rest.size()];
+    EXPECT_NEAR(double(*rest.at(0).properties.start), double(*resumed.properties.start - 4 * kUnitsPerSecond),
+                kUnitsPerMillisecond / 10);
+    EXPECT_LE(*rest[0].properties.start, 0);
+    EXPECT_GT(*rest[0].properties.start, -kUnitsPerSecond / 2);
     EXPECT_NEAR(double(*rest.back().properties.stop), 2e7, 3e6);
     EXPECT_TRUE(AsText(PayloadOf(frames)).ends_with(AsText(PayloadOf(rest))));
 }
 
 INSTANTIATE_TEST_SUITE_P(, MpaVariant, ValuesIn(kVariants), [](const auto& variant) { return variant.param.name; });
+
+TEST(MpaSplitter, SeeksAFileOfOneRateWithoutReadingTheSoundBeforeTheTime)
+{
+    // 16000 bytes a second, far longer than what opening reads ahead.
+    NotingStream stream(
+        FileContents(FfmpegFixture("long.mp3", "-f lavfi -i anoisesrc=d=40:c=pink:seed=1 -ac 2 -b:a 128k")));
+    const auto reader = MakeCom<CAsyncReader>(GUID_NULL, stream);
+    CMpaSplitterFile file(*ComQuery<IAsyncReader>(reader->Pins().front()));
+    ASSERT_EQ(file.Init(), S_OK);
+    stream.readsFrom.clear();
+
+    const REFERENCE_TIME reached = file.SeekToTime(30 * kUnitsPerSecond);
+    ASSERT_TRUE(file.ReadFrame());
+    EXPECT_GT(reached, 29 * kUnitsPerSecond);
+    EXPECT_LE(reached, 30 * kUnitsPerSecond);
+    ASSERT_FALSE(stream.readsFrom.empty());
+    EXPECT_GT(std::ranges::min(stream.readsFrom), 29 * 16000);
+}
 
 TEST(MpaSplitter, ReadsTheTagsThatFfmpegWrites)
 {
