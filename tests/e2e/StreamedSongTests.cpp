@@ -580,7 +580,11 @@ TEST_F(StreamedSong, AStalledSongShowsTheDownloadsOwnPercentage)
         WaitForPlayerTitle([](const QString& text) { return text.startsWith("Buffering...("); }, 40s);
     ASSERT_TRUE(title) << "the stall was not shown";
     const int shown = title->mid(int(strlen("Buffering...("))).split('%').value(0).toInt();
-    const std::optional<QString> row = WaitForRowStatus(0, [](const QString& text) { return text.contains("%,"); });
+    // The row is drawn anew on its own timer, so it may show the percentage of a moment before the stall; with the
+    // sources held it comes to what the player shows.
+    const std::optional<QString> row = WaitForRowStatus(0, [shown](const QString& text) {
+        return text.contains("%,") && std::abs(text.split('%').value(0).toInt() - shown) <= 1;
+    });
     HoldSources(false);
     ASSERT_TRUE(row);
     const int downloaded = row->split('%').value(0).toInt();

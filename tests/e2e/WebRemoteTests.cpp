@@ -216,7 +216,8 @@ TEST_F(WebRemote, SavesASnapshotAndAThumbnailSheet)
 }
 
 /// A page of the web root that shows another of the remote's pages at a size and lists, into an element that
-/// --dump-dom prints, each word of the texts holding `word` that a line break cuts in two.
+/// --dump-dom prints, each word of the texts holding `word` that a line break cuts in two, in a path the words of its
+/// file's name.
 constexpr char kBrokenWordsPage[] = R"(<!DOCTYPE html>
 <html><head><meta charset="UTF-8"><style>
 html, body { margin: 0; } iframe { border: 0; display: block; }
@@ -233,7 +234,11 @@ frame.addEventListener("load", () => setTimeout(() => {
         if (!node.textContent.includes(query.get("word")))
             continue;
         found.push("text\t" + node.textContent.trim());
+        // The folders before a file's name run together as one word, which may break where it is wider than its line.
+        const name = node.textContent.lastIndexOf("/") + 1;
         for (const match of node.textContent.matchAll(/[A-Za-z]+/g)) {
+            if (match.index < name)
+                continue;
             const range = doc.createRange();
             range.setStart(node, match.index);
             range.setEnd(node, match.index + match[0].length);
