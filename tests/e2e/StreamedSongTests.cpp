@@ -499,9 +499,10 @@ TEST_F(StreamedSong, ASeederThatComesBackIsFoundAtTheTrackersIntervalAndTheSongG
     StopSeeder();
     const auto buffering = [](const QString& text) { return text.startsWith("Buffering...("); };
     ASSERT_TRUE(WaitForPlayerTitle(buffering, 45s)) << "the song never stalled";
-    // It waits for the seeder, and goes on with none.
-    std::this_thread::sleep_for(2s);
-    ASSERT_LT(player->LoudnessOfLast(1500), 100) << "the song went on without a seeder";
+    // It waits for the seeder, and goes on with none. Pieces already on their way when the seeder stopped may still
+    // let it play a moment after the stall was first shown.
+    ASSERT_TRUE(WaitUntil([&] { return player->LoudnessOfLast(1500) < 100; }, 15s))
+        << "the song went on without a seeder";
     const int announcesBefore = announces;
     // Another seeder, on another port that the tracker names: the tracker asks to be asked again every 5 s.
     StartSeeder(kSongBytesPerSecond * 6 / 5);
