@@ -519,8 +519,10 @@ protected:
                                       .arg(e.rect.height());
             const bool mustFit =
                 e.kind != "item" || e.name == "treeView" || e.name == "listView" || e.name == "sidebar";
-            // A narrow row breaks a caption onto two lines; a third makes a column of single words.
-            if (const qsizetype lines = e.text.count("\\n") + 1; e.kind == "label" && lines > 2)
+            // A narrow row breaks a caption onto two lines; a third makes a column of single words. A message's text
+            // is paragraphs, not a caption.
+            const bool message = e.name.startsWith("qt_msgbox_");
+            if (const qsizetype lines = e.text.count("\\n") + 1; e.kind == "label" && !message && lines > 2)
                 m_faults << QString("on %1 lines: ").arg(lines) + where;
             // A list box shows its choice whole, on more lines where it must: a cut choice is known only by opening it.
             if (mustFit && e.kind != "edit" && !e.Is("scrolling")) {
