@@ -109,14 +109,24 @@ TEST(FileInfo, DetailsOfAPlayingFilmAgreeWithStatAndFfprobe)
     EXPECT_EQ(audio, probedAudio);
 }
 
-TEST(FileInfo, AFilmWithAnAttachmentHasAResourcesPage)
+namespace {
+
+/// A film with a text file attached, played through null renderers.
+QString AttachedFilm()
 {
     RegisterStockFilters();
     CurrentSettings().DSVidRen = VideoRendererKind::NullUncompressed;
     CurrentSettings().AudioRendererType = kNullAudioRendererName.toString();
-    const QString film = Fixture("attached.mkv", "printf 'attached words' > notes.txt && ffmpeg -v error -f lavfi -i "
-                                                 "testsrc2=s=160x120:r=25:d=1 -c:v mpeg4 -attach notes.txt "
-                                                 "-metadata:s:t mimetype=text/plain \"$OUT\"");
+    return Fixture("attached.mkv", "printf 'attached words' > notes.txt && ffmpeg -v error -f lavfi -i "
+                                   "testsrc2=s=160x120:r=25:d=1 -c:v mpeg4 -attach notes.txt "
+                                   "-metadata:s:t mimetype=text/plain \"$OUT\"");
+}
+
+} // namespace
+
+TEST(FileInfo, AFilmWithAnAttachmentHasAResourcesPage)
+{
+    const QString film = AttachedFilm();
     const QString plain = FfmpegFixture("plain.mkv", "-f lavfi -i testsrc2=s=160x120:r=25:d=1 -c:v mpeg4");
     const auto graph = MakeCom<CFGManagerPlayer>();
     ASSERT_EQ(graph->RenderFile(film), S_OK);
@@ -135,12 +145,7 @@ TEST(FileInfo, AFilmWithAnAttachmentHasAResourcesPage)
 
 TEST(FileInfo, AResourceThatCannotBeSavedIsReported)
 {
-    RegisterStockFilters();
-    CurrentSettings().DSVidRen = VideoRendererKind::NullUncompressed;
-    CurrentSettings().AudioRendererType = kNullAudioRendererName.toString();
-    const QString film = Fixture("attached.mkv", "printf 'attached words' > notes.txt && ffmpeg -v error -f lavfi -i "
-                                                 "testsrc2=s=160x120:r=25:d=1 -c:v mpeg4 -attach notes.txt "
-                                                 "-metadata:s:t mimetype=text/plain \"$OUT\"");
+    const QString film = AttachedFilm();
     const auto graph = MakeCom<CFGManagerPlayer>();
     ASSERT_EQ(graph->RenderFile(film), S_OK);
     CPPageFileInfoSheet sheet(film, graph.Get(), nullptr, 13579);
