@@ -1,6 +1,7 @@
 #include "filters/splitters/base/AsyncFileReader.h"
 #include "filters/splitters/base/BaseSplitterFile.h"
 #include "filters/splitters/reader/AsyncReader.h"
+#include "support/NotingStream.h"
 
 #include <gtest/gtest.h>
 
@@ -34,36 +35,6 @@ public:
     StreamLength GetSize() override { return {2 * kAvailable, kAvailable}; }
 
 private:
-    int64_t m_position = 0;
-};
-
-/// A whole file that counts how often it is read.
-class CountingStream final : public CAsyncStream {
-public:
-    explicit CountingStream(Bytes contents) : m_contents(std::move(contents)) {}
-
-    HRESULT SetPosition(int64_t position) override
-    {
-        m_position = position;
-        return S_OK;
-    }
-
-    Result<ReadOutcome> Read(MutableByteSpan buffer, bool) override
-    {
-        ++reads;
-        const ByteSpan rest = ByteSpan(m_contents).subspan(size_t(std::min(m_position, std::ssize(m_contents))));
-        const size_t count = std::min(buffer.size(), rest.size());
-        std::copy_n(rest.begin(), count, buffer.begin());
-        m_position += int64_t(count);
-        return ReadOutcome{count};
-    }
-
-    StreamLength GetSize() override { return {std::ssize(m_contents), std::ssize(m_contents)}; }
-
-    int reads = 0;
-
-private:
-    Bytes m_contents;
     int64_t m_position = 0;
 };
 
@@ -152,11 +123,11 @@ TEST(BaseSplitterFile, StreamsThatLieApartAndAreReadInTurnEachReadOn)
     std::mt19937 random(2);
     Bytes contents(2 * kSecondStream);
     std::ranges::generate(contents, std::ref(random));
-    CountingStream stream(contents);
+    NotingStream stream(contents);
     const auto reader = MakeCom<CAsyncReader>(GUID_NULL, stream);
     CBaseSplitterFile file(*ComQuery<IAsyncReader>(reader->Pins().front()));
     ASSERT_EQ(file.Attach(SourceNeed::WholeFile), S_OK);
-    const int readsBefore = stream.reads;
+    const size_t readsBefore = stream.readsFrom.size();
 
     for (int packet = 0; packet < kPackets; ++packet) {
         for (const size_t streamStart : {size_t(0), kSecondStream}) {
@@ -168,5 +139,5 @@ TEST(BaseSplitterFile, StreamsThatLieApartAndAreReadInTurnEachReadOn)
         }
     }
     // Each stream reads ahead twice as far each time, up to its window's most: some tens of reads, not one a packet.
-    EXPECT_LT(stream.reads - readsBefore, 50);
+    EXPECT_LT(stream.readsFrom.size() - readsBefore, 50u);
 }

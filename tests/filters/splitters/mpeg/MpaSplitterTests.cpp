@@ -2,6 +2,7 @@
 #include "filters/splitters/reader/AsyncReader.h"
 #include "support/Demux.h"
 #include "support/Fixtures.h"
+#include "support/NotingStream.h"
 #include "support/Printers.h"
 
 #include <gmock/gmock.h>
@@ -46,36 +47,6 @@ constexpr Variant kVariants[] = {
 };
 
 class MpaVariant : public TestWithParam<Variant> {};
-
-/// A whole file that notes where each read begins.
-class NotingStream final : public CAsyncStream {
-public:
-    explicit NotingStream(Bytes contents) : m_contents(std::move(contents)) {}
-
-    HRESULT SetPosition(int64_t position) override
-    {
-        m_position = position;
-        return S_OK;
-    }
-
-    Result<ReadOutcome> Read(MutableByteSpan buffer, bool) override
-    {
-        readsFrom.push_back(m_position);
-        const ByteSpan rest = ByteSpan(m_contents).subspan(size_t(std::min(m_position, std::ssize(m_contents))));
-        const size_t count = std::min(buffer.size(), rest.size());
-        std::copy_n(rest.begin(), count, buffer.begin());
-        m_position += int64_t(count);
-        return ReadOutcome{count};
-    }
-
-    StreamLength GetSize() override { return {std::ssize(m_contents), std::ssize(m_contents)}; }
-
-    std::vector<int64_t> readsFrom;
-
-private:
-    Bytes m_contents;
-    int64_t m_position = 0;
-};
 
 } // namespace
 
