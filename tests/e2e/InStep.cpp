@@ -52,6 +52,7 @@ void Offsets::Add(const Offsets& other)
 {
     ms.insert(ms.end(), other.ms.begin(), other.ms.end());
     missing += other.missing;
+    missedAt.insert(missedAt.end(), other.missedAt.begin(), other.missedAt.end());
 }
 
 double Offsets::Mean() const
@@ -81,6 +82,11 @@ std::string Offsets::Describe() const
          << std::lround(Earliest()) << " to " << std::lround(Latest()) << " ms:";
     for (const double offset : ms)
         text << ' ' << std::lround(offset);
+    if (!missedAt.empty()) {
+        text << "; missed at";
+        for (const double at : missedAt)
+            text << ' ' << at << " s";
+    }
     return text.str();
 }
 
@@ -134,17 +140,24 @@ Offsets PictureOffsets(const PlayerProcess::PictureAndSound& recorded)
     }
 
     Offsets offsets;
-    // A beep that the recording's start cuts may have its picture before it.
-    const double first = recorded.frameTimes.empty() ? 0 : recorded.frameTimes.front() + kFarthestPairing;
+    if (recorded.frameTimes.empty())
+        return offsets;
+    // A beep is judged only where the grabs cover all the time in which its picture may come: the recording's start
+    // may cut a picture that comes before its beep, and when the recorder is stopped on a busy machine, the sound it
+    // has already taken in can reach past the last picture that it wrote.
+    const double first = recorded.frameTimes.front() + kFarthestPairing;
+    const double last = recorded.frameTimes.back() - kFarthestPairing;
     for (const double beep : recorded.LoudStarts(0.5)) {
-        if (beep < first)
+        if (beep < first || beep > last)
             continue;
         const auto nearest = std::ranges::min_element(
             pictures, [beep](double a, double b) { return std::abs(a - beep) < std::abs(b - beep); });
-        if (nearest == pictures.end() || std::abs(*nearest - beep) > kFarthestPairing)
+        if (nearest == pictures.end() || std::abs(*nearest - beep) > kFarthestPairing) {
             ++offsets.missing;
-        else
+            offsets.missedAt.push_back(beep - recorded.frameTimes.front());
+        } else {
             offsets.ms.push_back((*nearest - beep) * 1000);
+        }
     }
     return offsets;
 }

@@ -16,6 +16,8 @@ struct Offsets {
     std::vector<double> ms;
     /// Beeps that had no picture near them.
     int missing = 0;
+    /// Where those beeps were, in seconds from the recording's first picture.
+    std::vector<double> missedAt;
 
     /// Adds the pictures of another recording.
     void Add(const Offsets& other);

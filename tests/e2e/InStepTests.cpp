@@ -87,6 +87,14 @@ TEST(InStep, TheJudgeTakesALineWhereItTurnsUpNotWhereAStarSwellsBehindIt)
     EXPECT_EQ(offsets.missing, 0) << offsets.Describe();
     EXPECT_GE(offsets.Earliest(), -2) << offsets.Describe();
     EXPECT_LE(offsets.Latest(), 2) << offsets.Describe();
+
+    // A recorder stopped on a busy machine can hold sound past its last picture: the last beep cannot be judged then.
+    const auto kept = size_t((lineAt(5) - 0.05) * kRate);
+    recorded.frameTimes.resize(kept);
+    recorded.frames.truncate(qsizetype(kept) * kArea.width() * kArea.height());
+    const Offsets cut = PictureOffsets(recorded);
+    EXPECT_EQ(cut.ms.size(), 5U) << cut.Describe();
+    EXPECT_EQ(cut.missing, 0) << cut.Describe();
 }
 
 TEST(InStep, TheMusicBoxShowsEachLyricLineWithItsSoundAfterAStartASeekAndAPause)
