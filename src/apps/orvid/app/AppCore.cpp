@@ -126,6 +126,12 @@ void Say(const QString& text)
     std::fprintf(stderr, "%s\n", qPrintable(text));
 }
 
+/// A window shown before the main window exists takes the default skin's look, as the main window's would.
+void UseSkinLookBeforeTheWindow()
+{
+    ApplySkinLook(CSkin(kDefaultSkinFile));
+}
+
 /// Why a hand-over failed, on the console and, where there is a display, in a message box.
 void SayHandoverFailed(HandoverOutcome outcome)
 {
@@ -133,8 +139,10 @@ void SayHandoverFailed(HandoverOutcome outcome)
                             : outcome == HandoverOutcome::NoAnswer ? kHandoverNoAnswerText
                                                                    : kHandoverRefusedText);
     Say(text);
-    if (!g_withoutDisplay)
-        QMessageBox(QMessageBox::Warning, "Melodra", text, QMessageBox::Ok).exec();
+    if (g_withoutDisplay)
+        return;
+    UseSkinLookBeforeTheWindow();
+    QMessageBox(QMessageBox::Warning, "Melodra", text, QMessageBox::Ok).exec();
 }
 
 /// Calls one of the camera library's registration entries; the text says what came of it.
@@ -181,7 +189,7 @@ bool AskRunNow(AppSettings& s)
     // The prompt comes before the settings are loaded, but speaks the stored language in the skin's colours.
     if (const int language = SettingsProfile().ReadInt(kSettingsSection, "InterfaceLanguage", 0); language != 0)
         SetLanguage(s, language);
-    ApplySkinLook(CSkin(kDefaultSkinFile));
+    UseSkinLookBeforeTheWindow();
     AskRunAppNowDlg dialog;
     const bool yes = dialog.exec() == QDialog::Accepted;
     // The camera reads the answer that is not to be asked again.
@@ -238,8 +246,10 @@ std::optional<int> EarlyExit(AppSettings& s)
         return 0;
     }
     if (flags & CL_HELP) {
-        // In the stored interface language.
+        // In the stored interface language and the skin's look.
         s.UpdateData(false);
+        if (!g_withoutDisplay)
+            UseSkinLookBeforeTheWindow();
         ShowUsage();
         return 0;
     }
