@@ -309,6 +309,11 @@ QString LanguageName(int language)
     return language == 0 ? "English" : language == 13 ? "Simplified" : "Traditional";
 }
 
+std::string LanguageTestName(const testing::TestParamInfo<int>& info)
+{
+    return LanguageName(info.param).toStdString();
+}
+
 /// The web remote's page that shows another of its pages full size and, once it has settled, lists each piece of its
 /// text: where it stands, whether its box or the window cuts it, and each pair of texts that overlap. The list goes
 /// into an element off the screen, which --dump-dom prints.
@@ -592,6 +597,25 @@ protected:
 
     void ClickElement(const TracedElement& e, int button = 1) { ClickAt(e.rect.center(), button); }
 
+    /// Waits until a dialog stands in front.
+    bool WaitForDialog(std::chrono::seconds timeout) const
+    {
+        return WaitUntil(
+            [&] {
+                const Trace now = ReadTrace(m_tracePath);
+                return !now.Front().empty() && now.Window(now.Front().front())->kind == "dialog";
+            },
+            timeout);
+    }
+
+    /// Fails the test with every fault found, and says how many elements were judged and which read worst.
+    void ExpectNoFaults() const
+    {
+        EXPECT_TRUE(m_faults.isEmpty()) << m_faults.join('\n').toStdString();
+        std::cout << m_judged << " judged; the lowest contrast " << m_lowest << ", " << m_lowestWhere.toStdString()
+                  << '\n';
+    }
+
     /// Opens every group of the task list.
     void OpenTaskGroups()
     {
@@ -670,12 +694,7 @@ protected:
             if (button.empty())
                 continue;
             ClickElement(button.front());
-            const bool opened = WaitUntil(
-                [&] {
-                    const Trace now = ReadTrace(m_tracePath);
-                    return !now.Front().empty() && now.Window(now.Front().front())->kind == "dialog";
-                },
-                30s);
+            const bool opened = WaitForDialog(30s);
             EXPECT_TRUE(opened) << opener << " opened no dialog in " << paneName.toStdString();
             if (!opened)
                 continue;
@@ -1108,13 +1127,10 @@ TEST_P(Look, EveryPaneMenuAndDialogReadsAndShowsItsWholeText)
     JudgeLongNotice();
     JudgeWebPages();
     JudgeFullScreen();
-    EXPECT_TRUE(m_faults.isEmpty()) << m_faults.join('\n').toStdString();
-    std::cout << m_judged << " judged; the lowest contrast " << m_lowest << ", " << m_lowestWhere.toStdString() << '\n';
+    ExpectNoFaults();
 }
 
-INSTANTIATE_TEST_SUITE_P(Languages, Look, testing::Values(0, 13, 14), [](const testing::TestParamInfo<int>& info) {
-    return LanguageName(info.param).toStdString();
-});
+INSTANTIATE_TEST_SUITE_P(Languages, Look, testing::Values(0, 13, 14), LanguageTestName);
 
 namespace {
 
@@ -1144,12 +1160,7 @@ protected:
         const auto found = Settled().Named(button);
         ASSERT_EQ(found.size(), 1u) << button.toStdString();
         ClickElement(found.front());
-        const bool told = WaitUntil(
-            [&] {
-                const Trace now = ReadTrace(m_tracePath);
-                return !now.Front().empty() && now.Window(now.Front().front())->kind == "dialog";
-            },
-            20s);
+        const bool told = WaitForDialog(20s);
         ASSERT_TRUE(told) << view.toStdString() << ": no failure was shown";
         Judge(view);
         Key("Return");
@@ -1200,14 +1211,10 @@ TEST_P(CaptureLook, TheCameraAndScreenCapturePanesReadAndShowTheirFailures)
         << "the frame's caption did not come back";
     Judge("screen capture frame after the failure");
     m_judgeOtherWindows = false;
-    EXPECT_TRUE(m_faults.isEmpty()) << m_faults.join('\n').toStdString();
-    std::cout << m_judged << " judged; the lowest contrast " << m_lowest << ", " << m_lowestWhere.toStdString() << '\n';
+    ExpectNoFaults();
 }
 
-INSTANTIATE_TEST_SUITE_P(Languages, CaptureLook, testing::Values(0, 13, 14),
-                         [](const testing::TestParamInfo<int>& info) {
-                             return LanguageName(info.param).toStdString();
-                         });
+INSTANTIATE_TEST_SUITE_P(Languages, CaptureLook, testing::Values(0, 13, 14), LanguageTestName);
 
 namespace {
 
@@ -1229,13 +1236,10 @@ TEST_P(UngrabbableScreenLook, TheScreenCapturePaneSaysSoAndCannotStart)
     EXPECT_TRUE(std::any_of(pane.elements.begin(), pane.elements.end(), [](const TracedElement& e) {
         return e.text.contains("X ");
     })) << "the pane does not say why";
-    EXPECT_TRUE(m_faults.isEmpty()) << m_faults.join('\n').toStdString();
+    ExpectNoFaults();
 }
 
-INSTANTIATE_TEST_SUITE_P(Languages, UngrabbableScreenLook, testing::Values(0, 13, 14),
-                         [](const testing::TestParamInfo<int>& info) {
-                             return LanguageName(info.param).toStdString();
-                         });
+INSTANTIATE_TEST_SUITE_P(Languages, UngrabbableScreenLook, testing::Values(0, 13, 14), LanguageTestName);
 
 namespace {
 
@@ -1474,10 +1478,7 @@ TEST_P(ConverterLook, WritesTheStreamsAskedForAndItsDialogsRead)
     command.Finish(20s);
 }
 
-INSTANTIATE_TEST_SUITE_P(Languages, ConverterLook, testing::Values(0, 13, 14),
-                         [](const testing::TestParamInfo<int>& info) {
-                             return LanguageName(info.param).toStdString();
-                         });
+INSTANTIATE_TEST_SUITE_P(Languages, ConverterLook, testing::Values(0, 13, 14), LanguageTestName);
 
 namespace {
 
