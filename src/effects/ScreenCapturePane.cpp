@@ -100,6 +100,10 @@ myToolRightClientScreenCapture::myToolRightClientScreenCapture(QWidget* parent, 
     setObjectName(QStringLiteral("screenCapturePane"));
     CreateGrid();
     m_select = new myToolRightClientScreenCaptureSelect(this);
+    // Without a display no window can be picked: the strip says why, in full, where the status row has room for a
+    // few words.
+    if (!CanCapture())
+        m_select->SetText(Tr(kNoDisplayText));
     CreateToolBar();
     ScreenCapture().SetPreviewSink([pane = QPointer(this)](const QImage& frame) {
         // An owned copy for the UI thread.

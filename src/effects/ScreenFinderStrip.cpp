@@ -52,6 +52,16 @@ myToolRightClientScreenCaptureSelect::myToolRightClientScreenCaptureSelect(QWidg
     setObjectName(QStringLiteral("screenCaptureSelect"));
     // The pane picks windows: its clicks fall through.
     setAttribute(Qt::WA_TransparentForMouseEvents);
+    SetText(Tr(kFinderHelpText));
+}
+
+void myToolRightClientScreenCaptureSelect::SetText(const QString& text)
+{
+    m_text = text;
+    setProperty("drawnText", text);
+    setProperty("drawnTextRect", TextRect(width()));
+    updateGeometry();
+    update();
 }
 
 namespace {
@@ -76,9 +86,9 @@ QRect myToolRightClientScreenCaptureSelect::TextRect(int width) const
     if (between.width() >= kNarrowestText)
         return between;
     const QRect below(kMargin, kHeight, width - 2 * kMargin, 0);
-    const QRect needed = QFontMetrics(TextFont())
-                             .boundingRect(below.adjusted(0, 0, 0, 1000),
-                                           Qt::AlignHCenter | Qt::AlignTop | Qt::TextWordWrap, Tr(kFinderHelpText));
+    const QRect needed =
+        QFontMetrics(TextFont())
+            .boundingRect(below.adjusted(0, 0, 0, 1000), Qt::AlignHCenter | Qt::AlignTop | Qt::TextWordWrap, m_text);
     return QRect(below.left(), below.top(), below.width(), needed.height() + kMargin / 2);
 }
 
@@ -96,6 +106,7 @@ void myToolRightClientScreenCaptureSelect::resizeEvent(QResizeEvent*)
 {
     const int inset = kMargin / 4;
     m_preview->setGeometry(inset, inset, kPreviewRight - inset, kHeight - 2 * inset);
+    setProperty("drawnTextRect", TextRect(width()));
 }
 
 void myToolRightClientScreenCaptureSelect::paintEvent(QPaintEvent*)
@@ -104,6 +115,6 @@ void myToolRightClientScreenCaptureSelect::paintEvent(QPaintEvent*)
     painter.fillRect(rect(), palette().color(QPalette::Base));
     painter.setPen(palette().color(QPalette::Text));
     painter.setFont(TextFont());
-    painter.drawText(TextRect(width()), Qt::AlignCenter | Qt::TextWordWrap, Tr(kFinderHelpText));
+    painter.drawText(TextRect(width()), Qt::AlignCenter | Qt::TextWordWrap, m_text);
     painter.drawPixmap(FinderRect(), FinderIcon(palette().color(QPalette::Text)));
 }

@@ -36,6 +36,8 @@ public:
     explicit myToolRightClientScreenCaptureSelect(QWidget* parent);
 
     myToolRightClientScreenCaptureSelectPreview& Preview() const { return *m_preview; }
+    /// Shows `text` in place of how to pick a window, such as why no window can be picked.
+    void SetText(const QString& text);
     /// Where the finder tool is drawn, in the strip's pixels.
     QRect FinderRect() const;
     /// The preview and the finder tool side by side, and the text under them when it cannot go between.
@@ -52,6 +54,7 @@ private:
     QFont TextFont() const;
 
     myToolRightClientScreenCaptureSelectPreview* m_preview;
+    QString m_text;
 };
 
 /// The finder tool's picture: a cross-hair in a circle.

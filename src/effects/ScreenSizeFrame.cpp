@@ -132,7 +132,7 @@ void ScreenSize::CreateToolBar()
         button->setIconSize(QSize(kIconSide, kIconSide));
         button->setText(Tr(*entry.text));
         button->setToolTip(Tr(*entry.text));
-        // Only Record shows its caption.
+        // Only Record shows its caption, where there is room for it (`FitRecordCaption`).
         button->setToolButtonStyle(entry.command == kRecordCommand ? Qt::ToolButtonTextBesideIcon
                                                                    : Qt::ToolButtonIconOnly);
         button->setAutoRaise(true);
@@ -233,8 +233,19 @@ void ScreenSize::paintEvent(QPaintEvent*)
         painter.fillRect(bar, bracket);
 }
 
+/// Record shows its caption where the tool bar has room for it, else its icon alone; the bar keeps its height.
+void ScreenSize::FitRecordCaption()
+{
+    QToolButton* record = Button(kRecordCommand);
+    record->setToolButtonStyle(Qt::ToolButtonTextBesideIcon);
+    record->setMinimumHeight(record->sizeHint().height());
+    if (m_toolBar->layout()->sizeHint().width() > width())
+        record->setToolButtonStyle(Qt::ToolButtonIconOnly);
+}
+
 void ScreenSize::resizeEvent(QResizeEvent* event)
 {
+    FitRecordCaption();
     const int height = ToolBarHeight();
     m_toolBar->setGeometry(0, this->height() - height, width(), height);
     ApplyShape();

@@ -88,6 +88,7 @@ protected:
 
 private:
     void CreateToolBar();
+    void FitRecordCaption();
     void ApplyShape();
     void FollowPointer();
 

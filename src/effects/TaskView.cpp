@@ -16,6 +16,7 @@
 #include <QMenu>
 #include <QPainter>
 #include <QPainterPath>
+#include <QScrollArea>
 
 #include <algorithm>
 
@@ -211,6 +212,13 @@ mdrToolRightbarViewTask::mdrToolRightbarViewTask(QWidget* parent, PlaylistBarFac
 {
     setObjectName(QStringLiteral("taskView"));
     m_taskPanel.setObjectName(QStringLiteral("taskPanel"));
+    m_taskArea = new QScrollArea(this);
+    m_taskArea->setObjectName(QStringLiteral("taskPanelArea"));
+    m_taskArea->setFrameShape(QFrame::NoFrame);
+    m_taskArea->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    m_taskArea->setWidgetResizable(true);
+    m_taskArea->setWidget(&m_taskPanel);
+    m_taskArea->viewport()->setAutoFillBackground(false);
     CreateTaskPanel();
     connect(&m_taskPanel, &CTaskPanel::ItemClicked, this,
             [this](CTaskPanelItem* item) { OnItemActivated(item, false); });
@@ -548,8 +556,8 @@ void mdrToolRightbarViewTask::resizeEvent(QResizeEvent* event)
 void mdrToolRightbarViewTask::Relayout()
 {
     const bool hidden = m_host && m_host->IsTaskBarHidden();
-    m_taskPanel.setGeometry(width() - kTaskStripWidth, 0, kTaskStripWidth, height());
-    m_taskPanel.setVisible(!hidden);
+    m_taskArea->setGeometry(width() - kTaskStripWidth, 0, kTaskStripWidth, height());
+    m_taskArea->setVisible(!hidden);
     const QRect area = hidden ? rect() : QRect(0, 0, std::max(0, width() - kTaskStripWidth), height());
     for (const auto& group : m_taskPanel.Groups()) {
         if (IsPanelWindow(group->GetItemWindow()))

@@ -14,6 +14,8 @@
 
 #include <QWidget>
 
+class QScrollArea;
+
 /// The task view of the right bar: a task list along its right edge, and beside it the one panel that the list's
 /// chosen entry shows. Panels add their entries with `PostTaskItem`.
 class mdrToolRightbarViewTask : public QWidget {
@@ -101,6 +103,8 @@ private:
     mdrToolRightbarViewEffect3D m_effect3DPanel;
     mdrToolRightbarViewListSlideshow m_slidePanel;
     CTaskPanel m_taskPanel;
+    /// Holds the task list, which scrolls where its open groups are taller than the view, as beside a capture bar.
+    QScrollArea* m_taskArea = nullptr;
     CTaskPanelGroup* m_playListGroup = nullptr;
     CTaskPanelGroup* m_effectListGroup = nullptr;
     CTaskPanelGroup* m_slideShowGroup = nullptr;

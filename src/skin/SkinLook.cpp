@@ -1,6 +1,7 @@
 #include "skin/SkinLook.h"
 
 #include "platform/ui/StockTexts.h"
+#include "skin/CheckBoxLook.h"
 #include "skin/Skin.h"
 
 #include <QApplication>
@@ -54,10 +55,21 @@ QString SkinStyleSheet(const CSkin& skin)
 }
 
 /// The skin's style: the plain one of the toolkit, but a drop-down that cannot hold its choice shortens it with an
-/// ellipsis rather than cutting it off.
+/// ellipsis rather than cutting it off, and check boxes, in list rows and beside their captions, stand out from the
+/// dark ground, where the plain style draws them as dark squares edged darker still.
 class SkinStyle : public QProxyStyle {
 public:
     using QProxyStyle::QProxyStyle;
+
+    void drawPrimitive(PrimitiveElement element, const QStyleOption* option, QPainter* painter,
+                       const QWidget* widget) const override
+    {
+        if ((element == PE_IndicatorItemViewItemCheck || element == PE_IndicatorCheckBox) && option && painter) {
+            DrawCheckBox(*option, *painter);
+            return;
+        }
+        QProxyStyle::drawPrimitive(element, option, painter, widget);
+    }
 
     void drawControl(ControlElement element, const QStyleOption* option, QPainter* painter,
                      const QWidget* widget) const override
@@ -71,7 +83,11 @@ public:
         QRect field = subControlRect(CC_ComboBox, combo, SC_ComboBoxEditField, widget);
         if (!combo->currentIcon.isNull())
             field.setLeft(field.left() + combo->iconSize.width() + 4);
-        shortened.currentText = combo->fontMetrics.elidedText(combo->currentText, Qt::ElideRight, field.width());
+        // A choice that its box has broken onto lines of its own is shortened line by line.
+        QStringList lines = combo->currentText.split(QLatin1Char('\n'));
+        for (QString& line : lines)
+            line = combo->fontMetrics.elidedText(line, Qt::ElideRight, field.width());
+        shortened.currentText = lines.join(QLatin1Char('\n'));
         QProxyStyle::drawControl(element, &shortened, painter, widget);
     }
 };
@@ -179,12 +195,18 @@ private:
 
 } // namespace
 
+QStyle* NewSkinStyle()
+{
+    QStyle* plain = QStyleFactory::create(QStringLiteral("Fusion"));
+    return plain ? new SkinStyle(plain) : nullptr;
+}
+
 void ApplySkinLook(const CSkin& skin)
 {
     // The desktop's file dialogs would stand light among the skin's windows and cannot take its palette.
     QApplication::setAttribute(Qt::AA_DontUseNativeDialogs);
-    if (QStyle* plain = QStyleFactory::create(QStringLiteral("Fusion")))
-        QApplication::setStyle(new SkinStyle(plain));
+    if (QStyle* style = NewSkinStyle())
+        QApplication::setStyle(style);
     const QPalette palette = skin.Palette();
     QApplication::setPalette(palette);
     QToolTip::setPalette(palette);

@@ -1,6 +1,7 @@
 #include "e2e/Player.h"
 #include "e2e/WindowPlaces.h"
 #include "platform/base/Paths.h"
+#include "support/FileCameras.h"
 #include "support/Fixtures.h"
 #include "support/Ports.h"
 
@@ -35,6 +36,9 @@ constexpr double kLeastContrast = 4.5;
 constexpr int kInkStep = 24;
 /// The ground of a control in the dark skin is no lighter than this grey.
 constexpr int kLightestGround = 110;
+/// What the window manager draws round a window at most, beside it and above it.
+constexpr int kWindowFrame = 8;
+constexpr int kWindowCaption = 32;
 
 struct TracedWindow {
     int index = 0;
@@ -305,6 +309,11 @@ QString LanguageName(int language)
     return language == 0 ? "English" : language == 13 ? "Simplified" : "Traditional";
 }
 
+std::string LanguageTestName(const testing::TestParamInfo<int>& info)
+{
+    return LanguageName(info.param).toStdString();
+}
+
 /// The web remote's page that shows another of its pages full size and, once it has settled, lists each piece of its
 /// text: where it stands, whether its box or the window cuts it, and each pair of texts that overlap. The list goes
 /// into an element off the screen, which --dump-dom prints.
@@ -387,8 +396,10 @@ protected:
         ASSERT_TRUE(ini.open(QIODevice::WriteOnly));
         const QString pictures = ScratchPath("look pictures");
         QDir().mkpath(pictures);
-        ini.write(
-            QString("[Settings]\nInterfaceLanguage=%1\nSnapShotPath=%2\n").arg(GetParam()).arg(pictures).toUtf8());
+        ini.write(QString("[Settings]\nInterfaceLanguage=%1\nSnapShotPath=%2\n%3")
+                      .arg(GetParam())
+                      .arg(pictures, ExtraSettings())
+                      .toUtf8());
         if (m_webPort != 0) {
             // The remote's own pages, and beside them in its web root the page that lists their texts.
             const QString site = ScratchPath("look site");
@@ -411,7 +422,7 @@ protected:
         // a folder without subfolders or media its list would show no dates to judge.
         const QString before = QDir::currentPath();
         QDir::setCurrent(QFileInfo(film).absolutePath());
-        player.emplace(QStringList{film});
+        player.emplace(QStringList{film}, ScreenDepth());
         QDir::setCurrent(before);
         player->WaitForWindow();
         ASSERT_TRUE(player->WaitForPicture(ShowsColour(kFilmColour))) << "the film did not show";
@@ -426,6 +437,11 @@ protected:
             player->Close();
         qputenv("MELODRA_WIDGET_TRACE", m_savedTrace);
     }
+
+    /// Settings of the program's [Settings] beside the language's, a line each.
+    virtual QString ExtraSettings() const { return {}; }
+    /// The bits a pixel of the screen that the program shows on.
+    virtual int ScreenDepth() const { return 24; }
 
     /// The trace once it has stood still for a moment, as the screen then shows it. A trace that never stands still,
     /// or shows no window, fails the test with the lines that kept changing.
@@ -487,7 +503,18 @@ protected:
             if (text.open(QIODevice::WriteOnly))
                 text.write(trace.raw);
         }
-        const std::vector<int> front = trace.Front();
+        std::vector<int> front = trace.Front();
+        // The program's other windows beside the main window, such as the capture frame, while the main window is in
+        // front; they hide what of the main window they cover.
+        std::vector<QRect> beside;
+        const int main = front.empty() ? -1 : front.front();
+        if (m_judgeOtherWindows && front.size() == 1 && trace.Window(main)->kind == "window")
+            for (const TracedWindow& window : trace.windows)
+                if (window.kind == "window" && window.index != main) {
+                    front.push_back(window.index);
+                    // With the window manager's frame and caption round it.
+                    beside.push_back(window.rect.adjusted(-kWindowFrame, -kWindowCaption, kWindowFrame, kWindowFrame));
+                }
         // The menus that stand in front of those `under` them, as a submenu does of its menu, hide what they cover.
         std::vector<QRect> over;
         for (const int index : front)
@@ -495,6 +522,9 @@ protected:
                 window && std::find(under.begin(), under.end(), window->rect) == under.end())
                 over.push_back(window->rect);
         const auto covered = [&](const TracedElement& e) {
+            if (e.window == main &&
+                std::any_of(beside.begin(), beside.end(), [&](const QRect& r) { return r.intersects(e.rect); }))
+                return true;
             const TracedWindow* own = trace.Window(e.window);
             if (!own || std::find(under.begin(), under.end(), own->rect) == under.end())
                 return false;
@@ -504,8 +534,9 @@ protected:
         for (const TracedElement& e : trace.elements) {
             if (covered(e))
                 continue;
-            // A list shows a sliver of the row that its edge cuts: too little of it shows to be read or judged.
-            const int leastHeight = e.kind == "item" ? 12 : 6;
+            // A list shows a sliver of the row that its edge cuts, and a scrolling pane of the control that its edge
+            // cuts: too little of it shows to be read or judged.
+            const int leastHeight = e.kind == "item" || e.Is("scrolledpart") ? 12 : 6;
             // A button that shows its icon alone is listed to be found, not read.
             if (e.kind == "icon" || std::find(front.begin(), front.end(), e.window) == front.end() ||
                 e.rect.width() < 4 || e.rect.height() < leastHeight)
@@ -566,9 +597,28 @@ protected:
 
     void ClickElement(const TracedElement& e, int button = 1) { ClickAt(e.rect.center(), button); }
 
-    void JudgeTaskPanes()
+    /// Waits until a dialog stands in front.
+    bool WaitForDialog(std::chrono::seconds timeout) const
     {
-        // Open every group, then show each item's pane.
+        return WaitUntil(
+            [&] {
+                const Trace now = ReadTrace(m_tracePath);
+                return !now.Front().empty() && now.Window(now.Front().front())->kind == "dialog";
+            },
+            timeout);
+    }
+
+    /// Fails the test with every fault found, and says how many elements were judged and which read worst.
+    void ExpectNoFaults() const
+    {
+        EXPECT_TRUE(m_faults.isEmpty()) << m_faults.join('\n').toStdString();
+        std::cout << m_judged << " judged; the lowest contrast " << m_lowest << ", " << m_lowestWhere.toStdString()
+                  << '\n';
+    }
+
+    /// Opens every group of the task list.
+    void OpenTaskGroups()
+    {
         for (int round = 0; round < 6; ++round) {
             const Trace trace = Settled();
             const auto headers = trace.Named("taskGroupHeader");
@@ -578,6 +628,32 @@ protected:
                 break;
             ClickElement(*closed);
         }
+    }
+
+    /// The task list's entries, top to bottom, every group open.
+    std::vector<TracedElement> TaskItems()
+    {
+        std::vector<TracedElement> items = Settled().Named("taskItem");
+        std::sort(items.begin(), items.end(),
+                  [](const TracedElement& a, const TracedElement& b) { return a.rect.y() < b.rect.y(); });
+        return items;
+    }
+
+    /// Shows the pane of the task list's entry that shows an element of that name; false when none does.
+    bool ShowPaneWith(const QString& name)
+    {
+        for (const TracedElement& item : TaskItems()) {
+            ClickElement(item);
+            if (WaitUntil([&] { return !ReadTrace(m_tracePath).Named(name).empty(); }, 2s))
+                return true;
+        }
+        return false;
+    }
+
+    void JudgeTaskPanes()
+    {
+        // Open every group, then show each item's pane.
+        OpenTaskGroups();
         const size_t items = Settled().Named("taskItem").size();
         EXPECT_GE(items, 3u);
         for (size_t i = 0; i < items; ++i) {
@@ -618,12 +694,7 @@ protected:
             if (button.empty())
                 continue;
             ClickElement(button.front());
-            const bool opened = WaitUntil(
-                [&] {
-                    const Trace now = ReadTrace(m_tracePath);
-                    return !now.Front().empty() && now.Window(now.Front().front())->kind == "dialog";
-                },
-                30s);
+            const bool opened = WaitForDialog(30s);
             EXPECT_TRUE(opened) << opener << " opened no dialog in " << paneName.toStdString();
             if (!opened)
                 continue;
@@ -1028,6 +1099,8 @@ protected:
     /// The web remote's port; 0 leaves it off.
     int m_webPort = 0;
     int m_judged = 0;
+    /// Whether the program's windows other than the main window are judged beside it.
+    bool m_judgeOtherWindows = false;
     double m_lowest = 1e9;
     QString m_lowestWhere;
 
@@ -1054,13 +1127,119 @@ TEST_P(Look, EveryPaneMenuAndDialogReadsAndShowsItsWholeText)
     JudgeLongNotice();
     JudgeWebPages();
     JudgeFullScreen();
-    EXPECT_TRUE(m_faults.isEmpty()) << m_faults.join('\n').toStdString();
-    std::cout << m_judged << " judged; the lowest contrast " << m_lowest << ", " << m_lowestWhere.toStdString() << '\n';
+    ExpectNoFaults();
 }
 
-INSTANTIATE_TEST_SUITE_P(Languages, Look, testing::Values(0, 13, 14), [](const testing::TestParamInfo<int>& info) {
-    return LanguageName(info.param).toStdString();
-});
+INSTANTIATE_TEST_SUITE_P(Languages, Look, testing::Values(0, 13, 14), LanguageTestName);
+
+namespace {
+
+/// The capture panes of a player with a file camera plugged in, whose work folder cannot be written: the camera pane
+/// with its effects and the capture bar of the camera that plays; then the screen-capture pane, its frame, the
+/// failure of a photo and of a recording that cannot be saved, and the frame given its border back.
+class CaptureLook : public Look {
+protected:
+    CaptureLook() { m_cameras.Plug(0, Stream422(), "Desk Camera"); }
+
+    /// A folder that even its owner cannot write in, and where no file holds anything to list.
+    QString ExtraSettings() const override { return "WorkFolder=/proc/self/attr\n"; }
+
+    /// The window of the capture frame, whose caption gives its size.
+    std::optional<TracedWindow> CaptureFrame() const
+    {
+        static const QRegularExpression size(QStringLiteral("\\(\\d+x\\d+\\)"));
+        for (const TracedWindow& window : ReadTrace(m_tracePath).windows)
+            if (window.kind == "window" && window.title.contains(size))
+                return window;
+        return std::nullopt;
+    }
+
+    /// Clicks the pane's button of that command and judges the failure box that comes, then closes it.
+    void JudgeFailure(const QString& button, const QString& view)
+    {
+        const auto found = Settled().Named(button);
+        ASSERT_EQ(found.size(), 1u) << button.toStdString();
+        ClickElement(found.front());
+        const bool told = WaitForDialog(20s);
+        ASSERT_TRUE(told) << view.toStdString() << ": no failure was shown";
+        Judge(view);
+        Key("Return");
+        std::this_thread::sleep_for(500ms);
+    }
+
+    CameraFolder m_cameras;
+};
+
+} // namespace
+
+TEST_P(CaptureLook, TheCameraAndScreenCapturePanesReadAndShowTheirFailures)
+{
+    OpenTaskGroups();
+    // The camera pane, behind the task list's first entry, opens the camera: the capture bar shows beside the picture.
+    ASSERT_TRUE(ShowPaneWith("cameraApply"));
+    const QString filmTitle = player->WindowTitle();
+    ClickElement(Settled().Named("cameraApply").front());
+    // The caption names the camera's live picture.
+    ASSERT_TRUE(WaitUntil([&] { return player->WindowTitle() != filmTitle; }, 30s)) << "the camera did not open";
+    ExpandPaneGroups();
+    Judge("camera pane");
+    // Its effects stand at the grid's foot.
+    // Its effects stand at the grid's foot: the wheel over the captions' column, which no control takes, scrolls to
+    // them.
+    const TracedElement apply = Settled().Named("cameraApply").front();
+    RunProcess({"xdotool", "mousemove", QString::number(apply.rect.left() - 100 + 30),
+                QString::number(apply.rect.top() - 150)});
+    RunProcess({"xdotool", "click", "--repeat", "30", "--delay", "30", "5"});
+    ExpandPaneGroups();
+    RunProcess({"xdotool", "click", "--repeat", "30", "--delay", "30", "5"});
+    const Trace effects = Judge("camera pane effects");
+    EXPECT_FALSE(effects.Named("cameraEffectList").empty()) << "the effect list shows no effects";
+
+    // The screen-capture pane. Opening its frame closes the camera.
+    ASSERT_TRUE(ShowPaneWith("screen33341"));
+    ExpandPaneGroups();
+    Judge("screen capture pane");
+    ClickElement(Settled().Named("screen33341").front());
+    ASSERT_TRUE(WaitUntil([&] { return CaptureFrame().has_value(); }, 20s)) << "the capture frame did not open";
+    m_judgeOtherWindows = true;
+    Judge("screen capture frame");
+    const QString caption = CaptureFrame()->title;
+    JudgeFailure("screen33345", "screen capture photo failure");
+    JudgeFailure("screen33347", "screen capture recording failure");
+    // The start failed: the frame has its size in its caption again, and its border.
+    ASSERT_TRUE(WaitUntil([&] { return CaptureFrame() && CaptureFrame()->title == caption; }, 10s))
+        << "the frame's caption did not come back";
+    Judge("screen capture frame after the failure");
+    m_judgeOtherWindows = false;
+    ExpectNoFaults();
+}
+
+INSTANTIATE_TEST_SUITE_P(Languages, CaptureLook, testing::Values(0, 13, 14), LanguageTestName);
+
+namespace {
+
+/// The screen-capture pane on a screen that cannot be grabbed, one of 16 bits a pixel.
+class UngrabbableScreenLook : public Look {
+protected:
+    int ScreenDepth() const override { return 16; }
+};
+
+} // namespace
+
+TEST_P(UngrabbableScreenLook, TheScreenCapturePaneSaysSoAndCannotStart)
+{
+    OpenTaskGroups();
+    ASSERT_TRUE(ShowPaneWith("screen33341")) << "no pane has the screen capture's start";
+    // As it first shows: why Start cannot be pressed stands in view, in each language the "X" display's name.
+    const Trace pane = Judge("screen capture pane without a display");
+    EXPECT_TRUE(pane.Named("screen33341").front().Is("disabled")) << "Start Capture can be pressed";
+    EXPECT_TRUE(std::any_of(pane.elements.begin(), pane.elements.end(), [](const TracedElement& e) {
+        return e.text.contains("X ");
+    })) << "the pane does not say why";
+    ExpectNoFaults();
+}
+
+INSTANTIATE_TEST_SUITE_P(Languages, UngrabbableScreenLook, testing::Values(0, 13, 14), LanguageTestName);
 
 namespace {
 
@@ -1299,10 +1478,7 @@ TEST_P(ConverterLook, WritesTheStreamsAskedForAndItsDialogsRead)
     command.Finish(20s);
 }
 
-INSTANTIATE_TEST_SUITE_P(Languages, ConverterLook, testing::Values(0, 13, 14),
-                         [](const testing::TestParamInfo<int>& info) {
-                             return LanguageName(info.param).toStdString();
-                         });
+INSTANTIATE_TEST_SUITE_P(Languages, ConverterLook, testing::Values(0, 13, 14), LanguageTestName);
 
 namespace {
 

@@ -20,7 +20,7 @@ constexpr char kWindowManagerCheck[] = "_NET_SUPPORTING_WM_CHECK";
 
 } // namespace
 
-PlayerProcess::PlayerProcess(const QStringList& arguments)
+PlayerProcess::PlayerProcess(const QStringList& arguments, int depth) : m_display(1366, 768, 1, depth)
 {
     // Without a session bus, the toolkit's accessibility would wait for one.
     qputenv("DBUS_SESSION_BUS_ADDRESS", "disabled:");

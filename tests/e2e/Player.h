@@ -16,8 +16,9 @@
 
 class PlayerProcess {
 public:
-    /// Starts `Melodra` with these arguments. The X server, the window manager and the sound server are this object's.
-    explicit PlayerProcess(const QStringList& arguments = {});
+    /// Starts `Melodra` with these arguments. The X server, the window manager and the sound server are this object's;
+    /// the screen has `depth` bits a pixel.
+    explicit PlayerProcess(const QStringList& arguments = {}, int depth = 24);
     ~PlayerProcess();
 
     /// Waits until the main window is shown; throws when it is not.

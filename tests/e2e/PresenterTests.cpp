@@ -201,6 +201,8 @@ class Direct3DPresenter : public VideoPresenter {};
 
 /// The DirectDraw-7 presenter.
 class DirectDrawPresenter : public VideoPresenter {};
+/// One presenter, for what does not depend on which draws.
+class OnePresenter : public VideoPresenter {};
 
 /// The renderers that blend the on-screen display over the picture: the pane's window on the mixer's road, the stock
 /// renderer's own window, and the VMR-9 and EVR presenters.
@@ -343,6 +345,43 @@ TEST_P(VideoPresenter, PanAndScanMovesThePictureInProportion)
     EXPECT_NEAR(further->x() - centred->x(), 2 * step, 1);
     EXPECT_EQ(moved->y(), centred->y());
     EXPECT_EQ(further->y(), centred->y());
+}
+
+// A preset edited in its dialog is stored at once, and the next run applies it from the menu's command.
+TEST_P(OnePresenter, APanAndScanPresetEditedInItsDialogOutlivesARestartAndZoomsThePicture)
+{
+    using namespace std::chrono_literals;
+    const QString film = RgbFilm();
+    Start(film, QString("DX9Resizer=0\nDefaultVideoFrame=1\n") + kPanScanPresets);
+    ASSERT_TRUE(WaitToSee(836, FfmpegPicture(film, {}, {kWidth, kHeight}), 0)) << "the film does not show";
+    // The command after the last preset's opens the dialog, which holds the command until it closes.
+    ChildProcess opened({"curl", "--silent", "--max-time", "120",
+                         QString("http://127.0.0.1:%1/command.html?wm_command=4103").arg(port)});
+    QString dialog;
+    ASSERT_TRUE(WaitUntil([&] { return !(dialog = player->VisibleWindow("^Pan&Scan Presets$")).isEmpty(); }, 20s))
+        << "the dialog did not open";
+    RunProcess({"xdotool", "windowactivate", "--sync", dialog});
+    // The first preset is chosen and the list has the focus: its name, then both positions and both zooms follow.
+    const auto typeInto = [](const QString& text) {
+        RunProcess({"xdotool", "key", "Tab", "ctrl+a"});
+        RunProcess({"xdotool", "type", "--delay", "20", text});
+    };
+    for (const char* field : {"Tall", "0.5", "0.5", "1.0", "2.0"})
+        typeInto(field);
+    // Return presses "&Save", which sets the chosen preset from the fields first.
+    RunProcess({"xdotool", "key", "Return"});
+    ASSERT_TRUE(WaitUntil([&] { return player->VisibleWindow("^Pan&Scan Presets$").isEmpty(); }, 10s))
+        << "the dialog stayed";
+    opened.Finish(20s);
+
+    ASSERT_EQ(player->Close().exitCode, 0);
+    player.reset();
+    player.emplace(QStringList{film});
+    player->WaitForWindow();
+    ASSERT_TRUE(player->WaitUntilSaid("Ready"));
+    const QImage taller = FfmpegPicture(film, "scale=160:240:flags=neighbor", {kWidth, 2 * kHeight});
+    ASSERT_FALSE(taller.isNull());
+    EXPECT_TRUE(WaitToSee(4100, taller, 0)) << "the first preset does not make the picture twice as tall";
 }
 
 // 45 steps of 2 degrees about the viewing axis stand the picture on its side, turned about its middle.
@@ -783,6 +822,7 @@ INSTANTIATE_TEST_SUITE_P(Renderers, MixerRoad, testing::Values(0));
 INSTANTIATE_TEST_SUITE_P(Renderers, VideoPresenter, testing::Values(5, 6, 11));
 INSTANTIATE_TEST_SUITE_P(Renderers, Direct3DPresenter, testing::Values(6, 11));
 INSTANTIATE_TEST_SUITE_P(Renderers, DirectDrawPresenter, testing::Values(5));
+INSTANTIATE_TEST_SUITE_P(Renderers, OnePresenter, testing::Values(6));
 INSTANTIATE_TEST_SUITE_P(Renderers, DisplayMixer, testing::Values(0, 1, 6, 11));
 
 } // namespace

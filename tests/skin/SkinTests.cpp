@@ -18,12 +18,16 @@
 #include <QElapsedTimer>
 #include <QFileDialog>
 #include <QFontMetrics>
+#include <QListWidget>
 #include <QMouseEvent>
+#include <QPainter>
 #include <QStyleHints>
+#include <QStyleOptionViewItem>
 #include <QTreeView>
 
 #include <gmock/gmock.h>
 
+#include <cmath>
 #include <functional>
 
 namespace {
@@ -372,4 +376,124 @@ TEST_F(Skins, TheFileDialogsDatesReadInTheInterfaceLanguage)
         EXPECT_EQ(dateShown().toStdString(), date.toStdString()) << int(language);
     }
     SetUiLanguage(UiLanguage::English);
+}
+
+namespace {
+
+double Luminance(QRgb colour)
+{
+    const auto linear = [](int channel) {
+        const double c = channel / 255.0;
+        return c <= 0.04045 ? c / 12.92 : std::pow((c + 0.055) / 1.055, 2.4);
+    };
+    return 0.2126 * linear(qRed(colour)) + 0.7152 * linear(qGreen(colour)) + 0.0722 * linear(qBlue(colour));
+}
+
+double Contrast(QRgb a, QRgb b)
+{
+    const double la = Luminance(a);
+    const double lb = Luminance(b);
+    return (std::max(la, lb) + 0.05) / (std::min(la, lb) + 0.05);
+}
+
+/// What a row's check box shows: how its edge stands against the row and how its mark stands against its fill.
+struct ShownCheckBox {
+    bool found = false;
+    double edge = 0; ///< The weakest of the four edges.
+    double mark = 1; ///< The strongest pixel inside the box.
+};
+
+/// Reads the check box that begins at the left of `row` in `shot`: from the row's left along its middle, the first
+/// pixel unlike the row's ground (as it shows at the row's right end) is the box's left edge; down the column just
+/// inside it lie its top and bottom edges.
+ShownCheckBox ReadCheckBox(const QImage& shot, const QRect& row)
+{
+    ShownCheckBox look;
+    const int middle = row.center().y();
+    const QRgb ground = shot.pixel(row.right() - 4, middle);
+    int left = row.left();
+    while (left < row.right() && shot.pixel(left, middle) == ground)
+        ++left;
+    int top = row.top();
+    while (top < middle && shot.pixel(left + 2, top) == ground)
+        ++top;
+    int bottom = row.bottom();
+    while (bottom > middle && shot.pixel(left + 2, bottom) == ground)
+        --bottom;
+    const int side = bottom - top + 1;
+    if (left >= row.right() || side < 8)
+        return look;
+    look.found = true;
+    const int right = left + side - 1;
+    look.edge = std::min({Contrast(shot.pixel(left, middle), ground), Contrast(shot.pixel(right, middle), ground),
+                          Contrast(shot.pixel(left + side / 2, top), ground),
+                          Contrast(shot.pixel(left + side / 2, bottom), ground)});
+    const QRgb fill = shot.pixel(left + 1, top + 1);
+    for (int y = top + 2; y < bottom - 1; ++y)
+        for (int x = left + 2; x < right - 1; ++x)
+            look.mark = std::max(look.mark, Contrast(shot.pixel(x, y), fill));
+    return look;
+}
+
+} // namespace
+
+TEST_F(Skins, AListRowsCheckBoxStandsOutFromTheDarkRowInEachState)
+{
+    ApplySkinLook(CSkin("skins\\default\\default.ini"));
+    struct Row {
+        const char* name;
+        Qt::CheckState state;
+        bool enabled;
+        bool chosen;
+    };
+    const Row rows[] = {{"unchecked", Qt::Unchecked, true, false},       {"checked", Qt::Checked, true, false},
+                        {"partly", Qt::PartiallyChecked, true, false},   {"disabled", Qt::Unchecked, false, false},
+                        {"disabled checked", Qt::Checked, false, false}, {"chosen", Qt::Unchecked, true, true},
+                        {"chosen checked", Qt::Checked, true, true}};
+    QListWidget list;
+    list.setSelectionMode(QAbstractItemView::MultiSelection);
+    list.resize(240, 220);
+    for (const Row& row : rows) {
+        auto* item = new QListWidgetItem(QString::fromLatin1(row.name), &list);
+        item->setFlags(row.enabled ? item->flags() | Qt::ItemIsUserCheckable
+                                   : (item->flags() | Qt::ItemIsUserCheckable) & ~Qt::ItemIsEnabled);
+        item->setCheckState(row.state);
+        item->setSelected(row.chosen);
+    }
+    // No row is current, whose frame would stand for the row's ground.
+    list.setCurrentIndex(QModelIndex());
+    list.show();
+    QApplication::processEvents();
+    // Through the list's own painting, as the options pages draw their rows.
+    const QImage shot = list.viewport()->grab().toImage();
+    for (int n = 0; n < int(std::size(rows)); ++n) {
+        const Row& row = rows[n];
+        const ShownCheckBox look = ReadCheckBox(shot, list.visualItemRect(list.item(n)));
+        ASSERT_TRUE(look.found) << row.name;
+        EXPECT_GE(look.edge, row.enabled ? 4.5 : 3.0) << row.name;
+        if (row.state == Qt::Unchecked)
+            EXPECT_LT(look.mark, 1.2) << row.name << ": a mark in an empty box";
+        else
+            EXPECT_GE(look.mark, 3.0) << row.name << ": the mark does not read";
+    }
+    // The pointer over a box, and a box beside its caption: drawn as the list and the check box draw them.
+    for (const auto& [element, state] : {std::pair{QStyle::PE_IndicatorItemViewItemCheck, Qt::Unchecked},
+                                         {QStyle::PE_IndicatorItemViewItemCheck, Qt::Checked},
+                                         {QStyle::PE_IndicatorCheckBox, Qt::Unchecked},
+                                         {QStyle::PE_IndicatorCheckBox, Qt::Checked}}) {
+        QStyleOptionViewItem option;
+        option.initFrom(&list);
+        option.rect = QRect(4, 4, 16, 16);
+        option.state |= QStyle::State_MouseOver | QStyle::State_Enabled |
+                        (state == Qt::Checked ? QStyle::State_On : QStyle::State_Off);
+        QImage hovered(24, 24, QImage::Format_RGB32);
+        hovered.fill(list.palette().color(QPalette::Base));
+        QPainter painter(&hovered);
+        list.style()->drawPrimitive(element, &option, &painter, &list);
+        painter.end();
+        const ShownCheckBox look = ReadCheckBox(hovered, hovered.rect());
+        ASSERT_TRUE(look.found) << int(element) << " " << int(state);
+        EXPECT_GE(look.edge, 4.5) << "hovered " << int(element) << " " << int(state);
+        EXPECT_EQ(look.mark >= 3.0, state == Qt::Checked) << "hovered " << int(element) << " " << int(state);
+    }
 }

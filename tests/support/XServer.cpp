@@ -21,22 +21,22 @@ void Restore(const char* name, const std::optional<QByteArray>& value)
 
 namespace {
 
-QStringList ServerArguments(int width, int height, int screens)
+QStringList ServerArguments(int width, int height, int screens, int depth)
 {
     // Without auto-repeat ("-r"): on a busy machine a key's release can come late enough for the server to repeat it
     // into the window that opens next, where a second Return answered a question before the test had seen it.
     QStringList arguments = {"Xvfb", "-displayfd", "1", "-nolisten", "tcp", "-noreset", "-r"};
     for (int screen = 0; screen < screens; ++screen)
-        arguments << "-screen" << QString::number(screen) << QString("%1x%2x24").arg(width).arg(height);
+        arguments << "-screen" << QString::number(screen) << QString("%1x%2x%3").arg(width).arg(height).arg(depth);
     return arguments;
 }
 
 } // namespace
 
-XServer::XServer(int width, int height, int screens)
+XServer::XServer(int width, int height, int screens, int depth)
     : m_display(Variable("DISPLAY")),
       m_platform(Variable("QT_QPA_PLATFORM")),
-      m_server(ServerArguments(width, height, screens))
+      m_server(ServerArguments(width, height, screens, depth))
 {
     // The server picks a free display and prints its number once it accepts clients.
     if (!WaitUntil([this] { return m_server.Output().endsWith('\n'); }))

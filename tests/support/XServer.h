@@ -9,8 +9,8 @@
 /// A private X server, which becomes this process's display while it lives. Make it before the application object.
 class XServer {
 public:
-    /// `screens` screens of that size side by side, the first of them the primary one.
-    explicit XServer(int width = 1366, int height = 768, int screens = 1);
+    /// `screens` screens of that size side by side, the first of them the primary one, `depth` bits a pixel.
+    explicit XServer(int width = 1366, int height = 768, int screens = 1, int depth = 24);
     XServer(const XServer&) = delete;
     /// Gives back the display that the process had before, so that what runs later is not sent to a server that is
     /// gone.

@@ -70,6 +70,20 @@ QString Line(const QString& kind, int window, const QRect& rect, bool fits, cons
         .arg(QString(text).replace(QLatin1Char('\n'), QStringLiteral("\\n")));
 }
 
+/// Whether a scrolling view's edge hides part of the widget: a row scrolled half out of sight.
+bool PartlyScrolledAway(const QWidget& widget)
+{
+    for (const QWidget* inner = &widget; inner->parentWidget(); inner = inner->parentWidget()) {
+        const QWidget* outer = inner->parentWidget();
+        const auto* area = qobject_cast<const QAbstractScrollArea*>(outer->parentWidget());
+        if (area && area->viewport() == outer) {
+            const QRect inViewport(widget.mapTo(outer, QPoint(0, 0)), widget.size());
+            return !outer->rect().contains(inViewport) && outer->rect().intersects(inViewport);
+        }
+    }
+    return false;
+}
+
 /// The part of the widget that shows, on the screen.
 QRect ShownRect(const QWidget& widget, const QRect& inWidget)
 {
@@ -93,9 +107,10 @@ bool LabelFits(const QLabel& label, const QString& text)
 int ButtonTextRoom(const QAbstractButton& button)
 {
     int room = button.width() - 2 * kFrameRoom;
+    // A check box draws no frame round its caption: its text has the room beside its box and the gap after it.
     if (qobject_cast<const QCheckBox*>(&button) || qobject_cast<const QRadioButton*>(&button))
-        room -= button.style()->pixelMetric(QStyle::PM_IndicatorWidth, nullptr, &button) +
-                button.style()->pixelMetric(QStyle::PM_CheckBoxLabelSpacing, nullptr, &button);
+        room = button.width() - button.style()->pixelMetric(QStyle::PM_IndicatorWidth, nullptr, &button) -
+               button.style()->pixelMetric(QStyle::PM_CheckBoxLabelSpacing, nullptr, &button);
     const auto* tool = qobject_cast<const QToolButton*>(&button);
     const bool iconBeside = !tool || tool->toolButtonStyle() == Qt::ToolButtonTextBesideIcon ||
                             tool->toolButtonStyle() == Qt::ToolButtonFollowStyle;
@@ -118,6 +133,8 @@ QString ButtonState(const QAbstractButton& button)
     // A caption that took a smaller font than its style gives, to fit.
     if (button.property("shrunk").toBool())
         state << QStringLiteral("shrunk");
+    if (PartlyScrolledAway(button))
+        state << QStringLiteral("scrolledpart");
     return state.join(QLatin1Char(','));
 }
 
@@ -208,6 +225,8 @@ QString Controls(const QWidget& top, int window)
                     state << QStringLiteral("disabled");
                 if (label->property("scrolling").toBool())
                     state << QStringLiteral("scrolling");
+                if (PartlyScrolledAway(*label))
+                    state << QStringLiteral("scrolledpart");
                 out += Line(QStringLiteral("label"), window, shown, LabelFits(*label, text),
                             state.join(QLatin1Char(',')), *label, text);
             }

@@ -291,6 +291,7 @@ myToolRightClientCamera::myToolRightClientCamera(Profile& profile, CameraPaneHos
     m_cameras->setMinimumContentsLength(6);
     top->addWidget(m_cameras, 1);
     m_apply = new QPushButton(Tr(kApplyText), bar);
+    m_apply->setObjectName("cameraApply");
     top->addWidget(m_apply);
     rows->addLayout(top);
     auto* buttons = new QGridLayout;
@@ -404,6 +405,7 @@ void myToolRightClientCamera::ConnectEffectList()
     if (!list || list->property("connected").toBool())
         return;
     list->setProperty("connected", true);
+    list->setObjectName("cameraEffectList");
     FillCameraEffectList(*list);
     if (m_effect >= 0)
         list->setCurrentRow(m_effect);

@@ -12,6 +12,7 @@
 #include "platform/base/Paths.h"
 #include "settings/Settings.h"
 #include "skin/Skin.h"
+#include "skin/SkinLook.h"
 
 #include <QCoreApplication>
 #include <QDockWidget>
@@ -59,6 +60,8 @@ ContentType ProbeContentType(const QString& name)
 /// The application's style, with no room between a dock and the central widget.
 class NoDockSeparatorStyle final : public QProxyStyle {
 public:
+    using QProxyStyle::QProxyStyle;
+
     int pixelMetric(PixelMetric metric, const QStyleOption* option, const QWidget* widget) const override
     {
         return metric == PM_DockWidgetSeparatorExtent ? 0 : QProxyStyle::pixelMetric(metric, option, widget);
@@ -118,7 +121,7 @@ void CMainFrame::HideDockSeparators()
 {
     // The right bar has a fixed width, so the dock's splitter would only draw a bright line beside the video.
     // Set before the window's parts, the style is theirs too: it goes with the program, after the last of them.
-    auto* separatorless = new NoDockSeparatorStyle;
+    auto* separatorless = new NoDockSeparatorStyle(NewSkinStyle());
     separatorless->setParent(qApp);
     setStyle(separatorless);
 }
