@@ -396,13 +396,23 @@ TEST_P(Direct3DPresenter, D3DFullScreenSeekBarShowsUnderThePointerAtTheScreensFo
         return ShareNear(screen, screen.rect(), qRgb(255, 255, 0), 30);
     };
     ASSERT_TRUE(player->WaitForPicture([&](const QImage&) { return yellowShare() > 0.005; })) << "no picture";
-    Command(830);
-    ASSERT_TRUE(player->WaitForPicture([&](const QImage&) { return yellowShare() > 0.06; })) << "not full screen";
     // The bar's groove is green; the test picture has none of that shade.
-    const QSize screen = player->Screenshot().size();
     const auto grooveIn = [](const QImage& shot) {
         return ShareNear(shot, QRect(0, shot.height() - 60, shot.width(), 60), qRgb(0x04, 0xC8, 0x0C), 12) > 0.05;
     };
+    // Until full screen is asked for, the picture plays in the pane, where the player bar has its own seek bar: the
+    // pointer crossing the pane's foot on its way there raises no second one.
+    const QRect window = player->WindowRect();
+    for (int y = window.top() + window.height() / 3; y < window.bottom() - 20; y += 20) {
+        RunProcess({"xdotool", "mousemove", QString::number(window.left() + window.width() / 4), QString::number(y)});
+        std::this_thread::sleep_for(std::chrono::milliseconds(150));
+        const QImage shot = player->WindowPicture();
+        ASSERT_LT(ShareNear(shot, shot.rect(), qRgb(0x04, 0xC8, 0x0C), 12), 0.002)
+            << "a seek bar in the pane at " << y - window.top();
+    }
+    Command(830);
+    ASSERT_TRUE(player->WaitForPicture([&](const QImage&) { return yellowShare() > 0.06; })) << "not full screen";
+    const QSize screen = player->Screenshot().size();
     const auto grooveShown = [&] { return grooveIn(player->Screenshot()); };
     EXPECT_FALSE(grooveShown());
     for (const int x : {screen.width() / 2, screen.width() / 2 + 40})
