@@ -202,11 +202,25 @@ class Direct3DPresenter : public VideoPresenter {};
 /// The DirectDraw-7 presenter.
 class DirectDrawPresenter : public VideoPresenter {};
 
+/// The stock renderers' own windows (1, 3, 4 and 10), which have no presenter: the picture's size comes from the
+/// renderer.
+class StockWindow : public VideoPresenter {};
+
 /// The renderers that blend the on-screen display over the picture: the pane's window on the mixer's road, the stock
 /// renderer's own window, and the VMR-9 and EVR presenters.
 class DisplayMixer : public VideoPresenter {};
 
 TEST_P(VideoPresenter, NormalSizeShowsTheRgbPicturePixelForPixel)
+{
+    const QString film = RgbFilm();
+    Start(film);
+    const QImage expected = FfmpegPicture(film, {}, {kWidth, kHeight});
+    ASSERT_FALSE(expected.isNull());
+    EXPECT_TRUE(WaitToSee(836, expected, 0)) << "the picture is not on the screen as it is";
+}
+
+// The renderer gives the picture's size and, apart, its shape as a ratio: Normal Size is that size.
+TEST_P(StockWindow, NormalSizeShowsTheRgbPicturePixelForPixel)
 {
     const QString film = RgbFilm();
     Start(film);
@@ -793,6 +807,7 @@ INSTANTIATE_TEST_SUITE_P(Renderers, MixerRoad, testing::Values(0));
 INSTANTIATE_TEST_SUITE_P(Renderers, VideoPresenter, testing::Values(5, 6, 11));
 INSTANTIATE_TEST_SUITE_P(Renderers, Direct3DPresenter, testing::Values(6, 11));
 INSTANTIATE_TEST_SUITE_P(Renderers, DirectDrawPresenter, testing::Values(5));
+INSTANTIATE_TEST_SUITE_P(Renderers, StockWindow, testing::Values(1, 10));
 INSTANTIATE_TEST_SUITE_P(Renderers, DisplayMixer, testing::Values(0, 1, 6, 11));
 
 } // namespace
