@@ -189,6 +189,16 @@ protected:
         return std::nullopt;
     }
 
+    /// At Normal Size an uncompressed RGB film is on the screen pixel for pixel, as x11grab takes it.
+    void ExpectRgbPictureAtNormalSize()
+    {
+        const QString film = RgbFilm();
+        Start(film);
+        const QImage expected = FfmpegPicture(film, {}, {kWidth, kHeight});
+        ASSERT_FALSE(expected.isNull());
+        EXPECT_TRUE(WaitToSee(836, expected, 0)) << "the picture is not on the screen as it is";
+    }
+
     int port = FreeLocalPort();
     std::optional<PlayerProcess> player;
 };
@@ -212,21 +222,13 @@ class DisplayMixer : public VideoPresenter {};
 
 TEST_P(VideoPresenter, NormalSizeShowsTheRgbPicturePixelForPixel)
 {
-    const QString film = RgbFilm();
-    Start(film);
-    const QImage expected = FfmpegPicture(film, {}, {kWidth, kHeight});
-    ASSERT_FALSE(expected.isNull());
-    EXPECT_TRUE(WaitToSee(836, expected, 0)) << "the picture is not on the screen as it is";
+    ExpectRgbPictureAtNormalSize();
 }
 
 // The renderer gives the picture's size and, apart, its shape as a ratio: Normal Size is that size.
 TEST_P(StockWindow, NormalSizeShowsTheRgbPicturePixelForPixel)
 {
-    const QString film = RgbFilm();
-    Start(film);
-    const QImage expected = FfmpegPicture(film, {}, {kWidth, kHeight});
-    ASSERT_FALSE(expected.isNull());
-    EXPECT_TRUE(WaitToSee(836, expected, 0)) << "the picture is not on the screen as it is";
+    ExpectRgbPictureAtNormalSize();
 }
 
 // At Normal Size the mix shows at its own size: the film scaled into it as ffmpeg's bilinear scale makes it.
