@@ -189,6 +189,16 @@ protected:
         return std::nullopt;
     }
 
+    /// At Normal Size an uncompressed RGB film is on the screen pixel for pixel, as x11grab takes it.
+    void ExpectRgbPictureAtNormalSize()
+    {
+        const QString film = RgbFilm();
+        Start(film);
+        const QImage expected = FfmpegPicture(film, {}, {kWidth, kHeight});
+        ASSERT_FALSE(expected.isNull());
+        EXPECT_TRUE(WaitToSee(836, expected, 0)) << "the picture is not on the screen as it is";
+    }
+
     int port = FreeLocalPort();
     std::optional<PlayerProcess> player;
 };
@@ -204,17 +214,23 @@ class DirectDrawPresenter : public VideoPresenter {};
 /// One presenter, for what does not depend on which draws.
 class OnePresenter : public VideoPresenter {};
 
+/// The stock renderers' own windows (1, 3, 4 and 10), which have no presenter: the picture's size comes from the
+/// renderer.
+class StockWindow : public VideoPresenter {};
+
 /// The renderers that blend the on-screen display over the picture: the pane's window on the mixer's road, the stock
 /// renderer's own window, and the VMR-9 and EVR presenters.
 class DisplayMixer : public VideoPresenter {};
 
 TEST_P(VideoPresenter, NormalSizeShowsTheRgbPicturePixelForPixel)
 {
-    const QString film = RgbFilm();
-    Start(film);
-    const QImage expected = FfmpegPicture(film, {}, {kWidth, kHeight});
-    ASSERT_FALSE(expected.isNull());
-    EXPECT_TRUE(WaitToSee(836, expected, 0)) << "the picture is not on the screen as it is";
+    ExpectRgbPictureAtNormalSize();
+}
+
+// The renderer gives the picture's size and, apart, its shape as a ratio: Normal Size is that size.
+TEST_P(StockWindow, NormalSizeShowsTheRgbPicturePixelForPixel)
+{
+    ExpectRgbPictureAtNormalSize();
 }
 
 // At Normal Size the mix shows at its own size: the film scaled into it as ffmpeg's bilinear scale makes it.
@@ -435,13 +451,23 @@ TEST_P(Direct3DPresenter, D3DFullScreenSeekBarShowsUnderThePointerAtTheScreensFo
         return ShareNear(screen, screen.rect(), qRgb(255, 255, 0), 30);
     };
     ASSERT_TRUE(player->WaitForPicture([&](const QImage&) { return yellowShare() > 0.005; })) << "no picture";
-    Command(830);
-    ASSERT_TRUE(player->WaitForPicture([&](const QImage&) { return yellowShare() > 0.06; })) << "not full screen";
     // The bar's groove is green; the test picture has none of that shade.
-    const QSize screen = player->Screenshot().size();
     const auto grooveIn = [](const QImage& shot) {
         return ShareNear(shot, QRect(0, shot.height() - 60, shot.width(), 60), qRgb(0x04, 0xC8, 0x0C), 12) > 0.05;
     };
+    // Until full screen is asked for, the picture plays in the pane, where the player bar has its own seek bar: the
+    // pointer crossing the pane's foot on its way there raises no second one.
+    const QRect window = player->WindowRect();
+    for (int y = window.top() + window.height() / 3; y < window.bottom() - 20; y += 20) {
+        RunProcess({"xdotool", "mousemove", QString::number(window.left() + window.width() / 4), QString::number(y)});
+        std::this_thread::sleep_for(std::chrono::milliseconds(150));
+        const QImage shot = player->WindowPicture();
+        ASSERT_LT(ShareNear(shot, shot.rect(), qRgb(0x04, 0xC8, 0x0C), 12), 0.002)
+            << "a seek bar in the pane at " << y - window.top();
+    }
+    Command(830);
+    ASSERT_TRUE(player->WaitForPicture([&](const QImage&) { return yellowShare() > 0.06; })) << "not full screen";
+    const QSize screen = player->Screenshot().size();
     const auto grooveShown = [&] { return grooveIn(player->Screenshot()); };
     EXPECT_FALSE(grooveShown());
     for (const int x : {screen.width() / 2, screen.width() / 2 + 40})
@@ -823,6 +849,7 @@ INSTANTIATE_TEST_SUITE_P(Renderers, VideoPresenter, testing::Values(5, 6, 11));
 INSTANTIATE_TEST_SUITE_P(Renderers, Direct3DPresenter, testing::Values(6, 11));
 INSTANTIATE_TEST_SUITE_P(Renderers, DirectDrawPresenter, testing::Values(5));
 INSTANTIATE_TEST_SUITE_P(Renderers, OnePresenter, testing::Values(6));
+INSTANTIATE_TEST_SUITE_P(Renderers, StockWindow, testing::Values(1, 10));
 INSTANTIATE_TEST_SUITE_P(Renderers, DisplayMixer, testing::Values(0, 1, 6, 11));
 
 } // namespace

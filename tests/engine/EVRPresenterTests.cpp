@@ -2,6 +2,7 @@
 // steps, seeks and the end of the stream; and rounds of films with it and the VMR-7 presenter that leave nothing
 // behind.
 #include "engine/FGManagerKinds.h"
+#include "engine/FrameTapSink.h"
 #include "engine/PresenterRounds.h"
 #include "engine/presenters/EVRAllocatorPresenter.h"
 #include "engine/presenters/RendererPinHooks.h"
@@ -150,6 +151,41 @@ TEST_F(EVRPresenter, FilmPlaysToItsEndWithOneSampleOrFive)
         }
         playing.control->Stop();
     }
+}
+
+// The pictures that the render thread shows also reach the mixer's slot for the film, in their order, each a copy
+// that outlives the mixer's own picture.
+TEST_F(EVRPresenter, ShownPicturesAlsoReachTheFilmsSlot)
+{
+    Set(SurfaceUsage::Texture3D, 4);
+    // Grey, so that the chroma's upsampling, which the device and the processor do apart, plays no part.
+    Playing playing = Open(FfmpegFixture("evr grey two seconds.mkv", "-f lavfi -i testsrc2=s=160x120:r=25:d=2 -vf "
+                                                                     "format=gray,format=yuv420p -c:v libx264 -g 25"));
+    ASSERT_TRUE(playing.presenter);
+    const auto sink = MakeCom<FrameTapSink>();
+    playing.presenter->SetFrameTap(sink, 7);
+    ASSERT_TRUE(Succeeded(playing.control->Run()));
+    ASSERT_EQ(playing.events->WaitForCompletion(10000ms), S_OK);
+    playing.control->Stop();
+    EXPECT_GE(sink->Pictures(), 40);
+    EXPECT_EQ(sink->Pictures(), playing.presenter->FramesDrawn());
+    EXPECT_EQ(sink->Formats(), 1);
+    EXPECT_EQ(sink->Format().size, QSize(160, 120));
+    // The last picture handed on, the decoder's as it came, is the one on show (converted here, rows bottom-up).
+    const VideoFrame last = sink->Last();
+    ASSERT_TRUE(last.sample);
+    const ffmpeg::PictureFormat rgb = last.format.As(MEDIASUBTYPE_RGB32, last.format.size);
+    std::vector<uint8_t> bytes(rgb.ByteCount() + IMediaSample::kAlignment);
+    ASSERT_EQ(ffmpeg::PictureConverter().Convert(last.View(), rgb.ViewOf(MutableByteSpan(bytes))), S_OK);
+    const QImage shown = playing.presenter->Presented();
+    int worst = 0;
+    for (int y = 0; y < 120; ++y)
+        for (int x = 0; x < 160; ++x) {
+            const QRgb a = shown.pixel(x, y);
+            const uint8_t* b = bytes.data() + (size_t(119 - y) * 160 + size_t(x)) * 4;
+            worst = std::max({worst, std::abs(qRed(a) - b[2]), std::abs(qGreen(a) - b[1]), std::abs(qBlue(a) - b[0])});
+        }
+    EXPECT_LE(worst, 3);
 }
 
 TEST_F(EVRPresenter, PauseHoldsTheFrameAStepShowsTheNextAndASeekShowsItsTarget)

@@ -1,6 +1,7 @@
 // The VMR-9 presenter on the render device: what reaches the pane is the frame, scaled as each resizer says, with
 // shaders, overlays and a device that is lost and found again.
 #include "engine/FGManagerKinds.h"
+#include "engine/FrameTapSink.h"
 #include "engine/PresenterRounds.h"
 #include "engine/presenters/OuterVMR9.h"
 #include "engine/presenters/VMR9AllocatorPresenter.h"
@@ -295,6 +296,34 @@ TEST_F(Presenter, BitmapIsTheCurrentSurfaceBottomUp)
     const auto outer = ComQuery<IBasicVideo>(m_renderer.Get());
     ASSERT_TRUE(outer);
     EXPECT_EQ(outer->GetCurrentImage().ValueOr({}).size(), dib->size());
+}
+
+// While the presenter has the pane, the mixer's slot for the film still gets each picture shown, told of its format
+// once before the first picture in it, until the tap is taken away.
+TEST_F(Presenter, EachShownPictureAlsoReachesTheFilmsSlot)
+{
+    const auto sink = MakeCom<FrameTapSink>();
+    m_presenter->SetFrameTap(sink, 7);
+    const QSize size(8, 6);
+    Show(Frame(size, Pattern), size, QRect(QPoint(), size));
+    ASSERT_EQ(m_presenter->PresentImage(kId, Frame(size, Pattern)), S_OK);
+    EXPECT_EQ(sink->Pictures(), 2);
+    EXPECT_EQ(sink->Formats(), 1);
+    EXPECT_EQ(sink->Format().size, size);
+    const VideoFrame last = sink->Last();
+    ASSERT_TRUE(last.sample);
+    uint32_t pixel = 0;
+    std::memcpy(&pixel, last.sample->Data().data() + (2 * size.width() + 3) * 4, 4);
+    EXPECT_EQ(pixel & 0xFFFFFF, Pattern(3, 2));
+
+    const QSize smaller(4, 4);
+    Show(Frame(smaller, Pattern), smaller, QRect(QPoint(), smaller));
+    EXPECT_EQ(sink->Formats(), 2);
+    EXPECT_EQ(sink->Format().size, smaller);
+
+    m_presenter->SetFrameTap(nullptr, 0);
+    ASSERT_EQ(m_presenter->PresentImage(kId, Frame(smaller, Pattern)), S_OK);
+    EXPECT_EQ(sink->Pictures(), 3);
 }
 
 TEST_F(Presenter, LostDeviceIsMadeAnewAndTheNextPaintShows)

@@ -132,6 +132,25 @@ void CChildView::SetIdleImage(const QImage& image)
     update();
 }
 
+namespace {
+
+constexpr int kNoteEdgeDistance = 16;
+constexpr int kNoteTopDistance = 12;
+
+} // namespace
+
+QPoint PlaceStateNote(const QRect& pane, const QRect& picture, QSize note, int top)
+{
+    QRect place(QPoint(pane.right() + 1 - note.width() - kNoteEdgeDistance, pane.top() + top), note);
+    const QRect visible = picture & pane;
+    const QRect inside = visible.adjusted(0, kNoteTopDistance, -kNoteEdgeDistance, 0);
+    if (place.intersects(visible) && !inside.contains(place)) {
+        place.moveRight(std::min(place.right(), inside.right()));
+        place.moveTop(std::max(place.top(), inside.top()));
+    }
+    return place.topLeft();
+}
+
 void CChildView::ShowMessage(const QString& text, int milliseconds)
 {
     if (m_frame.isMinimized() || m_frame.rect().isEmpty())
@@ -142,14 +161,12 @@ void CChildView::ShowMessage(const QString& text, int milliseconds)
     m_messageLabel->setFont(font);
     m_messageLabel->setText(text);
     m_messageLabel->adjustSize();
-    const QRect picture = PictureArea();
-    constexpr int kEdgeDistance = 16;
-    constexpr int kTopDistance = 12;
+    const QRect pane = PictureArea();
     // The on-screen display puts its messages at the pane's top corners: this text stands below them.
     const CVideoOSD& osd = m_frame.Osd();
-    const int top =
-        osd.IsStarted() && osd.Window() == &PlayerVideo() ? osd.MessageBandBottom() + kTopDistance / 2 : kTopDistance;
-    m_messageLabel->move(picture.right() + 1 - m_messageLabel->width() - kEdgeDistance, picture.top() + top);
+    const int top = osd.IsStarted() && osd.Window() == &PlayerVideo() ? osd.MessageBandBottom() + kNoteTopDistance / 2
+                                                                      : kNoteTopDistance;
+    m_messageLabel->move(PlaceStateNote(pane, VideoRect().translated(pane.topLeft()), m_messageLabel->size(), top));
     m_messageLabel->show();
     m_messageLabel->raise();
     m_messageTimer.start(milliseconds);

@@ -12,6 +12,11 @@ class CChildViewPlayer;
 class CChildViewPlayerVideo;
 class CMainFrame;
 
+/// Where a play-state note of `note`'s size stands in `pane`: in its top right corner, `top` down from its top, unless
+/// that leaves it partly on `picture` and partly on the black beside it, where it would look cut at the picture's
+/// edge; it then stands on the picture, as far in from its edges. All in the same coordinates.
+QPoint PlaceStateNote(const QRect& pane, const QRect& picture, QSize note, int top);
+
 /// The main window's video area. It holds the preview window, whose picture pane the renderers draw into, in the
 /// rectangle that the frame computes; around that the view is black, and while nothing plays it shows the idle
 /// picture. It also shows short play-state texts on the video.

@@ -57,6 +57,11 @@ bool CMainFrame::OsdMouse(QEvent::Type type, Qt::MouseButton button, QPoint scre
 {
     if (!m_OSD || !m_OSD->IsStarted() || !m_OSD->Window())
         return false;
+    // The seek bar is the Direct3D full-screen window's. With that mode on, the picture plays in the pane until full
+    // screen is asked for, and there the player bar's own seek bar lies just below: the pointer on its way to it
+    // must not raise a second one over the picture's foot.
+    if (!IsFullscreenWindowActive() && !m_OSD->IsSeekBarVisible())
+        return false;
     const QPoint point = m_OSD->Window()->mapFromGlobal(screen);
     switch (type) {
     case QEvent::MouseButtonPress:

@@ -110,9 +110,13 @@ QSize CMainFrame::GetVideoSize() const
         size = session->presenter->GetVideoSize(settings.KeepAspectRatio);
     else if (session->videoPresenter)
         size = session->videoPresenter->GetVideoSize(settings.KeepAspectRatio);
-    else if (session->basicVideo)
-        size = settings.KeepAspectRatio ? session->basicVideo->GetPreferredAspectRatio().ValueOr(QSize())
-                                        : session->basicVideo->GetVideoSize().ValueOr(QSize());
+    else if (session->basicVideo) {
+        // The preferred aspect ratio is a shape, such as 4 by 3, not a size: it gives the width for the height.
+        size = session->basicVideo->GetVideoSize().ValueOr(QSize());
+        const QSize ratio = session->basicVideo->GetPreferredAspectRatio().ValueOr(QSize());
+        if (settings.KeepAspectRatio && !size.isEmpty() && ratio.width() > 0 && ratio.height() > 0)
+            size.setWidth(MulDivRounded(size.height(), ratio.width(), ratio.height()));
+    }
     // A disc states the shape of its pictures.
     if (g_playbackMode == PlaybackMode::Dvd && settings.KeepAspectRatio && !size.isEmpty())
         if (const std::optional<QSize> ratio = m_disc->AspectRatio())

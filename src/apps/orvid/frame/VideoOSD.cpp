@@ -329,10 +329,12 @@ void CVideoOSD::HandleSize()
 {
     if (!m_window || !IsStarted())
         return;
-    if (m_seekBarVisible) {
+    const bool barShown = std::exchange(m_seekBarVisible, false);
+    if (barShown)
         m_dragging = false;
-        m_seekBarVisible = false;
-        Redraw();
-    }
     RebuildBitmap();
+    // The mixer stretches the bitmap it has over the whole window: what shows is drawn again at the new size, or a
+    // message would stand there enlarged or squeezed until its time is up.
+    if (barShown || m_messagePos != OsdMessagePos::None)
+        Redraw();
 }

@@ -1,3 +1,4 @@
+#include "apps/orvid/dialogs/ChildView.h"
 #include "apps/orvid/frame/VideoPlacement.h"
 
 #include <gtest/gtest.h>
@@ -63,3 +64,27 @@ TEST_P(Placement, PutsThePictureWhereTheModeSays)
 }
 
 INSTANTIATE_TEST_SUITE_P(Modes, Placement, testing::ValuesIn(kCases));
+
+// The play-state note stands in the pane's top right corner, wholly on the picture or wholly on the black beside it,
+// never across the picture's edge.
+TEST(StateNote, StandsWhollyOnThePictureOrWhollyBesideIt)
+{
+    const QRect pane(0, 0, 720, 400);
+    const QSize note(90, 40);
+    struct Case {
+        const char* what;
+        QRect picture;
+        int top;
+        QPoint expected;
+    };
+    const Case cases[] = {
+        {"a picture over the whole pane", pane, 12, {614, 12}},
+        {"a small picture in the middle, below the note", {280, 140, 160, 120}, 12, {614, 12}},
+        {"beside the pane's edge, below the display's messages", {0, 0, 720, 400}, 66, {614, 66}},
+        {"a picture with bars beside it", {26, 0, 668, 400}, 12, {588, 12}},
+        {"a wide picture with bars above it", {0, 30, 720, 340}, 12, {614, 42}},
+        {"a picture past the pane's edges", {-100, -50, 920, 500}, 12, {614, 12}},
+    };
+    for (const Case& test : cases)
+        EXPECT_EQ(PlaceStateNote(pane, test.picture, note, test.top), test.expected) << test.what;
+}

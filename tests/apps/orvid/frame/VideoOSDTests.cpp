@@ -251,6 +251,26 @@ TEST_F(VideoOSDTest, ANarrowWindowHasNoGrooveToSeekAlong)
     CurrentSettings().D3DFullScreen = false;
 }
 
+// The mixer stretches its bitmap over the window: a message on show when the window changes its size (full screen, a
+// zoom) is drawn again at the new size, its box as large as before and in its corner, with either mixer.
+TEST_F(VideoOSDTest, AMessageOnShowIsDrawnAgainAtTheWindowsNewSize)
+{
+    for (const bool evr : {false, true}) {
+        window.resize(kWindow);
+        QApplication::processEvents();
+        Attach(evr);
+        osd.DisplayMessage(OsdMessagePos::TopRight, "> x 2.0", kOsdForever);
+        const QSize box = osd.MessageBox().size();
+        window.resize(1280, 720);
+        QApplication::processEvents();
+        ASSERT_EQ(mixer->shown.size(), QSize(1280, 720)) << evr;
+        EXPECT_EQ(osd.MessageBox(), QRect(QPoint(1280 - 10 - box.width(), 10), box)) << evr;
+        EXPECT_EQ(mixer->shown.pixel(osd.MessageBox().left() + 4, osd.MessageBox().center().y()), kBoxBlue) << evr;
+        EXPECT_EQ(mixer->shown.pixel(1280 - 10 - box.width() - 2, 10 + box.height() / 2), kKeyBlack) << evr;
+        osd.Detach();
+    }
+}
+
 TEST_F(VideoOSDTest, MovedToAnotherWindowItPaintsAndMeasuresThere)
 {
     Attach();
