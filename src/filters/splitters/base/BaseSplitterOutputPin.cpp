@@ -101,7 +101,7 @@ HRESULT CBaseSplitterOutputPin::Active()
 void CBaseSplitterOutputPin::Inactive()
 {
     CBaseOutputPin::Inactive();
-    std::unique_lock lock(m_splitter.m_flowMutex);
+    std::unique_lock<std::mutex> lock(m_splitter.m_flowMutex);
     m_threadWanted = false;
     ClearQueue();
     m_queueChanged.notify_all();
@@ -165,7 +165,7 @@ void CBaseSplitterOutputPin::ClearQueue()
 void CBaseSplitterOutputPin::DeliveryThread()
 {
     SetThreadName("splitter pin");
-    std::unique_lock lock(m_splitter.m_flowMutex);
+    std::unique_lock<std::mutex> lock(m_splitter.m_flowMutex);
     for (;;) {
         m_queueChanged.wait(lock, [this] { return !m_threadWanted || !m_queue.empty(); });
         if (!m_threadWanted)
@@ -263,7 +263,7 @@ HRESULT CBaseSplitterOutputPin::DeliverBeginFlush()
 
 HRESULT CBaseSplitterOutputPin::DeliverEndFlush()
 {
-    std::unique_lock lock(m_splitter.m_flowMutex);
+    std::unique_lock<std::mutex> lock(m_splitter.m_flowMutex);
     if (!m_threadWanted)
         return S_FALSE;
     m_queueChanged.wait(lock, [this] { return !m_delivering; });
@@ -306,7 +306,7 @@ bool CBaseSplitterOutputPin::IsSelectedDownstream()
 void CBaseSplitterOutputPin::PrimeScriptRenderer()
 {
     if (AnyPinDownstream([](IPin& pin) { return pin.Filter().GetClassID() == kScriptRendererClsid; })) {
-        std::unique_lock lock(m_splitter.m_flowMutex);
+        std::unique_lock<std::mutex> lock(m_splitter.m_flowMutex);
         EnqueuePacket(lock, Packet{.track = UINT32_MAX, .start = -1, .stop = 0, .data = {' ', 0}});
     }
 }

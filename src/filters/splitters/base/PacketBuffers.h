@@ -1,5 +1,6 @@
 #pragma once
 
+#include "platform/base/BriefMutex.h"
 #include "platform/graph/MemAllocator.h"
 
 #include <array>
@@ -41,7 +42,7 @@ private:
     std::optional<Bytes> TakeSpare(size_t firstClass);
 
     const size_t m_mostKeptBytes;
-    std::mutex m_mutex;
+    BriefMutex m_mutex;
     std::array<std::vector<Bytes>, kClassCount> m_spares; ///< Empty, with room.
     size_t m_keptBytes = 0;
     /// A format that reads into buffers of its own would only fill the spares.
