@@ -143,7 +143,15 @@ HRESULT CBaseSplitterOutputPin::EnqueuePacket(std::unique_lock<std::mutex>& flow
     const bool wasEmpty = m_queue.empty();
     const bool isEnd = !entry;
     if (entry && ContinuesLast(*entry, m_queue)) {
-        Append(m_queue.back()->data, entry->data);
+        Bytes& joined = m_queue.back()->data;
+        // A packet that outgrows its room moves to a larger buffer of the splitter's, where the heap would make one
+        // for it here and free it on the delivery thread, both under the heap's lock, at every few joins. Beyond the
+        // rooms that the buffers reserve, the packet grows as a vector does.
+        const size_t size = joined.size() + entry->data.size();
+        const size_t room = size + PacketBuffers::kPadding;
+        if (joined.capacity() < room && room <= PacketBuffers::kLargestReserved)
+            Buffers().GiveBack(std::exchange(joined, Buffers().Copy(joined, size)));
+        joined.insert(joined.end(), entry->data.begin(), entry->data.end());
         Buffers().GiveBack(std::move(entry->data));
     } else {
         m_queue.push_back(std::move(entry));
