@@ -5,7 +5,7 @@
 #include <algorithm>
 #include <vector>
 
-/// A whole file in memory that notes where each read begins.
+/// A whole file in memory that notes where each read begins, and counts the bytes that it gives.
 class NotingStream final : public CAsyncStream {
 public:
     explicit NotingStream(Bytes contents) : m_contents(std::move(contents)) {}
@@ -23,12 +23,14 @@ public:
         const size_t count = std::min(buffer.size(), rest.size());
         std::copy_n(rest.begin(), count, buffer.begin());
         m_position += int64_t(count);
+        bytesGiven += count;
         return ReadOutcome{count};
     }
 
     StreamLength GetSize() override { return {std::ssize(m_contents), std::ssize(m_contents)}; }
 
     std::vector<int64_t> readsFrom;
+    size_t bytesGiven = 0;
 
 private:
     Bytes m_contents;

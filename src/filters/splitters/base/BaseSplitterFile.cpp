@@ -12,6 +12,11 @@ constexpr size_t kLeastReadAhead = 2048;
 /// A read this far past a window's end still reads on in it: a stream whose packets lie between another's.
 constexpr size_t kReadOnGap = 32 * 1024;
 constexpr size_t kMostReadAhead = 128 * 1024;
+/// A window that reads on keeps what it holds before the position until it is this large, and then this much of it:
+/// streams that are read in turn a little apart in the file then share one window, where the one behind would read
+/// again what the one ahead had read and dropped.
+constexpr size_t kLargestWindow = 1 << 20;
+constexpr size_t kKeptBehind = 256 * 1024;
 /// No packet or header is larger, whatever a damaged file says.
 constexpr uint64_t kLargestRead = 512 << 20;
 constexpr auto kGrowthPause = std::chrono::milliseconds(5);
@@ -90,14 +95,24 @@ bool CBaseSplitterFile::ChooseWindow()
     return reading;
 }
 
+/// How much before the position a window that reads on keeps, or reads with what lies ahead: what it holds there
+/// until it is as large as it may grow, and then some of it, for a stream a little behind.
+uint64_t CBaseSplitterFile::Kept(const CacheWindow& window, bool readsOn, size_t ahead) const
+{
+    const auto behind = uint64_t(m_position - window.start);
+    if (!readsOn || behind > window.length + kReadOnGap)
+        return 0;
+    const uint64_t unheld = behind > window.length ? behind - window.length : 0;
+    return behind + ahead <= kLargestWindow ? behind : std::max(std::min<uint64_t>(behind, kKeptBehind), unheld);
+}
+
 /// Makes a window hold `wanted` bytes at the position, or all that is left: one that holds them already, or else one
 /// that starts there afresh.
 HRESULT CBaseSplitterFile::Fill(size_t wanted)
 {
     CheckCompletion();
     const bool readsOn = ChooseWindow();
-    const ByteSpan kept = Buffered();
-    if (kept.size() >= wanted)
+    if (Buffered().size() >= wanted)
         return S_OK;
     CacheWindow& window = m_windows[m_active];
     window.readAhead = readsOn ? std::clamp(window.readAhead * 2, kLeastReadAhead, kMostReadAhead) : kLeastReadAhead;
@@ -106,13 +121,17 @@ HRESULT CBaseSplitterFile::Fill(size_t wanted)
         const int64_t present = m_reader->Length().ValueOr({}).available - m_position;
         window.readAhead = present > 0 ? std::min(window.readAhead, size_t(present)) : kLeastReadAhead;
     }
-    if (!kept.empty())
-        std::memmove(window.bytes.data(), kept.data(), kept.size());
-    window.start = m_position;
-    window.length = kept.size();
+    const size_t ahead = std::max(wanted, window.readAhead);
+    const uint64_t kept = Kept(window, readsOn, ahead);
+    // The window keeps its bytes from there on; those between its end and the position are read with the rest.
+    const uint64_t dropped = std::min<uint64_t>(uint64_t(m_position - window.start) - kept, window.length);
+    if (dropped > 0 && dropped < window.length)
+        std::memmove(window.bytes.data(), window.bytes.data() + dropped, window.length - dropped);
+    window.start = m_position - int64_t(kept);
+    window.length -= dropped;
 
     const auto left = uint64_t(std::max<int64_t>(GetLength() - m_position, 0));
-    const size_t total = std::min({uint64_t(std::max(wanted, window.readAhead)), left, kLargestRead});
+    const size_t total = size_t(kept) + std::min({uint64_t(ahead), left, kLargestRead});
     if (total <= window.length)
         return S_OK;
     if (window.bytes.size() < total)

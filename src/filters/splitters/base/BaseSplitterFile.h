@@ -83,6 +83,7 @@ private:
     HRESULT Fill(size_t wanted);
     /// Chooses the window to fill at the position; says whether it reads on there.
     bool ChooseWindow();
+    uint64_t Kept(const CacheWindow& window, bool readsOn, size_t ahead) const;
     void CheckCompletion();
 
     const ComPtr<IAsyncReader> m_reader;

@@ -220,7 +220,7 @@ HRESULT CBaseSplitterFilter::SetPositionsInternal(const void* caller, SeekPositi
     if (current.positioning == Positioning::None && stop.positioning == Positioning::None)
         return S_OK;
 
-    std::unique_lock lock(m_flowMutex);
+    std::unique_lock<std::mutex> lock(m_flowMutex);
     const Segment now{m_lastDelivered.value_or(m_requested.start), m_requested.stop, m_rate};
     const Segment target = now.Moved(current, stop);
     const bool isThereAlready = target == m_requested && !m_lastDelivered;
@@ -291,7 +291,7 @@ bool CBaseSplitterFilter::IsExitRequested()
 
 void CBaseSplitterFilter::RunPass(bool demuxable)
 {
-    std::unique_lock lock(m_flowMutex);
+    std::unique_lock<std::mutex> lock(m_flowMutex);
     const Segment segment = m_requested;
     m_passStart = segment.start;
     m_passBegun = true;
@@ -327,7 +327,7 @@ void CBaseSplitterFilter::RunPass(bool demuxable)
 
 HRESULT CBaseSplitterFilter::DeliverPacket(Packet packet)
 {
-    std::unique_lock lock(m_flowMutex);
+    std::unique_lock<std::mutex> lock(m_flowMutex);
     if (m_activePins.empty())
         return E_ABORT;
     const auto found = m_pinOfTrack.find(packet.track);
@@ -428,7 +428,7 @@ int CBaseSplitterFilter::MarkerCount()
 
 std::optional<int> CBaseSplitterFilter::CurrentMarker()
 {
-    std::unique_lock lock(m_flowMutex);
+    std::unique_lock<std::mutex> lock(m_flowMutex);
     const REFERENCE_TIME position = m_lastDelivered.value_or(m_requested.start);
     lock.unlock();
     const int index = FindChapter(position);

@@ -154,7 +154,7 @@ private:
     SeekEchoFilter m_seekEchoes;           ///< Under the state lock.
     std::vector<uint32_t> m_startedTracks; ///< The demux thread's: tracks that have had their discontinuity.
 
-    mutable std::mutex m_flowMutex; ///< Guards the members below, and the queues of the pins.
+    mutable BriefMutex m_flowMutex; ///< Guards the members below, and the queues of the pins.
     std::condition_variable m_roomAppeared;
     /// Every pin ever made: the graph may still refer to one that has been retired.
     std::vector<std::unique_ptr<CBaseSplitterOutputPin>> m_ownedPins;

@@ -101,7 +101,7 @@ HRESULT CBaseSplitterOutputPin::Active()
 void CBaseSplitterOutputPin::Inactive()
 {
     CBaseOutputPin::Inactive();
-    std::unique_lock lock(m_splitter.m_flowMutex);
+    std::unique_lock<std::mutex> lock(m_splitter.m_flowMutex);
     m_threadWanted = false;
     ClearQueue();
     m_queueChanged.notify_all();
@@ -143,7 +143,15 @@ HRESULT CBaseSplitterOutputPin::EnqueuePacket(std::unique_lock<std::mutex>& flow
     const bool wasEmpty = m_queue.empty();
     const bool isEnd = !entry;
     if (entry && ContinuesLast(*entry, m_queue)) {
-        Append(m_queue.back()->data, entry->data);
+        Bytes& joined = m_queue.back()->data;
+        // A packet that outgrows its room moves to a larger buffer of the splitter's, where the heap would make one
+        // for it here and free it on the delivery thread, both under the heap's lock, at every few joins. Beyond the
+        // rooms that the buffers reserve, the packet grows as a vector does.
+        const size_t size = joined.size() + entry->data.size();
+        const size_t room = size + PacketBuffers::kPadding;
+        if (joined.capacity() < room && room <= PacketBuffers::kLargestReserved)
+            Buffers().GiveBack(std::exchange(joined, Buffers().Copy(joined, size)));
+        joined.insert(joined.end(), entry->data.begin(), entry->data.end());
         Buffers().GiveBack(std::move(entry->data));
     } else {
         m_queue.push_back(std::move(entry));
@@ -165,7 +173,7 @@ void CBaseSplitterOutputPin::ClearQueue()
 void CBaseSplitterOutputPin::DeliveryThread()
 {
     SetThreadName("splitter pin");
-    std::unique_lock lock(m_splitter.m_flowMutex);
+    std::unique_lock<std::mutex> lock(m_splitter.m_flowMutex);
     for (;;) {
         m_queueChanged.wait(lock, [this] { return !m_threadWanted || !m_queue.empty(); });
         if (!m_threadWanted)
@@ -263,7 +271,7 @@ HRESULT CBaseSplitterOutputPin::DeliverBeginFlush()
 
 HRESULT CBaseSplitterOutputPin::DeliverEndFlush()
 {
-    std::unique_lock lock(m_splitter.m_flowMutex);
+    std::unique_lock<std::mutex> lock(m_splitter.m_flowMutex);
     if (!m_threadWanted)
         return S_FALSE;
     m_queueChanged.wait(lock, [this] { return !m_delivering; });
@@ -306,7 +314,7 @@ bool CBaseSplitterOutputPin::IsSelectedDownstream()
 void CBaseSplitterOutputPin::PrimeScriptRenderer()
 {
     if (AnyPinDownstream([](IPin& pin) { return pin.Filter().GetClassID() == kScriptRendererClsid; })) {
-        std::unique_lock lock(m_splitter.m_flowMutex);
+        std::unique_lock<std::mutex> lock(m_splitter.m_flowMutex);
         EnqueuePacket(lock, Packet{.track = UINT32_MAX, .start = -1, .stop = 0, .data = {' ', 0}});
     }
 }

@@ -40,9 +40,9 @@ std::optional<Bytes> PacketBuffers::TakeSpare(size_t firstClass)
     return std::nullopt;
 }
 
-Bytes PacketBuffers::Copy(ByteSpan bytes)
+Bytes PacketBuffers::Copy(ByteSpan bytes, size_t size)
 {
-    Bytes buffer = Take(bytes.size());
+    Bytes buffer = Take(std::max(size, bytes.size()));
     buffer.assign(bytes.begin(), bytes.end());
     return buffer;
 }

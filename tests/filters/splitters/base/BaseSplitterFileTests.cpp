@@ -141,3 +141,36 @@ TEST(BaseSplitterFile, StreamsThatLieApartAndAreReadInTurnEachReadOn)
     // Each stream reads ahead twice as far each time, up to its window's most: some tens of reads, not one a packet.
     EXPECT_LT(stream.readsFrom.size() - readsBefore, 50u);
 }
+
+TEST(BaseSplitterFile, StreamsReadInTurnALittleApartReadTheFileOnce)
+{
+    // Pictures and sound packed in turn, the sound read some pictures ahead, as times that pictures show lead it.
+    constexpr size_t kPicture = 20'000;
+    constexpr size_t kSound = 400;
+    constexpr size_t kPairs = 150;
+    constexpr size_t kSoundLead = 6;
+    std::mt19937 random(3);
+    Bytes contents(kPairs * (kPicture + kSound));
+    std::ranges::generate(contents, std::ref(random));
+    NotingStream stream(contents);
+    const auto reader = MakeCom<CAsyncReader>(GUID_NULL, stream);
+    CBaseSplitterFile file(*ComQuery<IAsyncReader>(reader->Pins().front()));
+    ASSERT_EQ(file.Attach(SourceNeed::WholeFile), S_OK);
+    const size_t givenBefore = stream.bytesGiven;
+    const size_t readsBefore = stream.readsFrom.size();
+
+    const auto read = [&](size_t at, size_t size) {
+        file.Seek(int64_t(at));
+        const Result<Bytes> bytes = file.ReadBytes(size);
+        ASSERT_TRUE(bytes);
+        ASSERT_TRUE(std::ranges::equal(*bytes, ByteSpan(contents).subspan(at, size))) << at;
+    };
+    for (size_t step = 0; step < kPairs + kSoundLead; ++step) {
+        if (step < kPairs)
+            read(step * (kPicture + kSound) + kPicture, kSound);
+        if (step >= kSoundLead)
+            read((step - kSoundLead) * (kPicture + kSound), kPicture);
+    }
+    EXPECT_LE(stream.bytesGiven - givenBefore, contents.size() * 21 / 20);
+    EXPECT_LT(stream.readsFrom.size() - readsBefore, contents.size() / (64 << 10));
+}
