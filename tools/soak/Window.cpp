@@ -12,9 +12,7 @@ constexpr int kTabRow = 72;
 constexpr int kTaskListTab = 303;
 constexpr int kMusicBoxTab = 205;
 
-// The music box: its list's "Add File" button and rows, and its player's buttons.
-constexpr int kAddFileColumn = 90;
-constexpr int kAddFileRow = 609;
+// The music box: its list's rows, and its player's buttons.
 constexpr int kSongColumn = 101;
 constexpr int kFirstSongRow = 135;
 constexpr int kSongRowHeight = 38;
@@ -247,7 +245,10 @@ bool MainWindow::AddMusicBoxSong(const QString& path) const
         return RunProcess({"xdotool", "search", "--onlyvisible", "--name", "^Songs$"}).exitCode == 0;
     };
     ShowMusicBox();
-    Click(kAddFileColumn, kAddFileRow);
+    const std::optional<TracedElement> addFile = FindText("Add File");
+    if (!addFile)
+        return false;
+    ClickOnScreen(addFile->rect.center());
     // Typing into anything but the dialog would press the main window's keys.
     if (!WaitUntil(dialogShown, kDialogDelay))
         return false;
