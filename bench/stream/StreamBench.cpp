@@ -2,6 +2,7 @@
 // twice it, against the time that the music box aims for: from the start of the stream to its first decoded sound, and
 // in the real program from the double-click on the catalogue song to its first sound at the null sink's monitor.
 
+#include "CatalogueFixtures.h"
 #include "LoopbackServer.h"
 #include "content/DataFiles.h"
 #include "content/ProductContext.h"
@@ -25,7 +26,6 @@
 #include <QDir>
 #include <QFile>
 
-#include <numeric>
 #include <thread>
 
 namespace {
@@ -57,10 +57,7 @@ double StartSeconds(double times)
     });
     const QString torrent = ScratchPath("bench stream.torrent");
     const std::optional<MadeTorrent> made = MakeTorrentFile(65536, Song(), torrent, {});
-    SongRecord song = MY_MUSIC_ITEM::Make("Song", "Singer", "song.mp3");
-    song->infoHash = made->infoHash;
-    std::iota(song->fileHash.begin(), song->fileHash.end(), 0xa0);
-    song->sizeAndState = uint32_t(contents.size());
+    const SongRecord song = TorrentSongRecord("Song", "Singer", made->infoHash, uint32_t(contents.size()));
 
     std::atomic<bool> closing = false;
     CreateDataSubfolder("Cache");
@@ -99,14 +96,6 @@ double StartSeconds(double times)
     return seconds;
 }
 
-void WriteFile(const QString& path, const QByteArray& bytes)
-{
-    QDir().mkpath(QFileInfo(path).absolutePath());
-    QFile file(path);
-    if (!file.open(QIODevice::WriteOnly) || file.write(bytes) != bytes.size())
-        throw std::runtime_error("cannot write " + path.toStdString());
-}
-
 /// Seconds from a double-click on the one song of a catalogue until the program is heard playing it, with the content
 /// service, the tracker and the song's web seed (at `times` its bit rate) on loopback.
 double ClickToSoundSeconds(double times)
@@ -124,11 +113,8 @@ double ClickToSoundSeconds(double times)
     LoopbackServer server([&](const HttpRequest& request) {
         if (request.path.startsWith("/announce"))
             return HttpResponse{200, TrackerReply(0)};
-        if (request.path.startsWith("/qdepot/ReqID.ASP")) {
-            const QByteArray payload = Packed(torrentBytes);
-            return HttpResponse{200, "HTTP/1.0 200 OK\r\nContent-Length: " + QByteArray::number(payload.size()) +
-                                         "\r\n" + payload};
-        }
+        if (request.path.startsWith("/qdepot/ReqID.ASP"))
+            return HttpResponse{200, ServiceReply(Packed(torrentBytes))};
         if (!request.path.startsWith("/qdepot/audio/file/"))
             return HttpResponse{404};
         return ServeBytes(request, contents, int(kSongBytesPerSecond * times));
@@ -140,14 +126,8 @@ double ClickToSoundSeconds(double times)
     if (!made || !madeFile.open(QIODevice::ReadOnly))
         throw std::runtime_error("no torrent");
     torrentBytes = madeFile.readAll();
-    const SongRecord song = MY_MUSIC_ITEM::Make("Song", "Singer", "song.mp3");
-    song->infoHash = made->infoHash;
-    std::iota(song->fileHash.begin(), song->fileHash.end(), 0xa0);
-    song->sizeAndState = uint32_t(contents.size());
-    const Bytes record = song->Serialize();
-    WriteFile(home + "/qdepot/lib_cat.zip", "<cat name=\"Pop\" list=\"pop.dat\"/cat>");
-    WriteFile(home + "/qdepot/Pop/pop.dat",
-              Packed(QByteArray(reinterpret_cast<const char*>(record.data()), qsizetype(record.size()))));
+    WriteCatalogue(home,
+                   {StoredRecord(*TorrentSongRecord("Song", "Singer", made->infoHash, uint32_t(contents.size())))});
     Profile settings = Profile::InIniFile(home + "/Melodra.ini");
     settings.WriteString("MusicBox", "ServiceUrl", server.Url());
     settings.WriteString("MusicBox", "ListenAddress", "127.0.0.1");
@@ -162,8 +142,7 @@ double ClickToSoundSeconds(double times)
         player.Click({753, 245});
         std::this_thread::sleep_for(2500ms);
         const QPoint at = player.WindowRect().topLeft() + kFirstRow;
-        OutputOf({"xdotool", "mousemove", QString::number(at.x()), QString::number(at.y()), "click", "--repeat", "2",
-                  "--delay", "80", "1"});
+        ClickOnScreen(at, 2);
         const auto start = std::chrono::steady_clock::now();
         if (WaitUntil([&] { return player.LoudnessOfLast(100) > 1000; }, 60s))
             seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();

@@ -5,6 +5,7 @@
 #include "platform/base/Profile.h"
 #include "platform/graph/FormatBlocks.h"
 #include "platform/graph/MediaGuids.h"
+#include "util/MediaTypes.h"
 
 #include <QAbstractItemView>
 #include <QComboBox>
@@ -26,21 +27,6 @@ constexpr uint32_t kAspectY = 3;
 int Rows(int32_t height)
 {
     return int(std::min<int64_t>(std::abs(int64_t(height)), std::numeric_limits<int32_t>::max()));
-}
-
-/// The bitmap header of a video block, where it has one.
-const BITMAPINFOHEADER* BitmapOf(const CMediaType& type)
-{
-    if (const auto* info = type.Format<VIDEOINFOHEADER>())
-        return &info->bmiHeader;
-    if (const auto* info = type.Format<VIDEOINFOHEADER2>())
-        return &info->bmiHeader;
-    return nullptr;
-}
-
-BITMAPINFOHEADER* BitmapOf(CMediaType& type)
-{
-    return const_cast<BITMAPINFOHEADER*>(BitmapOf(std::as_const(type)));
 }
 
 REFERENCE_TIME* FrameLengthOf(CMediaType& type)
@@ -75,7 +61,7 @@ double RateOf(REFERENCE_TIME frameLength)
 
 QString VideoSizeText(const CMediaType& type)
 {
-    const BITMAPINFOHEADER* bitmap = BitmapOf(type);
+    const BITMAPINFOHEADER* bitmap = PictureBitmapHeader(type);
     if (!bitmap)
         return "Default";
     QString text = QString::asprintf("%dx%d %.2f", bitmap->biWidth, bitmap->biHeight, RateOf(FrameLengthOf(type)));
@@ -119,7 +105,7 @@ void AddExtraSizes(CVidFormatArray& model)
         if (format->entries.size() != 1)
             continue;
         const VideoFormatEntry entry = *format->entries.front();
-        const BITMAPINFOHEADER* bitmap = BitmapOf(entry.type);
+        const BITMAPINFOHEADER* bitmap = PictureBitmapHeader(entry.type);
         if (!bitmap)
             continue;
         const VIDEO_STREAM_CONFIG_CAPS& caps = entry.caps;
@@ -135,7 +121,7 @@ void AddExtraSizes(CVidFormatArray& model)
                 h > caps.MaxOutputSize.height() || w % stepX != 0 || h % stepY != 0)
                 continue;
             CMediaType copy = entry.type;
-            BITMAPINFOHEADER& header = *BitmapOf(copy);
+            BITMAPINFOHEADER& header = *PictureBitmapHeader(copy);
             header.biWidth = w;
             header.biHeight = h;
             header.biSizeImage = uint32_t(int64_t(header.biBitCount) * w * h / 8);
@@ -292,7 +278,7 @@ QString CVidFormatArray::TypeName(const CMediaType* type) const
 {
     if (!type)
         return "Default";
-    if (const BITMAPINFOHEADER* bitmap = BitmapOf(*type)) {
+    if (const BITMAPINFOHEADER* bitmap = PictureBitmapHeader(*type)) {
         switch (bitmap->biCompression) {
         case 0:
             return QString::asprintf("RGB%d", bitmap->biBitCount);
@@ -348,7 +334,7 @@ QString VideoSizeNameOfMediaType(const CMediaType& type)
 VIDEO_STREAM_CONFIG_CAPS MakeDefaultVideoCaps(const CMediaType& type)
 {
     VIDEO_STREAM_CONFIG_CAPS caps{};
-    const BITMAPINFOHEADER* bitmap = BitmapOf(type);
+    const BITMAPINFOHEADER* bitmap = PictureBitmapHeader(type);
     if (!bitmap)
         return caps;
     const QSize size(bitmap->biWidth, Rows(bitmap->biHeight));
@@ -424,7 +410,7 @@ std::optional<CMediaType> ChooseVideoFormat(const CMediaType& type, const VIDEO_
     CMediaType chosen = type;
     if (REFERENCE_TIME* length = FrameLengthOf(chosen); length && frameRate > 0)
         *length = REFERENCE_TIME(double(kUnitsPerSecond) / frameRate);
-    BITMAPINFOHEADER* bitmap = BitmapOf(chosen);
+    BITMAPINFOHEADER* bitmap = PictureBitmapHeader(chosen);
     if (bitmap && width > 0 && height > 0) {
         if (caps && (width < caps->MinOutputSize.width() || width > caps->MaxOutputSize.width() ||
                      height < caps->MinOutputSize.height() || height > caps->MaxOutputSize.height()))

@@ -94,7 +94,6 @@ public:
     mdrToolRightbarViewEffectLocalCat& Lists() const { return *m_container; }
     CommandRouter& Commands() { return m_commands; }
     CPropertyGrid& Grid() const { return *m_grid; }
-    const QString& CurrentEffectPath() const { return m_currentPath; }
     CPlacementNumberItem& PlacementRow(int index) const { return *m_placement[size_t(index)]; }
 
     void OnEffectSelected(const QString& path, const QString& displayName) override;

@@ -546,11 +546,6 @@ void myToolRightClientScreenCapture::RefreshDrawingPen()
         m_drawing->SetPen(DrawTool(s.drawTool), kScreenColours[size_t(s.drawColour)], s.drawWidth);
 }
 
-QString myToolRightClientScreenCapture::RecordingCode() const
-{
-    return QString::fromLatin1(kOutputFormats[size_t(m_settings.fourCc & kOutputFormatMask)].kind);
-}
-
 RecordingChoice myToolRightClientScreenCapture::Choice()
 {
     const OutputFormat& format = kOutputFormats[size_t(m_settings.fourCc & kOutputFormatMask)];

@@ -139,7 +139,6 @@ private:
     void EndPick();
     void OnFrameCommand(int command);
     void SetCheckItem(int id, bool value);
-    QString RecordingCode() const;
 
     // IRecordingView
     RecordingChoice Choice() override;

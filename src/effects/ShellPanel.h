@@ -19,7 +19,6 @@ public:
     void RebuildFolderTree();
     /// Chooses a folder, and shows its files.
     void ShowFolder(const QString& folder);
-    QString CurrentFolder() const { return m_folder; }
     QTreeView& Tree() const { return *m_tree; }
     QListView& Files() const { return *m_files; }
 

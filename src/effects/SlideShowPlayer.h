@@ -48,7 +48,6 @@ public:
     bool HasBothLayers() const { return m_maskGraph && m_slideGraph; }
     bool HasEitherLayer() const { return m_maskGraph || m_slideGraph; }
     const SourceRecord& SlideRecord() const { return m_slide; }
-    const SourceRecord& MaskRecord() const { return m_mask; }
 
 Q_SIGNALS:
     void StateChanged();

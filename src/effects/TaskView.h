@@ -56,7 +56,6 @@ public:
     CTaskPanelGroup* PlayListGroup() const { return m_playListGroup; }
     /// The last group, "Ktv Settings": the groups that panels add stand before it.
     CTaskPanelGroup* KaraokeGroup() const { return m_karaokeGroup; }
-    CTaskPanelGroup* EffectListGroup() const { return m_effectListGroup; }
     mdrToolRightbarViewEffectLocal& EffectLocalPanel() { return m_effectLocalPanel; }
     mdrToolRightbarViewListShell& ShellPanel() { return m_shellPanel; }
     mdrToolRightbarViewListPlaylist& PlaylistPanel() { return m_playlistPanel; }
@@ -70,7 +69,6 @@ public:
     mdrToolRightbarViewEffectAdjustColor& ColorAdjustPanel() { return m_colorPanel; }
     mdrToolRightbarViewEffect3D& Effect3DPanel() { return m_effect3DPanel; }
     mdrToolRightbarViewListSlideshow& SlideShowPanel() { return m_slidePanel; }
-    CTaskPanelGroup* SlideShowGroup() const { return m_slideShowGroup; }
     /// Puts the local list's count into the slide show group's first entry.
     void UpdateLocalImageItem();
     QWidget* CurrentPanel() const { return m_currentPanel; }

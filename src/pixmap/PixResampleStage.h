@@ -42,9 +42,6 @@ protected:
     void ComputeRow(uint8_t* destination, int y) override;
 
 private:
-    /// Fills the scratch row and filters `count` outputs from it.
-    void FilterFromScratch(uint8_t*& out, int count, int64_t u);
-
     int m_sourceWidth = 0;
     PixRegion m_region;
     std::unique_ptr<PixRowFilter> m_filter;

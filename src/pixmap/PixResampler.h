@@ -33,7 +33,6 @@ public:
 
     void SetFilters(int horizontalKind, int verticalKind, bool noPrefilter);
     void SetSharpness(double a) { m_spec.a = a; }
-    const PixResampleSpec& Spec() const { return m_spec; }
 
     /// False for formats that differ or that are not "XRGB8888", "Y8" or one of the five planar YUV formats, for an
     /// empty rectangle, for a scale that 16.16 fixed point cannot hold, and for filters that the rows have none of.
@@ -47,7 +46,6 @@ public:
     void Shutdown();
 
     const PixRect& DestinationRect() const { return m_rect; }
-    const PixRect& ChromaRect() const { return m_chromaRect; }
 
 private:
     PixResampleSpec m_spec;

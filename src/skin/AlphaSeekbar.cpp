@@ -22,6 +22,21 @@ constexpr int kNameHoldSteps = 50;
 /// The room kept clear at either end of a scrolling name, so that its first and last letters show whole.
 constexpr int kNameMargin = 3;
 
+/// Starts `owner`'s timer `id`, firing every `milliseconds`, while `running`, and stops it (0) once not; true when this
+/// stopped it.
+bool FollowTimer(QObject& owner, int& id, bool running, int milliseconds)
+{
+    if (running == (id != 0))
+        return false;
+    if (running) {
+        id = owner.startTimer(milliseconds);
+        return false;
+    }
+    owner.killTimer(id);
+    id = 0;
+    return true;
+}
+
 } // namespace
 
 AlphaSeekbar::AlphaSeekbar(QWidget* parent) : AlphaSlider(Qt::Horizontal, 0, parent) {}
@@ -97,15 +112,8 @@ void AlphaTitle::paintEvent(QPaintEvent*)
     const bool scrolls = titleWidth > width();
     setProperty("drawnTextRect", QRect(0, 0, width(), line));
     setProperty("scrolling", scrolls);
-    if (scrolls != (m_timer != 0)) {
-        if (scrolls) {
-            m_timer = startTimer(kScrollMilliseconds);
-        } else {
-            killTimer(m_timer);
-            m_timer = 0;
-            m_scroll = 0;
-        }
-    }
+    if (FollowTimer(*this, m_timer, scrolls, kScrollMilliseconds))
+        m_scroll = 0;
     if (scrolls) {
         const int period = titleWidth + kScrollGap;
         const int x = -(m_scroll % period);
@@ -153,15 +161,8 @@ void AlphaTitle::DrawName(QPainter& painter, const QRect& area)
         y += metrics.lineSpacing();
     }
     painter.restore();
-    if (scrolls != (m_nameTimer != 0)) {
-        if (scrolls) {
-            m_nameTimer = startTimer(kNameStepMilliseconds);
-        } else {
-            killTimer(m_nameTimer);
-            m_nameTimer = 0;
-            m_nameStep = 0;
-        }
-    }
+    if (FollowTimer(*this, m_nameTimer, scrolls, kNameStepMilliseconds))
+        m_nameStep = 0;
 }
 
 void AlphaTitle::timerEvent(QTimerEvent* event)

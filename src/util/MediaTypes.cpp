@@ -4,6 +4,7 @@
 #include "platform/base/ByteReader.h"
 
 #include <numeric>
+#include <utility>
 
 namespace {
 
@@ -150,6 +151,20 @@ std::optional<REFERENCE_TIME> GetVideoFrameDuration(const CMediaType& type)
     if (!info || type.formattype == FORMAT_DiracVideoInfo)
         return std::nullopt;
     return REFERENCE_TIME(info->AvgTimePerFrame);
+}
+
+const BITMAPINFOHEADER* PictureBitmapHeader(const CMediaType& type)
+{
+    if (const auto* info = type.Format<VIDEOINFOHEADER>())
+        return &info->bmiHeader;
+    if (const auto* info = type.Format<VIDEOINFOHEADER2>())
+        return &info->bmiHeader;
+    return nullptr;
+}
+
+BITMAPINFOHEADER* PictureBitmapHeader(CMediaType& type)
+{
+    return const_cast<BITMAPINFOHEADER*>(PictureBitmapHeader(std::as_const(type)));
 }
 
 std::optional<VideoFrameSize> GetVideoFrameSize(const CMediaType& type)

@@ -11,6 +11,11 @@ std::optional<BITMAPINFOHEADER> GetVideoBitmapHeader(const CMediaType& type);
 /// Nothing for a Dirac block either.
 std::optional<REFERENCE_TIME> GetVideoFrameDuration(const CMediaType& type);
 
+/// The bitmap header in the type's own block, where the block is a VIDEOINFOHEADER or VIDEOINFOHEADER2, the kinds that
+/// uncompressed pictures take; null for any other.
+const BITMAPINFOHEADER* PictureBitmapHeader(const CMediaType& type);
+BITMAPINFOHEADER* PictureBitmapHeader(CMediaType& type);
+
 struct VideoFrameSize {
     int width = 0;
     int height = 0;

@@ -11,6 +11,7 @@
 #include "platform/ui/PropertyGrid.h"
 #include "support/Fixtures.h"
 #include "support/NullSink.h"
+#include "support/OffscreenApplication.h"
 #include "support/Process.h"
 
 #include <QApplication>
@@ -236,11 +237,7 @@ protected:
         return *dynamic_cast<Item*>(m_pane.Grid().FindItem(id));
     }
 
-    struct Offscreen {
-        Offscreen() { qputenv("QT_QPA_PLATFORM", "offscreen"); }
-    } m_offscreen;
-    int m_argc = 0;
-    QApplication m_application{m_argc, nullptr};
+    OwnOffscreenApplication<QApplication> m_application;
     QString m_folder = ScratchPath("recordings-" + QString::number(QDateTime::currentMSecsSinceEpoch()));
     CProductContext m_product{QStringLiteral("skins\\default\\default.ini"), Profile::InIniFile(FreshSettingsFile())};
     Host m_host;

@@ -185,8 +185,7 @@ bool MusicBoxUser::AddFile(const QString& path) const
 void MusicBoxUser::PlayRow(int row) const
 {
     const QPoint at = m_player.WindowRect().topLeft() + kFirstRow + QPoint(0, row * kRowHeight);
-    OutputOf({"xdotool", "mousemove", QString::number(at.x()), QString::number(at.y()), "click", "--repeat", "2",
-              "--delay", "80", "1"});
+    ClickOnScreen(at, 2);
 }
 
 void MusicBoxUser::SeekTo(double seconds, double length) const

@@ -4,6 +4,7 @@
 #include "support/FileCameras.h"
 #include "support/Fixtures.h"
 #include "support/Ports.h"
+#include "support/TracedWidgets.h"
 
 #include <QDir>
 #include <QFile>
@@ -39,96 +40,6 @@ constexpr int kLightestGround = 110;
 /// What the window manager draws round a window at most, beside it and above it.
 constexpr int kWindowFrame = 8;
 constexpr int kWindowCaption = 32;
-
-struct TracedWindow {
-    int index = 0;
-    QRect rect;
-    bool modal = false;
-    bool active = false;
-    QString kind;
-    QString title;
-};
-
-struct TracedElement {
-    QString kind;
-    int window = 0;
-    QRect rect;
-    bool fits = true;
-    QStringList state;
-    QString name;
-    QString text;
-
-    bool Is(const QString& s) const { return state.contains(s); }
-};
-
-struct Trace {
-    std::vector<TracedWindow> windows;
-    std::vector<TracedElement> elements;
-    QByteArray raw;
-
-    std::vector<TracedElement> Named(const QString& name) const
-    {
-        std::vector<TracedElement> found;
-        std::copy_if(elements.begin(), elements.end(), std::back_inserter(found),
-                     [&](const TracedElement& e) { return e.name == name; });
-        return found;
-    }
-    const TracedWindow* Window(int index) const
-    {
-        for (const TracedWindow& window : windows)
-            if (window.index == index)
-                return &window;
-        return nullptr;
-    }
-    /// The windows in front: the open menus, else a drop-down's list, else the active modal dialog, else the main
-    /// window.
-    std::vector<int> Front() const
-    {
-        for (const QString& kind : {QString("menu"), QString("popup")}) {
-            std::vector<int> front;
-            for (const TracedWindow& window : windows)
-                if (window.kind == kind)
-                    front.push_back(window.index);
-            if (!front.empty())
-                return front;
-        }
-        for (const TracedWindow& window : windows)
-            if (window.kind == "dialog" && window.active)
-                return {window.index};
-        for (const TracedWindow& window : windows)
-            if (window.kind == "window" && window.title.contains("Melodra"))
-                return {window.index};
-        return {};
-    }
-};
-
-QRect ParseRect(const QString& text)
-{
-    const QStringList n = text.split(' ');
-    return n.size() == 4 ? QRect(n[0].toInt(), n[1].toInt(), n[2].toInt(), n[3].toInt()) : QRect();
-}
-
-Trace ReadTrace(const QString& path)
-{
-    Trace trace;
-    QFile file(path);
-    if (!file.open(QIODevice::ReadOnly))
-        return trace;
-    trace.raw = file.readAll();
-    for (const QString& line : QString::fromUtf8(trace.raw).split('\n', Qt::SkipEmptyParts)) {
-        const QStringList f = line.split('\t');
-        if (f.size() < 7)
-            continue;
-        if (f[0] == "window") {
-            trace.windows.push_back(
-                {f[1].toInt(), ParseRect(f[2]), f[3] != "0", f[3] == "2", f[4], f.mid(6).join('\t')});
-            continue;
-        }
-        trace.elements.push_back({f[0], f[1].toInt(), ParseRect(f[2]), f[3] == "1",
-                                  f[4] == "-" ? QStringList() : f[4].split(','), f[5], f.mid(6).join('\t')});
-    }
-    return trace;
-}
 
 double Luminance(QRgb colour)
 {
@@ -445,14 +356,14 @@ protected:
 
     /// The trace once it has stood still for a moment, as the screen then shows it. A trace that never stands still,
     /// or shows no window, fails the test with the lines that kept changing.
-    Trace Settled()
+    TracedWidgets Settled()
     {
         std::this_thread::sleep_for(600ms);
-        Trace last = ReadTrace(m_tracePath);
-        Trace now;
+        TracedWidgets last = ReadTracedWidgets(m_tracePath);
+        TracedWidgets now;
         for (int round = 0; round < 20; ++round) {
             std::this_thread::sleep_for(400ms);
-            now = ReadTrace(m_tracePath);
+            now = ReadTracedWidgets(m_tracePath);
             if (now.raw == last.raw && !now.windows.empty())
                 return now;
             if (round + 1 < 20)
@@ -463,7 +374,7 @@ protected:
     }
 
     /// What differs between two readings of the trace, or that it shows no window.
-    static QString Unsettled(const Trace& before, const Trace& after)
+    static QString Unsettled(const TracedWidgets& before, const TracedWidgets& after)
     {
         if (after.windows.empty())
             return after.raw.isEmpty() ? "it is empty" : "it shows no window";
@@ -482,14 +393,14 @@ protected:
     }
 
     /// Judges what stands in front now, and gives the trace it judged by.
-    Trace Judge(const QString& view, const std::vector<QRect>& under = {})
+    TracedWidgets Judge(const QString& view, const std::vector<QRect>& under = {})
     {
         // A trace and a screenshot of the same moment: the trace stands as it stood before the picture was taken.
-        Trace trace = Settled();
+        TracedWidgets trace = Settled();
         QImage screen = player->Screenshot();
         for (int round = 0; round < 5; ++round) {
             std::this_thread::sleep_for(400ms);
-            Trace after = ReadTrace(m_tracePath);
+            TracedWidgets after = ReadTracedWidgets(m_tracePath);
             if (after.raw == trace.raw)
                 break;
             trace = Settled();
@@ -543,7 +454,7 @@ protected:
                 continue;
             ++judged;
             const QString where = QString("%1: %2 \"%3\" (%4) at %5,%6 %7x%8")
-                                      .arg(view, e.kind, e.text, e.name)
+                                      .arg(view, e.kind, QString(e.text).replace('\n', "\\n"), e.name)
                                       .arg(e.rect.x())
                                       .arg(e.rect.y())
                                       .arg(e.rect.width())
@@ -553,7 +464,7 @@ protected:
             // A narrow row breaks a caption onto two lines; a third makes a column of single words. A message's text
             // is paragraphs, not a caption.
             const bool message = e.name.startsWith("qt_msgbox_");
-            if (const qsizetype lines = e.text.count("\\n") + 1; e.kind == "label" && !message && lines > 2)
+            if (const qsizetype lines = e.text.count('\n') + 1; e.kind == "label" && !message && lines > 2)
                 m_faults << QString("on %1 lines: ").arg(lines) + where;
             // A list box shows its choice whole, on more lines where it must: a cut choice is known only by opening it.
             if (mustFit && e.kind != "edit" && !e.Is("scrolling")) {
@@ -602,7 +513,7 @@ protected:
     {
         return WaitUntil(
             [&] {
-                const Trace now = ReadTrace(m_tracePath);
+                const TracedWidgets now = ReadTracedWidgets(m_tracePath);
                 return !now.Front().empty() && now.Window(now.Front().front())->kind == "dialog";
             },
             timeout);
@@ -620,7 +531,7 @@ protected:
     void OpenTaskGroups()
     {
         for (int round = 0; round < 6; ++round) {
-            const Trace trace = Settled();
+            const TracedWidgets trace = Settled();
             const auto headers = trace.Named("taskGroupHeader");
             const auto closed =
                 std::find_if(headers.begin(), headers.end(), [](const TracedElement& e) { return e.Is("collapsed"); });
@@ -644,7 +555,7 @@ protected:
     {
         for (const TracedElement& item : TaskItems()) {
             ClickElement(item);
-            if (WaitUntil([&] { return !ReadTrace(m_tracePath).Named(name).empty(); }, 2s))
+            if (WaitUntil([&] { return !ReadTracedWidgets(m_tracePath).Named(name).empty(); }, 2s))
                 return true;
         }
         return false;
@@ -662,7 +573,7 @@ protected:
                 break;
             ClickElement(now[i]);
             ExpandPaneGroups();
-            const Trace shown = Judge("pane " + now[i].text);
+            const TracedWidgets shown = Judge("pane " + now[i].text);
             JudgeOneRow(shown, {"screen33347", "screen33348", "screen33349"}, "pane " + now[i].text);
             if (!shown.Front().empty() && shown.Window(shown.Front().front())->kind == "dialog") {
                 Key("Escape");
@@ -674,7 +585,7 @@ protected:
     }
 
     /// The buttons of one group of commands, such as a recording's record, pause and stop, stand on one row.
-    void JudgeOneRow(const Trace& trace, std::initializer_list<const char*> names, const QString& view)
+    void JudgeOneRow(const TracedWidgets& trace, std::initializer_list<const char*> names, const QString& view)
     {
         std::optional<int> row;
         for (const char* name : names)
@@ -687,7 +598,7 @@ protected:
     }
 
     /// The file dialogs that a pane opens: the karaoke pane's song and the record pane's folder.
-    void JudgePaneDialogs(const Trace& pane, const QString& paneName)
+    void JudgePaneDialogs(const TracedWidgets& pane, const QString& paneName)
     {
         for (const char* opener : {"ktvOpenSong", "folderBrowse"}) {
             const auto button = pane.Named(opener);
@@ -708,7 +619,7 @@ protected:
     void ExpandPaneGroups()
     {
         for (int round = 0; round < 4; ++round) {
-            const Trace trace = Settled();
+            const TracedWidgets trace = Settled();
             const auto closed = std::find_if(trace.elements.begin(), trace.elements.end(), [](const TracedElement& e) {
                 return e.kind == "button" && e.Is("collapsed") && e.name != "taskGroupHeader";
             });
@@ -724,7 +635,7 @@ protected:
         ASSERT_EQ(tabs.size(), 2u);
         ClickElement(tabs[1]);
         std::this_thread::sleep_for(1s);
-        const Trace box = Judge("music box");
+        const TracedWidgets box = Judge("music box");
         // The commands that the song list's bar has no room for.
         const auto more = box.Named("commandBarMore");
         EXPECT_FALSE(more.empty()) << "the song list's bar holds every command";
@@ -736,7 +647,7 @@ protected:
         }
         // The song list's file dialog.
         player->Click(kAddFile);
-        const Trace added = Judge("music box add file dialog");
+        const TracedWidgets added = Judge("music box add file dialog");
         EXPECT_TRUE(!added.Front().empty() && added.Window(added.Front().front())->kind == "dialog")
             << "Add File opened no dialog";
         Key("Escape");
@@ -746,7 +657,7 @@ protected:
 
     void JudgeMenus()
     {
-        const Trace trace = Settled();
+        const TracedWidgets trace = Settled();
         std::vector<TracedElement> bar;
         for (const TracedElement& e : trace.elements)
             if (e.kind == "menuitem" && e.window == 0 && !e.Is("disabled"))
@@ -754,7 +665,7 @@ protected:
         EXPECT_GE(bar.size(), 4u);
         for (const TracedElement& item : bar) {
             ClickElement(item);
-            const Trace menu = Judge("menu " + item.text);
+            const TracedWidgets menu = Judge("menu " + item.text);
             JudgeSubmenus(menu, "menu " + item.text);
             Key("Escape");
             std::this_thread::sleep_for(300ms);
@@ -763,7 +674,7 @@ protected:
 
     /// Opens each submenu of the menu that opened last in turn, judges it and the submenus below it, and closes it
     /// again, leaving the menu open. `open` holds the places of the menus above it.
-    void JudgeSubmenus(const Trace& menu, const QString& view, std::vector<QRect> open = {})
+    void JudgeSubmenus(const TracedWidgets& menu, const QString& view, std::vector<QRect> open = {})
     {
         constexpr size_t kDeepest = 4;
         const TracedWindow* walked = nullptr;
@@ -778,7 +689,7 @@ protected:
             if (item.kind != "menuitem" || item.window != walked->index || !item.Is("submenu") || item.Is("disabled"))
                 continue;
             ClickElement(item);
-            const Trace sub = Judge(view + " > " + item.text, open);
+            const TracedWidgets sub = Judge(view + " > " + item.text, open);
             JudgeSubmenus(sub, view + " > " + item.text, open);
             // Escape closes the submenu alone.
             Key("Escape");
@@ -796,13 +707,13 @@ protected:
                               QString("http://127.0.0.1:%1/command.html?wm_command=949").arg(m_webPort)});
         const bool opened = WaitUntil(
             [&] {
-                const Trace now = ReadTrace(m_tracePath);
+                const TracedWidgets now = ReadTracedWidgets(m_tracePath);
                 return !now.Front().empty() && now.Window(now.Front().front())->kind == "menu";
             },
             30s);
         EXPECT_TRUE(opened) << "the long menu did not open";
         if (opened) {
-            const Trace menu = Judge("main menu");
+            const TracedWidgets menu = Judge("main menu");
             JudgeSubmenus(menu, "main menu");
         }
         Key("Escape");
@@ -814,7 +725,7 @@ protected:
     /// drop-downs and the menu of its "»" when it shows, and the menu of a play list's entry in the task list.
     void JudgePlaylistMenus()
     {
-        const Trace tasks = Settled();
+        const TracedWidgets tasks = Settled();
         std::vector<TracedElement> headers = tasks.Named("taskGroupHeader");
         std::sort(headers.begin(), headers.end(),
                   [](const TracedElement& a, const TracedElement& b) { return a.rect.y() < b.rect.y(); });
@@ -830,20 +741,20 @@ protected:
         const TracedElement playlist = lists[lists.size() - 2];
         const TracedElement newItem = lists.back();
         ClickElement(playlist);
-        const Trace shown = Judge("play list");
+        const TracedWidgets shown = Judge("play list");
         const auto rows = shown.Named("playlist");
         ASSERT_FALSE(rows.empty()) << "the play list shows no row";
         const auto judgeMenu = [&](QPoint at, int button, const QString& view) {
             ClickAt(at, button);
             const bool opened = WaitUntil(
                 [&] {
-                    const Trace now = ReadTrace(m_tracePath);
+                    const TracedWidgets now = ReadTracedWidgets(m_tracePath);
                     return !now.Front().empty() && now.Window(now.Front().front())->kind == "menu";
                 },
                 10s);
             EXPECT_TRUE(opened) << view.toStdString() << " did not open";
             if (opened) {
-                const Trace menu = Judge(view);
+                const TracedWidgets menu = Judge(view);
                 JudgeSubmenus(menu, view);
             }
             Key("Escape");
@@ -858,7 +769,7 @@ protected:
                 judgeMenu(button.front().rect.center(), 1, QString("play list %1 menu").arg(button.front().text));
         }
         // Its eight tools stand on the bar, or those it has no room for in the menu of its "»".
-        const Trace bar = Settled();
+        const TracedWidgets bar = Settled();
         const auto tools = std::count_if(bar.elements.begin(), bar.elements.end(), [](const TracedElement& e) {
             return e.name.contains(QRegularExpression("^playlistTool\\d+$"));
         });
@@ -878,17 +789,17 @@ protected:
         constexpr int kSheetPages = 16;
         const QRect window = player->WindowRect();
         ClickAt(window.topLeft() + QPoint(300, 300), 3);
-        const Trace menu = Judge("picture menu");
+        const TracedWidgets menu = Judge("picture menu");
         JudgeSubmenus(menu, "picture menu");
         const auto options = menu.Named("command886");
         ASSERT_EQ(options.size(), 1u) << "no Options item";
         ClickElement(options.front());
-        const Trace dialog = Judge("options");
+        const TracedWidgets dialog = Judge("options");
         ASSERT_FALSE(dialog.Front().empty());
         // The sheet opens with its tree in focus: each page is judged in turn, down the tree; on the last, the
         // product's, a drop-down is opened and judged too (an open one would take the keys that walk the tree).
         bool droppedDown = false;
-        const auto dropDown = [&](const Trace& trace) {
+        const auto dropDown = [&](const TracedWidgets& trace) {
             for (const TracedElement& e : trace.elements)
                 if (!droppedDown && e.kind == "combo" && e.window == trace.Front().front()) {
                     droppedDown = true;
@@ -900,7 +811,7 @@ protected:
         };
         for (int page = 1; page < kSheetPages; ++page) {
             Key("Down");
-            const Trace shown = Judge(QStringLiteral("options page %1").arg(page));
+            const TracedWidgets shown = Judge(QStringLiteral("options page %1").arg(page));
             if (page == kSheetPages - 1 && !shown.Front().empty())
                 dropDown(shown);
         }
@@ -913,7 +824,7 @@ protected:
     void JudgeFileDialogs()
     {
         player->Keys({"ctrl+o"});
-        const Trace open = Judge("open dialog");
+        const TracedWidgets open = Judge("open dialog");
         ASSERT_FALSE(open.Front().empty());
         EXPECT_EQ(open.Window(open.Front().front())->kind, "dialog");
         // Its first button browses, in the film's folder, where the file list shows names, sizes and dates.
@@ -922,7 +833,7 @@ protected:
         });
         ASSERT_NE(browse, open.elements.end());
         ClickElement(*browse);
-        const Trace files = Judge("open file dialog");
+        const TracedWidgets files = Judge("open file dialog");
         EXPECT_TRUE(std::any_of(files.elements.begin(), files.elements.end(), [](const TracedElement& e) {
             return e.name == "treeView" && e.text.contains(QRegularExpression("\\d:\\d\\d"));
         })) << "the file list shows no time of day";
@@ -939,7 +850,7 @@ protected:
         player->Keys({"alt+f"});
         std::this_thread::sleep_for(500ms);
         Key("i");
-        const Trace save = Judge("save image dialog");
+        const TracedWidgets save = Judge("save image dialog");
         ASSERT_FALSE(save.Front().empty());
         EXPECT_EQ(save.Window(save.Front().front())->kind, "dialog");
         Key("Escape");
@@ -1040,7 +951,7 @@ protected:
     {
         const QRect window = player->WindowRect();
         ClickAt(window.topLeft() + QPoint(19, 15));
-        const Trace menu = Judge("caption icon menu");
+        const TracedWidgets menu = Judge("caption icon menu");
         JudgeSubmenus(menu, "caption icon menu");
         Key("Escape");
         std::this_thread::sleep_for(300ms);
@@ -1075,17 +986,17 @@ protected:
         std::this_thread::sleep_for(1s);
         RunProcess({"xdotool", "type", "--delay", "10", film});
         Key("Return");
-        const auto scrolling = [](const Trace& trace) {
+        const auto scrolling = [](const TracedWidgets& trace) {
             return std::find_if(trace.elements.begin(), trace.elements.end(),
                                 [](const TracedElement& e) { return e.name == "CStatusLabel" && e.Is("scrolling"); });
         };
         ASSERT_TRUE(WaitUntil([&] {
-            const Trace now = ReadTrace(m_tracePath);
+            const TracedWidgets now = ReadTracedWidgets(m_tracePath);
             return scrolling(now) != now.elements.end();
         })) << "no notice scrolls on the status line";
         // Paused, so that the time line stands still; the notice stays for its ten seconds.
         player->Keys({"ctrl+space"});
-        const Trace trace = Judge("long notice");
+        const TracedWidgets trace = Judge("long notice");
         const auto notice = scrolling(trace);
         ASSERT_NE(notice, trace.elements.end()) << "the notice went before it was judged";
         // It moves on, so that its end shows too: within a rest at one end and a little more.
@@ -1148,7 +1059,7 @@ protected:
     std::optional<TracedWindow> CaptureFrame() const
     {
         static const QRegularExpression size(QStringLiteral("\\(\\d+x\\d+\\)"));
-        for (const TracedWindow& window : ReadTrace(m_tracePath).windows)
+        for (const TracedWindow& window : ReadTracedWidgets(m_tracePath).windows)
             if (window.kind == "window" && window.title.contains(size))
                 return window;
         return std::nullopt;
@@ -1192,7 +1103,7 @@ TEST_P(CaptureLook, TheCameraAndScreenCapturePanesReadAndShowTheirFailures)
     RunProcess({"xdotool", "click", "--repeat", "30", "--delay", "30", "5"});
     ExpandPaneGroups();
     RunProcess({"xdotool", "click", "--repeat", "30", "--delay", "30", "5"});
-    const Trace effects = Judge("camera pane effects");
+    const TracedWidgets effects = Judge("camera pane effects");
     EXPECT_FALSE(effects.Named("cameraEffectList").empty()) << "the effect list shows no effects";
 
     // The screen-capture pane. Opening its frame closes the camera.
@@ -1231,7 +1142,7 @@ TEST_P(UngrabbableScreenLook, TheScreenCapturePaneSaysSoAndCannotStart)
     OpenTaskGroups();
     ASSERT_TRUE(ShowPaneWith("screen33341")) << "no pane has the screen capture's start";
     // As it first shows: why Start cannot be pressed stands in view, in each language the "X" display's name.
-    const Trace pane = Judge("screen capture pane without a display");
+    const TracedWidgets pane = Judge("screen capture pane without a display");
     EXPECT_TRUE(pane.Named("screen33341").front().Is("disabled")) << "Start Capture can be pressed";
     EXPECT_TRUE(std::any_of(pane.elements.begin(), pane.elements.end(), [](const TracedElement& e) {
         return e.text.contains("X ");
@@ -1249,7 +1160,7 @@ protected:
     ConverterLook() { m_webPort = FreeLocalPort(); }
 
     /// The elements of that kind in the windows in front, in the trace's order.
-    static std::vector<TracedElement> InFront(const Trace& trace, const QString& kind)
+    static std::vector<TracedElement> InFront(const TracedWidgets& trace, const QString& kind)
     {
         const std::vector<int> front = trace.Front();
         std::vector<TracedElement> found;
@@ -1258,7 +1169,7 @@ protected:
                 found.push_back(e);
         return found;
     }
-    static std::optional<TracedElement> Find(const Trace& trace, const QString& name, const QString& text = {})
+    static std::optional<TracedElement> Find(const TracedWidgets& trace, const QString& name, const QString& text = {})
     {
         for (const TracedElement& e : trace.elements)
             if ((name.isEmpty() || e.name == name) && (text.isEmpty() || e.text == text))
@@ -1266,7 +1177,7 @@ protected:
         return std::nullopt;
     }
     /// The converter's window in the trace, when it shows.
-    static const TracedWindow* Converter(const Trace& trace)
+    static const TracedWindow* Converter(const TracedWidgets& trace)
     {
         for (const TracedWindow& window : trace.windows)
             if (window.kind == "dialog" && window.title.startsWith(m_caption))
@@ -1277,7 +1188,7 @@ protected:
     /// The window in front, as the trace last shows it.
     QRect FrontRect() const
     {
-        const Trace now = ReadTrace(m_tracePath);
+        const TracedWidgets now = ReadTracedWidgets(m_tracePath);
         return now.Front().empty() ? QRect() : now.Window(now.Front().front())->rect;
     }
     /// Waits until a window of the converter's own (a menu, a dialog, a message) stands in front of it, or until the
@@ -1286,7 +1197,7 @@ protected:
     {
         return WaitUntil(
             [&] {
-                const Trace now = ReadTrace(m_tracePath);
+                const TracedWidgets now = ReadTracedWidgets(m_tracePath);
                 if (now.Front().empty())
                     return false;
                 const TracedWindow& front = *now.Window(now.Front().front());
@@ -1299,7 +1210,7 @@ protected:
     {
         ASSERT_TRUE(WaitUntil(
             [&] {
-                const Trace now = ReadTrace(m_tracePath);
+                const TracedWidgets now = ReadTracedWidgets(m_tracePath);
                 return std::any_of(now.windows.begin(), now.windows.end(),
                                    [](const TracedWindow& w) { return w.kind == "menu"; });
             },
@@ -1353,7 +1264,7 @@ TEST_P(ConverterLook, WritesTheStreamsAskedForAndItsDialogsRead)
     ChildProcess command({"curl", "--silent", "--max-time", "200",
                           QString("http://127.0.0.1:%1/command.html?wm_command=815").arg(m_webPort)});
     std::this_thread::sleep_for(1s);
-    Trace trace = Judge("converter");
+    TracedWidgets trace = Judge("converter");
     ASSERT_FALSE(trace.Front().empty());
     m_caption = trace.Window(trace.Front().front())->title;
     const QRect window = trace.Window(trace.Front().front())->rect;
@@ -1411,7 +1322,7 @@ TEST_P(ConverterLook, WritesTheStreamsAskedForAndItsDialogsRead)
     ClickElement(*Find(Settled(), "convertStart"));
     ASSERT_TRUE(WaitUntil(
         [&] {
-            const Trace now = ReadTrace(m_tracePath);
+            const TracedWidgets now = ReadTracedWidgets(m_tracePath);
             const auto start = Find(now, "convertStart");
             return Converter(now) && Converter(now)->title == m_caption && start && !start->Is("disabled") &&
                    QFileInfo(output).size() > 0;
@@ -1445,12 +1356,12 @@ TEST_P(ConverterLook, WritesTheStreamsAskedForAndItsDialogsRead)
         TypeOutputName(name);
         ClickElement(*Find(Settled(), "convertStart"));
         WaitForOther(true, "dialog");
-        const Trace asked = Judge(view);
+        const TracedWidgets asked = Judge(view);
         const bool inFront =
             !asked.Front().empty() && asked.Window(asked.Front().front())->rect.size() != window.size();
         Key("Escape");
         // Declined, the converter stands in front again, without a further message.
-        const Trace after = Settled();
+        const TracedWidgets after = Settled();
         return inFront && !after.Front().empty() && after.Window(after.Front().front())->rect.size() == window.size();
     };
     EXPECT_TRUE(refused(output, "converter replace question")) << "no question came";
@@ -1514,7 +1425,7 @@ TEST_P(ConverterUnderFileLimit, AWriteThatFailsPartWayEndsInTheMessage)
     ChildProcess command({"curl", "--silent", "--max-time", "100",
                           QString("http://127.0.0.1:%1/command.html?wm_command=815").arg(m_webPort)});
     std::this_thread::sleep_for(1s);
-    Trace trace = Settled();
+    TracedWidgets trace = Settled();
     ASSERT_FALSE(trace.Front().empty());
     m_caption = trace.Window(trace.Front().front())->title;
     const QRect window = trace.Window(trace.Front().front())->rect;
@@ -1526,7 +1437,7 @@ TEST_P(ConverterUnderFileLimit, AWriteThatFailsPartWayEndsInTheMessage)
     ClickElement(*Find(Settled(), "convertStart"));
     ASSERT_TRUE(WaitUntil(
         [&] {
-            const Trace now = ReadTrace(m_tracePath);
+            const TracedWidgets now = ReadTracedWidgets(m_tracePath);
             return !now.Front().empty() && now.Window(now.Front().front())->rect.size() != window.size();
         },
         30s))

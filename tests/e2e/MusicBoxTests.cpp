@@ -126,8 +126,7 @@ protected:
         };
         EXPECT_TRUE(WaitUntil(rowShows, std::chrono::seconds(10))) << "row " << row << " never showed";
         const QPoint at = Screen(inWindow);
-        OutputOf({"xdotool", "mousemove", QString::number(at.x()), QString::number(at.y()), "click", "--repeat", "2",
-                  "--delay", "80", "1"});
+        ClickOnScreen(at, 2);
     }
 
     void SeekTo(double seconds) const

@@ -4,6 +4,7 @@
 #include "support/Ports.h"
 #include "support/Process.h"
 #include "support/ScriptedServer.h"
+#include "support/TracedWidgets.h"
 
 #include <QFile>
 #include <QTcpSocket>
@@ -20,29 +21,6 @@ using namespace std::chrono_literals;
 // accessibility bus and its registry, but no client library to read them with.
 
 namespace {
-
-/// One line of the widget trace: "kind, window, place, fits, state, name, text".
-struct Shown {
-    QString kind;
-    QRect rect;
-    QString text;
-};
-
-std::vector<Shown> ReadShown(const QString& path)
-{
-    std::vector<Shown> shown;
-    QFile file(path);
-    if (!file.open(QIODevice::ReadOnly))
-        return shown;
-    for (const QString& line : QString::fromUtf8(file.readAll()).split('\n', Qt::SkipEmptyParts)) {
-        const QStringList f = line.split('\t');
-        const QStringList n = f.value(2).split(' ');
-        if (f.size() >= 7 && n.size() == 4)
-            shown.push_back(
-                {f[0], QRect(n[0].toInt(), n[1].toInt(), n[2].toInt(), n[3].toInt()), f.mid(6).join('\t').remove('&')});
-    }
-    return shown;
-}
 
 void ClickAt(QPoint at, int button = 1)
 {
@@ -94,12 +72,13 @@ protected:
     }
 
     /// The first shown element of that kind whose text starts so, once it shows.
-    std::optional<Shown> Find(const QString& kind, const QString& text, std::chrono::milliseconds wait = 10s) const
+    std::optional<TracedElement> Find(const QString& kind, const QString& text,
+                                      std::chrono::milliseconds wait = 10s) const
     {
-        std::optional<Shown> found;
+        std::optional<TracedElement> found;
         WaitUntil(
             [&] {
-                for (const Shown& e : ReadShown(m_trace))
+                for (const TracedElement& e : ReadTracedWidgets(m_trace).elements)
                     if (e.kind == kind && e.text.startsWith(text))
                         return found.emplace(e), true;
                 return false;
@@ -109,9 +88,9 @@ protected:
     }
 
     /// The field in the row of an element, to its right.
-    std::optional<Shown> FieldBeside(const Shown& of, const QString& kind = "edit") const
+    std::optional<TracedElement> FieldBeside(const TracedElement& of, const QString& kind = "edit") const
     {
-        for (const Shown& e : ReadShown(m_trace))
+        for (const TracedElement& e : ReadTracedWidgets(m_trace).elements)
             if (e.kind == kind && e.rect.left() > of.rect.left() &&
                 std::abs(e.rect.center().y() - of.rect.center().y()) < 8)
                 return e;
@@ -119,10 +98,10 @@ protected:
     }
 
     /// The nearest field under an element.
-    std::optional<Shown> FieldBelow(const Shown& of) const
+    std::optional<TracedElement> FieldBelow(const TracedElement& of) const
     {
-        std::optional<Shown> nearest;
-        for (const Shown& e : ReadShown(m_trace))
+        std::optional<TracedElement> nearest;
+        for (const TracedElement& e : ReadTracedWidgets(m_trace).elements)
             if ((e.kind == "edit" || e.kind == "combo") && e.rect.top() >= of.rect.bottom() &&
                 (!nearest || e.rect.top() < nearest->rect.top()))
                 nearest = e;
@@ -154,7 +133,7 @@ protected:
         ASSERT_TRUE(Find("label", title)) << title.toStdString();
     }
 
-    void Replace(const Shown& field, const QString& text)
+    void Replace(const TracedElement& field, const QString& text)
     {
         ClickAt(field.rect.center());
         Keys({"ctrl+a", "BackSpace"});
@@ -306,7 +285,7 @@ TEST_F(Options, ChangesTakeEffectAndOutliveAKillInBothStores)
     player.reset();
     Start({FfmpegFixture("film.mkv", "-f lavfi -i testsrc2=s=160x120:r=25:d=30 -c:v mpeg4")});
     // The menu bar answers once the film has opened.
-    std::optional<Shown> filters;
+    std::optional<TracedElement> filters;
     for (int attempt = 0; attempt < 4 && !filters; ++attempt) {
         std::this_thread::sleep_for(1s);
         const auto play = Find("menuitem", "Play");

@@ -5,6 +5,7 @@
 #include "platform/base/Paths.h"
 #include "support/Fixtures.h"
 #include "support/Ports.h"
+#include "support/TracedWidgets.h"
 
 #include <QDir>
 #include <QFile>
@@ -24,17 +25,9 @@ constexpr char kBroken[] = "    return 1 - tex2D(s0, tex) * gain;";
 /// The place of the first traced element that shows `text`, in screen co-ordinates.
 std::optional<QRect> TracedPlace(const QString& tracePath, const QString& text)
 {
-    QFile file(tracePath);
-    if (!file.open(QIODevice::ReadOnly))
-        return std::nullopt;
-    for (const QString& line : QString::fromUtf8(file.readAll()).split('\n', Qt::SkipEmptyParts)) {
-        const QStringList fields = line.split('\t');
-        if (fields.size() < 7 || fields[0] == "window" || fields.mid(6).join('\t') != text)
-            continue;
-        const QStringList n = fields[2].split(' ');
-        if (n.size() == 4)
-            return QRect(n[0].toInt(), n[1].toInt(), n[2].toInt(), n[3].toInt());
-    }
+    for (const TracedElement& element : ReadTracedWidgets(tracePath).elements)
+        if (element.text == text)
+            return element.rect;
     return std::nullopt;
 }
 

@@ -4,6 +4,7 @@
 #include "platform/base/Paths.h"
 #include "support/Fixtures.h"
 #include "support/Process.h"
+#include "support/TracedWidgets.h"
 
 #include <QCryptographicHash>
 #include <QDir>
@@ -67,29 +68,6 @@ void WriteCatalogue(const QString& folder, const std::vector<std::pair<QString, 
     catalogue.write(R"(<cat enable="1" name="demo" list="demo.lst" url="http://127.0.0.1/" hash="0"/cat>)");
 }
 
-struct TracedItem {
-    QRect rect;
-    QString name;
-    QString text;
-};
-
-/// What the program's windows show, from its widget trace.
-std::vector<TracedItem> ReadTraced(const QString& path)
-{
-    std::vector<TracedItem> items;
-    QFile file(path);
-    if (!file.open(QIODevice::ReadOnly))
-        return items;
-    for (const QString& line : QString::fromUtf8(file.readAll()).split('\n')) {
-        const QStringList fields = line.split('\t');
-        const QStringList box = fields.value(2).split(' ');
-        if (fields.size() < 7 || box.size() != 4)
-            continue;
-        items.push_back({QRect(box[0].toInt(), box[1].toInt(), box[2].toInt(), box[3].toInt()), fields[5], fields[6]});
-    }
-    return items;
-}
-
 class SlideShow : public testing::Test {
 protected:
     void SetUp() override
@@ -143,23 +121,22 @@ protected:
     /// Clicks the first traced element of that name (and text, when given), once it shows; false when it never does.
     bool Click(const QString& name, const QString& text = {}, int clicks = 1)
     {
-        std::optional<TracedItem> found;
+        std::optional<TracedElement> found;
         WaitUntil(
             [&] {
-                for (const TracedItem& item : ReadTraced(m_trace))
+                for (const TracedElement& item : ReadTracedWidgets(m_trace).elements)
                     if (item.name == name && (text.isEmpty() || item.text.startsWith(text)))
                         return found.emplace(item), true;
                 return false;
             },
             10s);
         if (!found) {
-            for (const TracedItem& item : ReadTraced(m_trace))
+            for (const TracedElement& item : ReadTracedWidgets(m_trace).elements)
                 std::cerr << item.name.toStdString() << " " << item.text.toStdString() << '\n';
             return false;
         }
         const QPoint at = found->rect.center();
-        RunProcess({"xdotool", "mousemove", QString::number(at.x()), QString::number(at.y()), "click", "--repeat",
-                    QString::number(clicks), "--delay", "80", "1"});
+        ClickOnScreen(at, clicks);
         std::this_thread::sleep_for(1s);
         return true;
     }

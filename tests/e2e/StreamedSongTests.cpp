@@ -1,3 +1,4 @@
+#include "CatalogueFixtures.h"
 #include "LoopbackServer.h"
 #include "e2e/Player.h"
 #include "e2e/WindowPlaces.h"
@@ -5,20 +6,19 @@
 #include "musicbox/TorrentMaker.h"
 #include "platform/base/Profile.h"
 #include "support/Fixtures.h"
+#include "support/Ports.h"
 #include "support/Process.h"
+#include "support/TracedWidgets.h"
 
 #include <gmock/gmock.h>
 
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
-#include <QHostAddress>
-#include <QTcpSocket>
 
 #include <cmath>
 #include <csignal>
 #include <mutex>
-#include <numeric>
 #include <set>
 #include <thread>
 
@@ -64,14 +64,6 @@ QByteArray ReadAll(const QString& path)
     return file.readAll();
 }
 
-void WriteAll(const QString& path, const QByteArray& bytes)
-{
-    QDir().mkpath(QFileInfo(path).absolutePath());
-    QFile file(path);
-    if (!file.open(QIODevice::WriteOnly) || file.write(bytes) != bytes.size())
-        throw std::runtime_error("cannot write " + path.toStdString());
-}
-
 /// Whether the process has ended (a zombie counts as ended).
 bool Ended(pid_t id)
 {
@@ -83,46 +75,12 @@ bool Ended(pid_t id)
     return close < 0 || text.mid(close + 2, 1) == "Z";
 }
 
-/// Whether something on this machine takes connections on the port.
-bool Accepts(int port)
-{
-    QTcpSocket socket;
-    socket.connectToHost(QHostAddress::LocalHost, quint16(port));
-    return socket.waitForConnected(200);
-}
-
 /// The song with its first piece replaced by a piece from 30 s into it: heard, it would start at a pitch far too high.
 QByteArray WithAForeignFirstPiece(QByteArray contents)
 {
     const qsizetype from = 30 * kSongBytesPerSecond;
     contents.replace(0, kPieceBytes, contents.mid(from, kPieceBytes));
     return contents;
-}
-
-/// A line of the program's widget trace: what a control shows, and where.
-struct TracedText {
-    QString kind;
-    QRect place;
-    QString text;
-};
-
-std::vector<TracedText> ReadTrace(const QString& path)
-{
-    QFile file(path);
-    std::vector<TracedText> lines;
-    if (!file.open(QIODevice::ReadOnly))
-        return lines;
-    for (const QString& line : QString::fromUtf8(file.readAll()).split('\n')) {
-        const QStringList fields = line.split('\t');
-        if (fields.size() < 7)
-            continue;
-        const QStringList box = fields[2].split(' ');
-        lines.push_back(
-            {fields[0],
-             box.size() == 4 ? QRect(box[0].toInt(), box[1].toInt(), box[2].toInt(), box[3].toInt()) : QRect(),
-             fields.mid(6).join('\t')});
-    }
-    return lines;
 }
 
 /// A catalogue of one category with one song, a content service that answers for its torrent, the song's web seed
@@ -163,7 +121,7 @@ protected:
         torrentBytes = ReadAll(torrent);
         contents = ReadAll(CatalogueSong());
         infoHash = made->infoHash;
-        WriteCategory({SongRecordBytes("Catalogue Song", 0x30, made->infoHash)});
+        WriteCatalogue(home, {SongRecordBytes("Catalogue Song", 0x30, made->infoHash)});
         cachedSong = home + "/Cache/$Files$/" + QString::fromStdString(HexText(infoHash).substr(0, 1)) + "/" +
                      QString::fromStdString(HexText(infoHash).substr(1, 1)) + "/catalogue chirp.mp3";
         Profile settings = Profile::InIniFile(home + "/Melodra.ini");
@@ -174,26 +132,11 @@ protected:
     /// A record of the catalogue whose file hash counts up from `firstByte`.
     QByteArray SongRecordBytes(std::string_view title, uint8_t firstByte, const InfoHash& hash) const
     {
-        const SongRecord song = MY_MUSIC_ITEM::Make(title, "Loopback Band", "song.mp3");
-        song->infoHash = hash;
-        std::iota(song->fileHash.begin(), song->fileHash.end(), firstByte);
-        song->sizeAndState = uint32_t(contents.size());
-        const Bytes record = song->Serialize();
-        return QByteArray(reinterpret_cast<const char*>(record.data()), qsizetype(record.size()));
-    }
-
-    void WriteCategory(const QByteArrayList& records)
-    {
-        WriteAll(home + "/qdepot/lib_cat.zip", "<cat name=\"Pop\" list=\"pop.dat\"/cat>");
-        WriteAll(home + "/qdepot/Pop/pop.dat", Packed(records.join()));
+        return StoredRecord(*TorrentSongRecord(title, "Loopback Band", hash, uint32_t(contents.size()), firstByte));
     }
 
     /// The content service's answer for the song whose file hash `fcrc` names: its torrent, packed.
-    virtual HttpResponse ServiceAnswer(const QByteArray& /*fcrc*/)
-    {
-        const QByteArray payload = Packed(torrentBytes);
-        return {200, "HTTP/1.0 200 OK\r\nContent-Length: " + QByteArray::number(payload.size()) + "\r\n" + payload};
-    }
+    virtual HttpResponse ServiceAnswer(const QByteArray& /*fcrc*/) { return {200, ServiceReply(Packed(torrentBytes))}; }
 
     HttpResponse Serve(const HttpRequest& request)
     {
@@ -230,13 +173,8 @@ protected:
     /// tracker names.
     void StartSeeder(const QString& folder, int rate)
     {
-        const int port = FreePort();
-        seeder.emplace(QStringList{"aria2c", "--enable-dht=false", "--enable-dht6=false", "--bt-enable-lpd=false",
-                                   "--enable-peer-exchange=false", "--disable-ipv6", "--interface=127.0.0.1",
-                                   "--listen-port=" + QString::number(port), "--seed-ratio=0.0",
-                                   "--bt-seed-unverified=true", "--check-integrity=false",
-                                   "--max-overall-upload-limit=" + QString::number(rate), "--summary-interval=0",
-                                   "--console-log-level=warn", "--dir=" + folder, torrentPath});
+        const int port = FreeLocalPort();
+        seeder.emplace(OutsideSeederCommand(torrentPath, folder, port, rate));
         // The program hears of it when it announces: it must be there by then.
         ASSERT_TRUE(WaitUntil([port] { return Accepts(port); }, 10s)) << "aria2 does not listen";
         peerPort = port;
@@ -259,13 +197,13 @@ protected:
     }
 
     /// The text of the first traced control of that kind for which `test` holds, once there is one.
-    std::optional<TracedText> WaitForTraced(const std::function<bool(const TracedText&)>& test,
-                                            std::chrono::seconds timeout = 20s)
+    std::optional<TracedElement> WaitForTraced(const std::function<bool(const TracedElement&)>& test,
+                                               std::chrono::seconds timeout = 20s)
     {
-        std::optional<TracedText> found;
+        std::optional<TracedElement> found;
         WaitUntil(
             [&] {
-                for (const TracedText& line : ReadTrace(tracePath)) {
+                for (const TracedElement& line : ReadTracedWidgets(tracePath).elements) {
                     if (test(line)) {
                         found = line;
                         return true;
@@ -282,9 +220,9 @@ protected:
                                             std::chrono::seconds timeout = 20s)
     {
         const QPoint at = Screen(kFirstRow + QPoint(0, row * kRowHeight));
-        const std::optional<TracedText> line = WaitForTraced(
-            [&](const TracedText& l) {
-                return l.kind == "item" && l.place.top() <= at.y() && at.y() <= l.place.bottom() && test(l.text);
+        const std::optional<TracedElement> line = WaitForTraced(
+            [&](const TracedElement& l) {
+                return l.kind == "item" && l.rect.top() <= at.y() && at.y() <= l.rect.bottom() && test(l.text);
             },
             timeout);
         return line ? std::optional(line->text) : std::nullopt;
@@ -295,8 +233,8 @@ protected:
                                               std::chrono::seconds timeout = 20s)
     {
         const QRect player = QRect(Screen({700, 400}), QSize(200, 80));
-        const std::optional<TracedText> line = WaitForTraced(
-            [&](const TracedText& l) { return l.kind == "label" && player.intersects(l.place) && test(l.text); },
+        const std::optional<TracedElement> line = WaitForTraced(
+            [&](const TracedElement& l) { return l.kind == "label" && player.intersects(l.rect) && test(l.text); },
             timeout);
         return line ? std::optional(line->text) : std::nullopt;
     }
@@ -324,8 +262,7 @@ protected:
     void DoubleClickRow(int row)
     {
         const QPoint at = Screen(kFirstRow + QPoint(0, row * kRowHeight));
-        OutputOf({"xdotool", "mousemove", QString::number(at.x()), QString::number(at.y()), "click", "--repeat", "2",
-                  "--delay", "80", "1"});
+        ClickOnScreen(at, 2);
     }
 
     /// Seconds from now until the sink hears the song, or empty.
@@ -550,8 +487,8 @@ TEST_F(StreamedSong, ASongWhosePieceNeverMatchesItsHashIsGivenUpAndSaysSo)
     damaged = WithAForeignFirstPiece(contents);
     alwaysDamaged = true;
     seedRate = kSongBytesPerSecond * 4;
-    const QString folder = ScratchPath("damaged seed");
-    WriteAll(folder + "/" + QFileInfo(CatalogueSong()).fileName(), damaged);
+    const QString folder =
+        QFileInfo(ScratchFile("damaged seed/" + QFileInfo(CatalogueSong()).fileName(), AsBytes(damaged))).path();
     StartSeeder(folder, kSongBytesPerSecond * 4);
     Start();
     DoubleClickRow(0);
@@ -618,7 +555,7 @@ protected:
             hash.fill(c.firstByte);
             records.push_back(SongRecordBytes(std::string("Song ") + c.row, c.firstByte, hash));
         }
-        WriteCategory(records);
+        WriteCatalogue(home, records);
     }
 
     HttpResponse ServiceAnswer(const QByteArray& fcrc) override

@@ -6,11 +6,13 @@
 #include "support/Fixtures.h"
 #include "support/Process.h"
 #include "support/ScriptedServer.h"
+#include "support/TracedWidgets.h"
 
 #include <QFile>
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <thread>
 
 using namespace std::chrono_literals;
@@ -123,17 +125,11 @@ TEST(SubtitleDb, ABodyThatIsNoSubtitleIsToldWholeOnScreen)
     RunProcess({"xdotool", "key", "--window", window, "Home", "space", "Down", "space"});
     std::this_thread::sleep_for(500ms);
     RunProcess({"xdotool", "key", "--window", window, "Return"});
-    // Some text that the screen shows whole: a trace line "kind, window, place, fits, state, name, text".
+    // Some text that the screen shows whole.
     const auto toldWhole = [&] {
-        QFile file(trace);
-        if (!file.open(QIODevice::ReadOnly))
-            return false;
-        for (const QByteArray& line : file.readAll().split('\n')) {
-            const QList<QByteArray> fields = line.split('\t');
-            if (fields.size() >= 7 && fields[3] == "1" && fields[6].contains("junk.srt is not a subtitle"))
-                return true;
-        }
-        return false;
+        const std::vector<TracedElement> shown = ReadTracedWidgets(trace).elements;
+        return std::ranges::any_of(
+            shown, [](const TracedElement& e) { return e.fits && e.text.contains("junk.srt is not a subtitle"); });
     };
     EXPECT_TRUE(WaitUntil(toldWhole, 15s)) << "the failure was not shown whole";
     player.Screenshot().save(ScratchPath("not a subtitle.png"));

@@ -7,6 +7,7 @@
 #include "settings/Settings.h"
 #include "subtitles/subpic/DX7SubPic.h"
 #include "support/Fixtures.h"
+#include "support/OffscreenApplication.h"
 
 #include <QGuiApplication>
 
@@ -21,13 +22,7 @@ class DX7Presenter : public testing::Test {
 protected:
     static void SetUpTestSuite()
     {
-        if (!qApp) {
-            qputenv("QT_QPA_PLATFORM", "offscreen");
-            static int argc = 1;
-            static char name[] = "tests";
-            static char* argv[] = {name, nullptr};
-            new QGuiApplication(argc, argv);
-        }
+        EnsureOffscreenApplication<QGuiApplication>();
         RegisterStockFilters();
     }
 };

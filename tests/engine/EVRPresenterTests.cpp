@@ -14,6 +14,8 @@
 #include "platform/stock/video/MixerBitmap.h"
 #include "settings/Settings.h"
 #include "support/Fixtures.h"
+#include "support/OffscreenApplication.h"
+#include "support/Process.h"
 
 #include <QDir>
 #include <QFile>
@@ -30,13 +32,7 @@ class EVRPresenter : public testing::Test {
 protected:
     static void SetUpTestSuite()
     {
-        if (!qApp) {
-            qputenv("QT_QPA_PLATFORM", "offscreen");
-            static int argc = 1;
-            static char name[] = "tests";
-            static char* argv[] = {name, nullptr};
-            new QGuiApplication(argc, argv);
-        }
+        EnsureOffscreenApplication<QGuiApplication>();
         RegisterStockFilters();
     }
 
@@ -86,17 +82,6 @@ protected:
                 return event;
         }
         return std::nullopt;
-    }
-
-    static bool WaitUntil(const std::function<bool()>& condition, std::chrono::milliseconds time = 5000ms)
-    {
-        const auto end = std::chrono::steady_clock::now() + time;
-        while (!condition()) {
-            if (std::chrono::steady_clock::now() >= end)
-                return false;
-            std::this_thread::sleep_for(5ms);
-        }
-        return true;
     }
 };
 

@@ -14,6 +14,7 @@
 #include "settings/Settings.h"
 #include "subtitles/subpic/DX9SubPic.h"
 #include "support/Fixtures.h"
+#include "support/OffscreenApplication.h"
 
 #include <QDir>
 #include <QFile>
@@ -33,16 +34,7 @@ constexpr uintptr_t kId = CVMR9AllocatorPresenter::kUserId;
 
 class Presenter : public testing::Test {
 protected:
-    static void SetUpTestSuite()
-    {
-        if (!qApp) {
-            qputenv("QT_QPA_PLATFORM", "offscreen");
-            static int argc = 1;
-            static char name[] = "tests";
-            static char* argv[] = {name, nullptr};
-            new QGuiApplication(argc, argv);
-        }
-    }
+    static void SetUpTestSuite() { EnsureOffscreenApplication<QGuiApplication>(); }
 
     void SetUp() override
     {

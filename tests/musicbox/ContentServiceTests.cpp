@@ -1,3 +1,4 @@
+#include "CatalogueFixtures.h"
 #include "LoopbackServer.h"
 #include "content/DataFiles.h"
 #include "content/ProductContext.h"
@@ -20,11 +21,6 @@
 using namespace std::chrono_literals;
 
 namespace {
-
-QByteArray Reply(const QByteArray& payload, int extra = 0)
-{
-    return "HTTP/1.0 200 OK\r\nContent-Length: " + QByteArray::number(payload.size() + extra) + "\r\n" + payload;
-}
 
 class ContentService : public testing::Test {
 protected:
@@ -81,9 +77,9 @@ protected:
 
 TEST_F(ContentService, TakesOnlyTheSongsTorrentFromAnExactReply)
 {
-    EXPECT_FALSE(Post(Reply(Packed(torrent), 1)));
-    EXPECT_FALSE(Post(Reply(Packed(torrent), -1)));
-    EXPECT_FALSE(Post(Reply(Packed("d4:infod4:name1:xee"))));
+    EXPECT_FALSE(Post(ServiceReply(Packed(torrent), 1)));
+    EXPECT_FALSE(Post(ServiceReply(Packed(torrent), -1)));
+    EXPECT_FALSE(Post(ServiceReply(Packed("d4:infod4:name1:xee"))));
     EXPECT_FALSE(QFile::exists(cached));
     EXPECT_EQ(requests, 9);
 
@@ -91,10 +87,10 @@ TEST_F(ContentService, TakesOnlyTheSongsTorrentFromAnExactReply)
     ASSERT_TRUE(MakeTorrentFile(65536, other, ScratchPath("other.torrent")));
     QFile otherFile(ScratchPath("other.torrent"));
     otherFile.open(QIODevice::ReadOnly);
-    EXPECT_FALSE(Post(Reply(Packed(otherFile.readAll()))));
+    EXPECT_FALSE(Post(ServiceReply(Packed(otherFile.readAll()))));
     EXPECT_FALSE(QFile::exists(cached));
 
-    EXPECT_TRUE(Post(Reply(Packed(torrent))));
+    EXPECT_TRUE(Post(ServiceReply(Packed(torrent))));
     EXPECT_EQ(lastBody, "fcrc=abc&size=12");
     EXPECT_TRUE(QFile::exists(cached));
     InfoHash read;
@@ -117,9 +113,9 @@ TEST_F(ContentService, SaysWhatWasWrongWithAnAnswerThatGivesNoTorrent)
     };
     for (const Case& c : {Case{500, "Internal error", ServiceFault::HttpStatus},
                           Case{200, "<html>garbage</html>", ServiceFault::NotAnAnswer},
-                          Case{200, Reply(Packed(torrent), 7), ServiceFault::WrongLength},
-                          Case{200, Reply(brokenZlib), ServiceFault::BrokenPayload},
-                          Case{200, Reply(Packed(otherFile.readAll())), ServiceFault::OtherTorrent}}) {
+                          Case{200, ServiceReply(Packed(torrent), 7), ServiceFault::WrongLength},
+                          Case{200, ServiceReply(brokenZlib), ServiceFault::BrokenPayload},
+                          Case{200, ServiceReply(Packed(otherFile.readAll())), ServiceFault::OtherTorrent}}) {
         status = c.status;
         {
             std::lock_guard lock(replyLock);
@@ -133,7 +129,7 @@ TEST_F(ContentService, SaysWhatWasWrongWithAnAnswerThatGivesNoTorrent)
     }
     status = 200;
     ServiceOutcome outcome{ServiceFault::NoAnswer, 1};
-    EXPECT_TRUE(Post(Reply(Packed(torrent))));
+    EXPECT_TRUE(Post(ServiceReply(Packed(torrent))));
     EXPECT_TRUE(HttpPostForTorrent(server.Url() + "/torrent?fcrc=abc&size=12", cached, infoHash, {}, &outcome));
     EXPECT_EQ(outcome.fault, ServiceFault::None);
 }
@@ -142,7 +138,7 @@ TEST_F(ContentService, ARequestWaitingForTheServiceEndsWhenRequestsAreCancelled)
 {
     {
         std::lock_guard lock(replyLock);
-        reply = Reply(Packed(torrent));
+        reply = ServiceReply(Packed(torrent));
     }
     holdReplies = true;
     auto posting = std::async(std::launch::async, [this] {
@@ -181,7 +177,7 @@ TEST_F(ContentService, AddsACachedTorrentWithoutAskingAndAsksForADamagedOne)
         damaged.close();
         {
             std::lock_guard lock(replyLock);
-            reply = Reply(Packed(torrent));
+            reply = ServiceReply(Packed(torrent));
         }
         service.RequestSongTorrent({song, 1, "song.mp3", cached, server.Url() + "/torrent?a=b"},
                                    [&](const SongRecord&, uint32_t notification) { ready += int(notification); });

@@ -1,5 +1,8 @@
 #include "LoopbackServer.h"
 
+#include <QHostAddress>
+#include <QTcpSocket>
+
 #include <arpa/inet.h>
 #include <netinet/in.h>
 #include <poll.h>
@@ -195,17 +198,31 @@ QByteArray TrackerReply(int peerPort)
     return "d8:intervali5e5:peers" + QByteArray::number(peers.size()) + ":" + peers + "e";
 }
 
-int FreePort()
+QStringList OutsideSeederCommand(const QString& torrent, const QString& folder, int port, int rate)
 {
-    const int probe = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
-    sockaddr_in address{};
-    address.sin_family = AF_INET;
-    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    socklen_t size = sizeof address;
-    ::bind(probe, reinterpret_cast<sockaddr*>(&address), size);
-    ::getsockname(probe, reinterpret_cast<sockaddr*>(&address), &size);
-    ::close(probe);
-    return ntohs(address.sin_port);
+    return {"aria2c",
+            "--enable-dht=false",
+            "--enable-dht6=false",
+            "--bt-enable-lpd=false",
+            "--enable-peer-exchange=false",
+            "--disable-ipv6",
+            "--interface=127.0.0.1",
+            "--listen-port=" + QString::number(port),
+            "--seed-ratio=0.0",
+            "--bt-seed-unverified=true",
+            "--check-integrity=false",
+            "--max-overall-upload-limit=" + QString::number(rate),
+            "--summary-interval=0",
+            "--console-log-level=warn",
+            "--dir=" + folder,
+            torrent};
+}
+
+bool Accepts(int port)
+{
+    QTcpSocket socket;
+    socket.connectToHost(QHostAddress::LocalHost, quint16(port));
+    return socket.waitForConnected(200);
 }
 
 QByteArray Packed(const QByteArray& plain)

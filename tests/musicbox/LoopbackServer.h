@@ -3,6 +3,7 @@
 // A small HTTP/1.1 server on 127.0.0.1 that plays the tracker, the web seed and the content service.
 
 #include <QByteArray>
+#include <QStringList>
 
 #include <atomic>
 #include <functional>
@@ -61,5 +62,9 @@ QByteArray TrackerReply(int peerPort);
 /// their answers.
 QByteArray Packed(const QByteArray& plain);
 
-/// A port that nothing listens on now.
-int FreePort();
+/// aria2 seeding the files of `torrent` from `folder` at `rate` bytes a second on `port` of the loopback address, with
+/// DHT, local discovery and peer exchange off: the one peer that a tracker of this server names.
+QStringList OutsideSeederCommand(const QString& torrent, const QString& folder, int port, int rate);
+
+/// Whether something on this machine takes connections on the loopback address's port.
+bool Accepts(int port);

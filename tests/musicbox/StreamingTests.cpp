@@ -1,3 +1,4 @@
+#include "CatalogueFixtures.h"
 #include "LoopbackServer.h"
 #include "content/DataFiles.h"
 #include "content/ProductContext.h"
@@ -15,6 +16,7 @@
 #include "settings/Settings.h"
 #include "support/CaptureSink.h"
 #include "support/Fixtures.h"
+#include "support/Ports.h"
 #include "support/Process.h"
 #include "support/Sound.h"
 
@@ -22,8 +24,6 @@
 
 #include <QDir>
 #include <QFile>
-#include <QHostAddress>
-#include <QTcpSocket>
 
 #include <csignal>
 #include <future>
@@ -78,14 +78,6 @@ std::set<int> ListeningPorts()
         }
     }
     return ports;
-}
-
-/// Whether something on this machine takes connections on the port.
-bool Accepts(int port)
-{
-    QTcpSocket socket;
-    socket.connectToHost(QHostAddress::LocalHost, quint16(port));
-    return socket.waitForConnected(200);
 }
 
 QByteArray Damaged(QByteArray contents)
@@ -149,11 +141,7 @@ protected:
         const std::optional<MadeTorrent> made = MakeTorrentFile(kPieceBytes, Song(), torrent, tracker.toStdString());
         EXPECT_TRUE(made);
         torrentPath = torrent;
-        SongRecord song = MY_MUSIC_ITEM::Make("Song", "Singer", "song.mp3");
-        song->infoHash = made->infoHash;
-        std::iota(song->fileHash.begin(), song->fileHash.end(), 0xa0);
-        song->sizeAndState = uint32_t(contents.size());
-        return song;
+        return TorrentSongRecord("Song", "Singer", made->infoHash, uint32_t(contents.size()));
     }
 
     /// Lets the source send the song from `folder` at `rate` bytes a second (0 for as fast as it goes).
@@ -223,14 +211,9 @@ protected:
     /// aria2 seeding the song from `folder` at `rate`, as the one peer that the tracker names.
     void StartSeeder(const QString& folder, int rate)
     {
-        const int port = FreePort();
+        const int port = FreeLocalPort();
         peerPort = port;
-        seeder.emplace(QStringList{"aria2c", "--enable-dht=false", "--enable-dht6=false", "--bt-enable-lpd=false",
-                                   "--enable-peer-exchange=false", "--disable-ipv6",
-                                   "--listen-port=" + QString::number(port), "--seed-ratio=0.0",
-                                   "--bt-seed-unverified=true", "--check-integrity=false",
-                                   "--max-overall-upload-limit=" + QString::number(rate), "--summary-interval=0",
-                                   "--console-log-level=warn", "--dir=" + folder, torrentPath});
+        seeder.emplace(OutsideSeederCommand(torrentPath, folder, port, rate));
         // The engine hears of it at its first announce: it must be there by then.
         EXPECT_TRUE(WaitUntil([port] { return Accepts(port); }, 10s)) << "aria2 does not listen";
     }

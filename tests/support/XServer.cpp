@@ -69,3 +69,12 @@ QStringList ScreenGrabInput(QRect area, int rate)
             "-i",
             QString("%1.0+%2,%3").arg(qEnvironmentVariable("DISPLAY")).arg(area.x()).arg(area.y())};
 }
+
+bool ClickOnScreen(QPoint at, int clicks)
+{
+    // Clicks closer together than the toolkit's double-click time make one double-click.
+    constexpr int kClickGapMs = 80;
+    return RunProcess({"xdotool", "mousemove", QString::number(at.x()), QString::number(at.y()), "click", "--repeat",
+                       QString::number(clicks), "--delay", QString::number(kClickGapMs), "1"})
+               .exitCode == 0;
+}

@@ -28,3 +28,7 @@ private:
 
 /// ffmpeg's input options that grab `area` of this display `rate` times a second, each grab dated by the wall clock.
 QStringList ScreenGrabInput(QRect area, int rate);
+
+/// Moves the pointer to `at` on this display, in screen co-ordinates, and clicks the left button `clicks` times, as a
+/// user's double-click does for two; false when xdotool failed.
+bool ClickOnScreen(QPoint at, int clicks = 1);

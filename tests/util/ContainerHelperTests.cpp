@@ -1,4 +1,5 @@
 #include "support/Fixtures.h"
+#include "support/OffscreenApplication.h"
 #include "support/Printers.h"
 #include "support/Process.h"
 #include "util/DSMChapterBag.h"
@@ -99,15 +100,13 @@ TEST(FontInstaller, LendsAFontAndCleansUp)
     QByteArray font = ToByteArray(FileContents(OutputOf({"fc-match", "-f", "%{file}", "Liberation Mono"})));
     font.replace("Liberation", "Attachment");
     font.replace(QByteArrayView(BytesOf(u"Liberation").first(19)), QByteArrayView(BytesOf(u"Attachment").first(19)));
-    qputenv("QT_QPA_PLATFORM", "offscreen");
     const QDir temporary(ScratchPath("fonts"));
     temporary.mkpath(".");
     qputenv("TMPDIR", temporary.path().toUtf8());
 
     CFontInstaller installer;
     EXPECT_FALSE(installer.InstallFont(AsBytes(font)));
-    int count = 0;
-    const QGuiApplication application(count, nullptr);
+    const OwnOffscreenApplication<QGuiApplication> application;
     EXPECT_FALSE(installer.InstallFont(AsBytes(std::string_view("not a font"))));
     std::jthread([&] { EXPECT_TRUE(installer.InstallFont(AsBytes(font))); }).join();
     EXPECT_TRUE(QFontDatabase::hasFamily("Attachment Mono"));

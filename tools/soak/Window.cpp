@@ -1,8 +1,7 @@
 #include "Window.h"
 
 #include "support/Process.h"
-
-#include <QFile>
+#include "support/XServer.h"
 
 #include <thread>
 
@@ -13,9 +12,7 @@ constexpr int kTabRow = 72;
 constexpr int kTaskListTab = 303;
 constexpr int kMusicBoxTab = 205;
 
-// The music box: its list's "Add File" button and rows, and its player's buttons.
-constexpr int kAddFileColumn = 90;
-constexpr int kAddFileRow = 609;
+// The music box: its list's rows, and its player's buttons.
 constexpr int kSongColumn = 101;
 constexpr int kFirstSongRow = 135;
 constexpr int kSongRowHeight = 38;
@@ -65,74 +62,41 @@ constexpr auto kTraceDelay = std::chrono::milliseconds(600);
 
 } // namespace
 
-std::vector<TracedItem> ReadTrace(const QString& path)
+std::optional<TracedElement> MainWindow::FindTraced(const QString& name, const QString& text, const QString& window,
+                                                    std::chrono::milliseconds wait) const
 {
-    std::vector<TracedItem> items;
-    QFile file(path);
-    if (!file.open(QIODevice::ReadOnly))
-        return items;
-    // Kind, window, place, whether the text fits (a window: whether it is modal), state (a window: its kind), name,
-    // text (a window: its title).
-    constexpr int kFields = 7;
-    for (const QString& line : QString::fromUtf8(file.readAll()).split('\n', Qt::SkipEmptyParts)) {
-        const QStringList fields = line.split('\t');
-        const QStringList box = fields.value(2).split(' ');
-        if (fields.size() < kFields || box.size() != 4)
-            continue;
-        items.push_back({.kind = fields[0],
-                         .window = fields[1].toInt(),
-                         .rect = QRect(box[0].toInt(), box[1].toInt(), box[2].toInt(), box[3].toInt()),
-                         .state = fields[4],
-                         .name = fields[5],
-                         .text = fields.mid(6).join('\t').replace("\\n", "\n")});
-    }
-    return items;
-}
-
-std::optional<TracedItem> MainWindow::FindTraced(const QString& name, const QString& text, const QString& window,
-                                                 std::chrono::milliseconds wait) const
-{
-    std::optional<TracedItem> found;
+    std::optional<TracedElement> found;
     WaitUntil(
         [&] {
-            const std::vector<TracedItem> items = ReadTrace(m_trace);
-            std::optional<int> index;
-            for (const TracedItem& item : items) {
-                if (item.kind == "window") {
-                    if (window.isEmpty() || item.text == window)
-                        index = item.window;
-                    continue;
-                }
-                if ((window.isEmpty() || index == item.window) && (name.isEmpty() || item.name == name) &&
-                    item.text.startsWith(text) && !item.rect.isEmpty()) {
+            const TracedWidgets trace = ReadTracedWidgets(m_trace);
+            const auto inWindow = [&](const TracedElement& item) {
+                const TracedWindow* shown = trace.Window(item.window);
+                return window.isEmpty() || (shown && shown->title == window);
+            };
+            for (const TracedElement& item : trace.elements)
+                if (inWindow(item) && (name.isEmpty() || item.name == name) && item.text.startsWith(text) &&
+                    !item.rect.isEmpty()) {
                     found = item;
                     return true;
                 }
-            }
             return false;
         },
         wait);
     return found;
 }
 
-std::optional<TracedItem> MainWindow::FindText(const QString& text) const
+std::optional<TracedElement> MainWindow::FindText(const QString& text) const
 {
-    std::optional<TracedItem> found;
+    std::optional<TracedElement> found;
     WaitUntil(
         [&] {
-            for (const TracedItem& item : ReadTrace(m_trace))
-                if (item.kind != "window" && item.text == text && !item.rect.isEmpty())
+            for (const TracedElement& item : ReadTracedWidgets(m_trace).elements)
+                if (item.text == text && !item.rect.isEmpty())
                     return found.emplace(item), true;
             return false;
         },
         std::chrono::seconds(3));
     return found;
-}
-
-void MainWindow::ClickAt(QPoint at, int clicks)
-{
-    RunProcess({"xdotool", "mousemove", QString::number(at.x()), QString::number(at.y()), "click", "--repeat",
-                QString::number(clicks), "--delay", "80", "1"});
 }
 
 QString MainWindow::Window() const
@@ -196,7 +160,7 @@ void MainWindow::Click(int fromRight, int down, bool fromBottom) const
     if (rect.isEmpty())
         return;
     const QPoint at(rect.right() - fromRight, fromBottom ? rect.bottom() - down : rect.top() + down);
-    RunProcess({"xdotool", "mousemove", QString::number(at.x()), QString::number(at.y()), "click", "1"});
+    ClickOnScreen(at);
 }
 
 void MainWindow::ClickAndSettle(int fromRight, int down) const
@@ -218,16 +182,16 @@ void MainWindow::ShowMusicBox() const
 bool MainWindow::ShowTask(const QString& group, const QString& task) const
 {
     ShowTaskList();
-    std::optional<TracedItem> item = FindTraced("taskItem", task, {}, kTraceDelay);
+    std::optional<TracedElement> item = FindTraced("taskItem", task, {}, kTraceDelay);
     if (!item) {
         // A folded group shows its first task when it unfolds; a task of another group is clicked once it shows.
-        if (const std::optional<TracedItem> header = FindTraced("taskGroupHeader", group, {}, kTraceDelay))
-            ClickAt(header->rect.center());
+        if (const std::optional<TracedElement> header = FindTraced("taskGroupHeader", group, {}, kTraceDelay))
+            ClickOnScreen(header->rect.center());
         item = FindTraced("taskItem", task);
     }
     if (!item)
         return false;
-    ClickAt(item->rect.center());
+    ClickOnScreen(item->rect.center());
     std::this_thread::sleep_for(kPaneDelay);
     return true;
 }
@@ -241,34 +205,34 @@ void MainWindow::StartRecording() const
 {
     if (!ShowTask(kPlayListGroup, kRecordTask))
         return;
-    if (const std::optional<TracedItem> button = FindText("Record"))
-        ClickAt(button->rect.center());
+    if (const std::optional<TracedElement> button = FindText("Record"))
+        ClickOnScreen(button->rect.center());
 }
 
 void MainWindow::StopRecording() const
 {
     if (!ShowTask(kPlayListGroup, kRecordTask))
         return;
-    if (const std::optional<TracedItem> button = FindText("Stop"))
-        ClickAt(button->rect.center());
+    if (const std::optional<TracedElement> button = FindText("Stop"))
+        ClickOnScreen(button->rect.center());
 }
 
 void MainWindow::ToggleLyrics() const
 {
     if (!ShowTask(kKaraokeGroup, kKaraokeTask))
         return;
-    if (const std::optional<TracedItem> box = FindText("Show Lyrics"))
-        ClickAt(box->rect.center());
+    if (const std::optional<TracedElement> box = FindText("Show Lyrics"))
+        ClickOnScreen(box->rect.center());
 }
 
 void MainWindow::SingSong(const QString& path) const
 {
     if (!ShowTask(kKaraokeGroup, kKaraokeTask))
         return;
-    const std::optional<TracedItem> button = FindText("Open Song...");
+    const std::optional<TracedElement> button = FindText("Open Song...");
     if (!button)
         return;
-    ClickAt(button->rect.center());
+    ClickOnScreen(button->rect.center());
     std::this_thread::sleep_for(kDialogDelay);
     // The dialog has the keyboard, its file name field first.
     RunProcess({"xdotool", "type", "--delay", "5", path});
@@ -281,7 +245,10 @@ bool MainWindow::AddMusicBoxSong(const QString& path) const
         return RunProcess({"xdotool", "search", "--onlyvisible", "--name", "^Songs$"}).exitCode == 0;
     };
     ShowMusicBox();
-    Click(kAddFileColumn, kAddFileRow);
+    const std::optional<TracedElement> addFile = FindText("Add File");
+    if (!addFile)
+        return false;
+    ClickOnScreen(addFile->rect.center());
     // Typing into anything but the dialog would press the main window's keys.
     if (!WaitUntil(dialogShown, kDialogDelay))
         return false;
@@ -298,8 +265,7 @@ void MainWindow::PlayMusicBoxSong(int row) const
     if (rect.isEmpty())
         return;
     const QPoint at(rect.right() - kSongColumn, rect.top() + kFirstSongRow + row * kSongRowHeight);
-    RunProcess({"xdotool", "mousemove", QString::number(at.x()), QString::number(at.y()), "click", "--repeat", "2",
-                "--delay", "80", "1"});
+    ClickOnScreen(at, 2);
 }
 
 void MainWindow::NextMusicBoxSong(bool forward) const
@@ -344,10 +310,10 @@ bool MainWindow::PressSlideButton(SlideButton button) const
     if (!ShowTask(kSlideShowGroup, kSlideShowTask))
         return false;
     // The tool bar moves as bars dock beside the view and go again.
-    const std::optional<TracedItem> item = FindTraced(kSlideButtonName, SlideButtonTip(button), {}, kTraceDelay);
+    const std::optional<TracedElement> item = FindTraced(kSlideButtonName, SlideButtonTip(button), {}, kTraceDelay);
     if (!item)
         return false;
-    ClickAt(item->rect.center());
+    ClickOnScreen(item->rect.center());
     return true;
 }
 
@@ -355,16 +321,16 @@ bool MainWindow::SelectSlide(int row) const
 {
     if (!ShowTask(kSlideShowGroup, kSlideShowTask))
         return false;
-    const std::optional<TracedItem> item = FindTraced("localSlideList", QString::number(row) + '#', {}, kTraceDelay);
+    const std::optional<TracedElement> item = FindTraced("localSlideList", QString::number(row) + '#', {}, kTraceDelay);
     if (!item)
         return false;
-    ClickAt(item->rect.center());
+    ClickOnScreen(item->rect.center());
     return true;
 }
 
 std::optional<int> MainWindow::SlideCount() const
 {
-    const std::optional<TracedItem> task = FindTraced("taskItem", kSlideShowTask, {}, kTraceDelay);
+    const std::optional<TracedElement> task = FindTraced("taskItem", kSlideShowTask, {}, kTraceDelay);
     if (!task)
         return std::nullopt;
     // "Local Image(N)".
@@ -379,22 +345,22 @@ bool MainWindow::ChangeOption(const OptionChange& change, int value) const
         return FindTraced({}, text, kOptionsTitle, wait);
     };
     // The dialog's first page shows once the dialog does.
-    const std::optional<TracedItem> page = find(change.page, kDialogDelay * 3);
+    const std::optional<TracedElement> page = find(change.page, kDialogDelay * 3);
     if (!page)
         return false;
-    ClickAt(page->rect.center());
+    ClickOnScreen(page->rect.center());
     std::this_thread::sleep_for(kTraceDelay);
-    const std::optional<TracedItem> control = find(change.control);
+    const std::optional<TracedElement> control = find(change.control);
     if (!control)
         return false;
     switch (change.kind) {
     case OptionChange::Kind::Toggle:
-        ClickAt(control->rect.center());
+        ClickOnScreen(control->rect.center());
         break;
     case OptionChange::Kind::Field: {
         // The field on the row of its text.
-        std::optional<TracedItem> field;
-        for (const TracedItem& item : ReadTrace(m_trace))
+        std::optional<TracedElement> field;
+        for (const TracedElement& item : ReadTracedWidgets(m_trace).elements)
             if (item.kind == "edit" && item.window == control->window &&
                 std::abs(item.rect.center().y() - control->rect.center().y()) <= control->rect.height() / 2 &&
                 (!field || std::abs(item.rect.center().x() - control->rect.center().x()) <
@@ -402,21 +368,21 @@ bool MainWindow::ChangeOption(const OptionChange& change, int value) const
                 field = item;
         if (!field)
             return false;
-        ClickAt(field->rect.center());
+        ClickOnScreen(field->rect.center());
         RunProcess({"xdotool", "key", "ctrl+a"});
         RunProcess({"xdotool", "type", QString::number(value)});
         break;
     }
     case OptionChange::Kind::Choice: {
         // The drop-down on the row of its text; its list takes the keys while it is open.
-        std::optional<TracedItem> box;
-        for (const TracedItem& item : ReadTrace(m_trace))
+        std::optional<TracedElement> box;
+        for (const TracedElement& item : ReadTracedWidgets(m_trace).elements)
             if (item.kind == "combo" && item.window == control->window &&
                 std::abs(item.rect.center().y() - control->rect.center().y()) <= control->rect.height() / 2)
                 box = item;
         if (!box)
             return false;
-        ClickAt(box->rect.center());
+        ClickOnScreen(box->rect.center());
         std::this_thread::sleep_for(kPaneDelay);
         QStringList keys{"xdotool", "key", "--delay", "60"};
         for (int step = 0; step < std::abs(value); ++step)
@@ -426,10 +392,10 @@ bool MainWindow::ChangeOption(const OptionChange& change, int value) const
     }
     }
     std::this_thread::sleep_for(kTraceDelay);
-    const std::optional<TracedItem> ok = find("OK");
+    const std::optional<TracedElement> ok = find("OK");
     if (!ok)
         return false;
-    ClickAt(ok->rect.center());
+    ClickOnScreen(ok->rect.center());
     return WaitUntil([&] { return !find({}).has_value(); }, kDialogDelay * 3);
 }
 

@@ -5,6 +5,8 @@
 // icon buttons by their places, measured from the window's edges as the default skin lays them out (the right bar keeps
 // its width).
 
+#include "support/TracedWidgets.h"
+
 #include <QPoint>
 #include <QRect>
 #include <QString>
@@ -15,19 +17,6 @@
 #include <vector>
 
 #include <sys/types.h>
-
-/// A line of the widget trace: a window, or a control or item in one, with its place on the screen.
-struct TracedItem {
-    QString kind;
-    int window = 0;
-    QRect rect;
-    QString state;
-    QString name;
-    QString text;
-};
-
-/// The trace's lines; `text` ends in a window's line with the window's title.
-std::vector<TracedItem> ReadTrace(const QString& path);
 
 /// The slide show pane's tool bar, along its bottom.
 enum class SlideButton { AddFiles, Play, Pause, Stop, Remove, Empty };
@@ -92,11 +81,10 @@ private:
     QString Window() const;
     /// The first traced element of that name, whose text starts with `text` when that is given, in the window of
     /// that title when one is given, once it shows; none when it never does.
-    std::optional<TracedItem> FindTraced(const QString& name, const QString& text, const QString& window = {},
-                                         std::chrono::milliseconds wait = std::chrono::seconds(3)) const;
+    std::optional<TracedElement> FindTraced(const QString& name, const QString& text, const QString& window = {},
+                                            std::chrono::milliseconds wait = std::chrono::seconds(3)) const;
     /// The first traced control or item with that whole text, once it shows.
-    std::optional<TracedItem> FindText(const QString& text) const;
-    static void ClickAt(QPoint at, int clicks = 1);
+    std::optional<TracedElement> FindText(const QString& text) const;
     /// Shows a task's pane, unfolding its group when the task is not in view; false when the task never showed.
     bool ShowTask(const QString& group, const QString& task) const;
     /// Clicks at a place given from the window's right edge and from its top or, when `fromBottom`, its bottom.

@@ -35,7 +35,6 @@ public:
     void Skip(size_t count) { (void)Take(count); }
     /// Charges the budget; when it is spent the reader stops as at its end.
     bool Spend(size_t bytes);
-    size_t* Budget() const { return m_budget; }
     /// A text that ends at a zero byte, which is skipped.
     void SkipString();
 

@@ -678,14 +678,6 @@ void CDX9AllocatorPresenter::SetMixerBitmap(const MixerBitmap& bitmap)
     Paint(true);
 }
 
-MixerBitmap CDX9AllocatorPresenter::GetMixerBitmap() const
-{
-    const std::lock_guard lock(m_mixerMutex);
-    MixerBitmap bitmap = m_mixerBitmap;
-    bitmap.flags &= ~MixerBitmap::kRebuild;
-    return bitmap;
-}
-
 void CDX9AllocatorPresenter::SetProcAmp(const ProcAmp& values)
 {
     {

@@ -78,7 +78,6 @@ public:
 
     /// The OSD's record. The picture is copied.
     void SetMixerBitmap(const MixerBitmap& bitmap);
-    MixerBitmap GetMixerBitmap() const;
     void SetProcAmp(const ProcAmp& values);
     ProcAmp GetProcAmp() const;
 

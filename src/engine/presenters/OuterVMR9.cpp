@@ -153,9 +153,4 @@ HRESULT COuterVMR9::GetProcAmpControlRange(uint32_t stream, VMR9ProcAmpControlRa
     return S_OK;
 }
 
-bool COuterVMR9::FfdshowAnnounced()
-{
-    return DecoderAnnounced();
-}
-
 } // namespace DSObjects

@@ -64,9 +64,6 @@ public:
     HRESULT SetProcAmpControl(uint32_t stream, const VMR9ProcAmpControl& control) override;
     HRESULT GetProcAmpControlRange(uint32_t stream, VMR9ProcAmpControlRange& range) override;
 
-    /// Whether a decoder announced itself, process-wide.
-    static bool FfdshowAnnounced();
-
     CVideoRenderer& Inner() { return *m_inner; }
 
 private:

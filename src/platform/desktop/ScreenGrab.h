@@ -44,8 +44,6 @@ public:
     std::optional<QPoint> Pointer();
     /// The server's cursor picture, when it offers its fixes extension.
     std::optional<CursorPicture> Cursor();
-    /// Whether copies go through shared memory.
-    bool UsesSharedMemory() const { return m_shmSupported; }
 
 private:
     /// A shared-memory segment that an image handed out may hold; free again once that image goes.

@@ -74,8 +74,6 @@ public:
     /// A target whose rows lie top-down, as pictures uploaded top-down do, for `DrawCorners`; its `ReadBack` comes
     /// top row first.
     HRESULT MakeSurface(Texture& texture, QSize size);
-    /// Whether it is a target.
-    static bool IsTarget(const Texture& texture) { return texture.m_framebuffer != 0 && !texture.m_size.isEmpty(); }
 
     void SetTarget(const Texture& target);
     /// An alpha below 255 leaves a target that is drawn over others partly clear.

@@ -435,10 +435,6 @@ void CTiltedPictureSceneEffect::Render(gfx::Context& context, const gfx::Texture
 {
     if (!m_program)
         return;
-    if (shader != m_shader) {
-        m_shader = shader;
-        ++m_shaderChanges;
-    }
     // Over the title, only the quad is to be seen.
     context.Clear(0, mode == Mode::Overlay ? 0 : 255);
     if (mode == Mode::Background && m_hasBackground)

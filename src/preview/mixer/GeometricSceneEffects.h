@@ -32,7 +32,6 @@ public:
     CWaveSceneEffect(gfx::Context& context, QSize size, int64_t clockMs);
     /// A background colour other than 0 (a COLORREF) becomes the ribbon's second colour and the clear colour.
     void Render(gfx::Context& context, const gfx::Texture& picture, COLORREF background, int64_t clockMs);
-    uint32_t ClearColour() const { return m_clearColour; }
 
 private:
     QSize m_size;
@@ -75,14 +74,10 @@ public:
     CTiltedPictureSceneEffect(gfx::Context& context, QSize size, int64_t clockMs);
     /// Shader 0 shows the picture as it is, 1 tints it with the quad's corner colours.
     void Render(gfx::Context& context, const gfx::Texture& picture, int shader, Mode mode, int64_t clockMs);
-    /// How often a shader was made; it changes only when the index does.
-    int ShaderChanges() const { return m_shaderChanges; }
 
 private:
     QSize m_size;
     int64_t m_start;
-    int m_shader = -1;
-    int m_shaderChanges = 0;
     std::unique_ptr<gfx::Program> m_program;
     gfx::Texture m_background;
     bool m_hasBackground = false;

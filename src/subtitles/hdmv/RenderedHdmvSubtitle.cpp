@@ -1,6 +1,7 @@
 #include "subtitles/hdmv/RenderedHdmvSubtitle.h"
 
 #include "platform/base/ByteReader.h"
+#include "subtitles/subpic/RecordPositions.h"
 
 extern "C" {
 #include <libavcodec/avcodec.h>
@@ -136,11 +137,6 @@ void CRenderedHdmvSubtitle::RemoveAll()
     m_compositions.clear();
 }
 
-std::list<CRenderedHdmvSubtitle::Composition>::iterator CRenderedHdmvSubtitle::Find(SubPosition id)
-{
-    return std::ranges::find(m_compositions, id, &Composition::id);
-}
-
 SubPosition CRenderedHdmvSubtitle::GetStartPosition(REFERENCE_TIME time, double)
 {
     const std::lock_guard lock(m_listLock);
@@ -154,22 +150,19 @@ SubPosition CRenderedHdmvSubtitle::GetStartPosition(REFERENCE_TIME time, double)
 SubPosition CRenderedHdmvSubtitle::GetNextPosition(SubPosition position)
 {
     const std::lock_guard lock(m_listLock);
-    auto it = Find(position);
-    return it == m_compositions.end() || ++it == m_compositions.end() ? kNoSubPosition : it->id;
+    return NextRecordPosition(m_compositions, position);
 }
 
 REFERENCE_TIME CRenderedHdmvSubtitle::GetStart(SubPosition position, double)
 {
     const std::lock_guard lock(m_listLock);
-    const auto it = Find(position);
-    return it == m_compositions.end() ? 0 : it->start;
+    return RecordStart(m_compositions, position);
 }
 
 REFERENCE_TIME CRenderedHdmvSubtitle::GetStop(SubPosition position, double)
 {
     const std::lock_guard lock(m_listLock);
-    const auto it = Find(position);
-    return it == m_compositions.end() ? 0 : it->stop;
+    return RecordStop(m_compositions, position);
 }
 
 HRESULT CRenderedHdmvSubtitle::Render(const SubPicBufferDesc& target, REFERENCE_TIME time, double, QRect& bounds)

@@ -56,8 +56,6 @@ private:
     };
     struct Decoder;
 
-    std::list<Composition>::iterator Find(SubPosition id);
-
     QString m_name;
     std::mutex m_listLock;
     std::list<Composition> m_compositions;

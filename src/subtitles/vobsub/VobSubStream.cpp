@@ -1,6 +1,7 @@
 #include "subtitles/vobsub/VobSubStream.h"
 
 #include "platform/base/ByteReader.h"
+#include "subtitles/subpic/RecordPositions.h"
 
 #include <QStringList>
 
@@ -148,11 +149,6 @@ void CVobSubStream::RemoveAll()
     m_decoded = kNoSubPosition;
 }
 
-CVobSubStream::Records::iterator CVobSubStream::Find(SubPosition id)
-{
-    return std::ranges::find(m_records, id, &SubPicRecord::id);
-}
-
 SubPosition CVobSubStream::GetStartPosition(REFERENCE_TIME time, double)
 {
     const std::lock_guard lock(m_listLock);
@@ -171,24 +167,19 @@ SubPosition CVobSubStream::GetStartPosition(REFERENCE_TIME time, double)
 SubPosition CVobSubStream::GetNextPosition(SubPosition position)
 {
     const std::lock_guard lock(m_listLock);
-    auto it = Find(position);
-    if (it == m_records.end() || ++it == m_records.end())
-        return kNoSubPosition;
-    return it->id;
+    return NextRecordPosition(m_records, position);
 }
 
 REFERENCE_TIME CVobSubStream::GetStart(SubPosition position, double)
 {
     const std::lock_guard lock(m_listLock);
-    const auto it = Find(position);
-    return it == m_records.end() ? 0 : it->start;
+    return RecordStart(m_records, position);
 }
 
 REFERENCE_TIME CVobSubStream::GetStop(SubPosition position, double)
 {
     const std::lock_guard lock(m_listLock);
-    const auto it = Find(position);
-    return it == m_records.end() ? 0 : it->stop;
+    return RecordStop(m_records, position);
 }
 
 HRESULT CVobSubStream::Render(const SubPicBufferDesc& target, REFERENCE_TIME time, double, QRect& bounds)

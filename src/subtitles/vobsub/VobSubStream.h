@@ -46,8 +46,6 @@ private:
     };
     using Records = std::list<SubPicRecord>;
 
-    Records::iterator Find(SubPosition id);
-
     QString m_name;
     std::mutex m_listLock;
     Records m_records;

@@ -1,3 +1,4 @@
+#include "../CatalogueFixtures.h"
 #include "../LoopbackServer.h"
 #include "FakeSongList.h"
 #include "content/DataFiles.h"
@@ -171,10 +172,7 @@ protected:
         const QString torrent = ScratchPath("song.torrent");
         const std::optional<MadeTorrent> made = MakeTorrentFile(65536, LongSong(), torrent, {});
         EXPECT_TRUE(made);
-        SongRecord song = MY_MUSIC_ITEM::Make("Song", "Singer", "song.mp3");
-        song->infoHash = made->infoHash;
-        std::iota(song->fileHash.begin(), song->fileHash.end(), 0xa0);
-        song->sizeAndState = uint32_t(contents.size());
+        SongRecord song = TorrentSongRecord("Song", "Singer", made->infoHash, uint32_t(contents.size()));
         CreateDataSubfolder("Cache");
         BtEngineStart(server.Url().toStdString(), &context.Closing);
         BtEngineAddTorrent(torrent);

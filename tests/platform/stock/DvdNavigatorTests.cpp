@@ -9,6 +9,7 @@
 #include "platform/stock/dvd/DvdNavigator.h"
 #include "support/DiscFixtures.h"
 #include "support/Fixtures.h"
+#include "support/Process.h"
 
 #include <QDir>
 #include <QFile>
@@ -123,17 +124,6 @@ private:
     std::vector<AM_PROPERTY_SPHLI> m_highlights;
     int m_palettes = 0;
 };
-
-bool WaitFor(const std::function<bool()>& condition, std::chrono::milliseconds timeout = 10s)
-{
-    const auto end = std::chrono::steady_clock::now() + timeout;
-    while (!condition()) {
-        if (std::chrono::steady_clock::now() > end)
-            return false;
-        std::this_thread::sleep_for(10ms);
-    }
-    return true;
-}
 
 /// The data of the PES packet in a pack, after the sub-stream's header of `substreamHeader` bytes.
 ByteSpan PayloadOf(ByteSpan pack, size_t substreamHeader)
@@ -256,7 +246,7 @@ TEST_F(DvdNavigator, MenuShowsItsButtonsAndMovesTheHighlight)
     Play();
     ASSERT_TRUE(WaitForEvent(EC_DVD_DOMAIN_CHANGE, int64_t(DvdDomain::FirstPlay)));
     ASSERT_TRUE(WaitForEvent(EC_DVD_DOMAIN_CHANGE, int64_t(DvdDomain::VideoManagerMenu)));
-    ASSERT_TRUE(WaitFor([&] {
+    ASSERT_TRUE(WaitUntil([&] {
         return !subpictures->Highlights().empty() && subpictures->Palettes() > 0 && !subpictures->Packs().empty();
     }));
     EXPECT_EQ(navigator->GetCurrentButton()->count, 2);
@@ -268,13 +258,13 @@ TEST_F(DvdNavigator, MenuShowsItsButtonsAndMovesTheHighlight)
     ASSERT_TRUE(subpictures->Packs().front().start);
     EXPECT_EQ(first.StartPTM, *subpictures->Packs().front().start * 9 / 1000);
     // The still menu ends the video's sequence, so that a decoder shows its picture.
-    ASSERT_TRUE(WaitFor([&] {
+    ASSERT_TRUE(WaitUntil([&] {
         const auto packs = video->Packs();
         return !packs.empty() && AsText(packs.back().data).ends_with(std::string_view("\0\0\1\xB7", 4));
     }));
 
     EXPECT_EQ(navigator->SelectRelativeButton(DvdRelativeButton::Right), S_OK);
-    ASSERT_TRUE(WaitFor([&] { return subpictures->Highlights().back().StartX == 400; }));
+    ASSERT_TRUE(WaitUntil([&] { return subpictures->Highlights().back().StartX == 400; }));
     EXPECT_EQ(navigator->GetCurrentButton()->current, 2);
     EXPECT_EQ(navigator->SelectAtPosition({150, 240}), S_OK);
     EXPECT_EQ(navigator->GetCurrentButton()->current, 1);
@@ -294,11 +284,11 @@ TEST_F(DvdNavigator, ButtonsStartTheirTitles)
     EXPECT_EQ(*navigator->GetCurrentDomain(), DvdDomain::Title);
     EXPECT_EQ(navigator->GetCurrentLocation()->title, 2);
     EXPECT_EQ(navigator->GetTotalTitleTime()->time.seconds, 6);
-    ASSERT_TRUE(WaitFor([&] { return audio->Packs().size() > 10; }));
+    ASSERT_TRUE(WaitUntil([&] { return audio->Packs().size() > 10; }));
 
     ASSERT_EQ(navigator->ShowMenu(DvdMenuId::Root, kFlushAndBlock), S_OK);
     ASSERT_TRUE(WaitForEvent(EC_DVD_DOMAIN_CHANGE, int64_t(DvdDomain::VideoManagerMenu)));
-    ASSERT_TRUE(WaitFor([&] { return navigator->GetCurrentButton()->count == 2; }));
+    ASSERT_TRUE(WaitUntil([&] { return navigator->GetCurrentButton()->count == 2; }));
     // The menu's own sound is its one stream.
     EXPECT_EQ(navigator->GetCurrentAudio()->count, 1);
     EXPECT_EQ(navigator->SelectAudioStream(1, 0), E_INVALIDARG);
@@ -334,7 +324,7 @@ TEST_F(DvdNavigator, TitleChapterAndTimeJumpsLandWhereAsked)
     EXPECT_EQ(navigator->PlayChapterInTitle(2, 4, kFlushAndBlock), E_INVALIDARG);
 
     // After a flushing jump only the new place arrives, and its times run on from where the old ones stopped.
-    ASSERT_TRUE(WaitFor([&] { return video->Packs().size() > 20; }));
+    ASSERT_TRUE(WaitUntil([&] { return video->Packs().size() > 20; }));
     const std::vector<Received> packs = video->Packs();
     const auto timed = std::ranges::find_if(packs, [](const Received& pack) { return pack.start.has_value(); });
     ASSERT_NE(timed, packs.end());
@@ -352,13 +342,13 @@ TEST_F(DvdNavigator, AudioStreamChangeSwitchesTheTone)
     EXPECT_EQ(*navigator->GetAudioLanguage(1), "de");
     EXPECT_EQ(navigator->GetAudioAttributes(1)->format, DvdAudioFormat::Ac3);
     EXPECT_EQ(*navigator->GetSubpictureLanguage(0), "en");
-    ASSERT_TRUE(WaitFor([&] { return audio->Packs().size() > 8; }));
+    ASSERT_TRUE(WaitUntil([&] { return audio->Packs().size() > 8; }));
     EXPECT_NEAR(PitchOf(audio->Packs()), 440, 40);
 
     ASSERT_EQ(navigator->SelectAudioStream(1, kFlushAndBlock), S_OK);
     ASSERT_TRUE(WaitForEvent(EC_DVD_AUDIO_STREAM_CHANGE, 1));
     EXPECT_EQ(navigator->GetCurrentAudio()->current, 1);
-    ASSERT_TRUE(WaitFor([&] { return audio->Packs().size() > 8; }));
+    ASSERT_TRUE(WaitUntil([&] { return audio->Packs().size() > 8; }));
     EXPECT_NEAR(PitchOf(audio->Packs()), 880, 40);
     EXPECT_EQ(navigator->SelectAudioStream(2, kFlushAndBlock), E_INVALIDARG);
 }
@@ -387,7 +377,7 @@ TEST_F(DvdNavigator, AStreamAfterAHoleInTheNumbersKeepsItsNumber)
     EXPECT_EQ(navigator->GetAudioLanguage(1).ValueOr({}), "de");
     EXPECT_EQ(navigator->SelectAudioStream(0, kFlushAndBlock), E_INVALIDARG);
     ASSERT_EQ(navigator->SelectAudioStream(1, kFlushAndBlock), S_OK);
-    ASSERT_TRUE(WaitFor([&] { return audio->Packs().size() > 8; }));
+    ASSERT_TRUE(WaitUntil([&] { return audio->Packs().size() > 8; }));
     EXPECT_NEAR(PitchOf(audio->Packs()), 880, 40);
 }
 
@@ -401,15 +391,15 @@ TEST_F(DvdNavigator, PlaysForwardsAndBackwardsAtRates)
 
     // Fast play leaves the sound out and stamps the pictures closer together.
     ASSERT_EQ(navigator->PlayForwards(2, kFlushAndBlock), S_OK);
-    ASSERT_TRUE(WaitFor([&] { return TitleSeconds() >= 4; }, 3s));
+    ASSERT_TRUE(WaitUntil([&] { return TitleSeconds() >= 4; }, 3s));
     EXPECT_TRUE(audio->Packs().empty());
 
     // Backwards it shows a unit of pictures at a time, stepping back, and at the title's start plays on normally.
     const int64_t from = TitleSeconds();
     ASSERT_EQ(navigator->PlayBackwards(2, kFlushAndBlock), S_OK);
-    ASSERT_TRUE(WaitFor([&] { return TitleSeconds() < from - 1; }, 5s)) << from;
+    ASSERT_TRUE(WaitUntil([&] { return TitleSeconds() < from - 1; }, 5s)) << from;
     EXPECT_EQ(navigator->GetCurrentLocation()->title, 1);
-    ASSERT_TRUE(WaitFor([&] { return !audio->Packs().empty(); }));
+    ASSERT_TRUE(WaitUntil([&] { return !audio->Packs().empty(); }));
     EXPECT_LE(TitleSeconds(), 2);
 }
 
@@ -419,20 +409,20 @@ TEST_F(DvdNavigator, AMenuCalledWhilePlayingBackwardsPlaysAtNormalSpeed)
     Play();
     ASSERT_TRUE(WaitForEvent(EC_DVD_BUTTON_CHANGE));
     ASSERT_EQ(navigator->PlayTitle(1, kFlushAndBlock), S_OK);
-    ASSERT_TRUE(WaitFor([&] { return TitleSeconds() >= 3; }));
+    ASSERT_TRUE(WaitUntil([&] { return TitleSeconds() >= 3; }));
     ASSERT_EQ(navigator->PlayBackwards(2, kFlushAndBlock), S_OK);
     ASSERT_EQ(navigator->ShowMenu(DvdMenuId::Root, kFlushAndBlock), S_OK);
     ASSERT_EQ(*navigator->GetCurrentDomain(), DvdDomain::VideoManagerMenu);
     // The menu's sound comes, and the title chosen from it runs forwards with its own.
-    ASSERT_TRUE(WaitFor([&] { return !audio->Packs().empty(); }, 3s));
+    ASSERT_TRUE(WaitUntil([&] { return !audio->Packs().empty(); }, 3s));
     ASSERT_EQ(navigator->ActivateButton(), S_OK);
-    ASSERT_TRUE(WaitFor([&] { return TitleSeconds() >= 2; }, 5s));
-    ASSERT_TRUE(WaitFor([&] { return PitchOf(audio->Packs()) > 400; }, 3s));
+    ASSERT_TRUE(WaitUntil([&] { return TitleSeconds() >= 2; }, 5s));
+    ASSERT_TRUE(WaitUntil([&] { return PitchOf(audio->Packs()) > 400; }, 3s));
 
     // The same when the disc itself goes to its menu at the end of a title played fast.
     ASSERT_EQ(navigator->PlayForwards(2, kFlushAndBlock), S_OK);
     ASSERT_TRUE(WaitForEvent(EC_DVD_DOMAIN_CHANGE, int64_t(DvdDomain::VideoManagerMenu)));
-    EXPECT_TRUE(WaitFor([&] { return !audio->Packs().empty(); }, 3s));
+    EXPECT_TRUE(WaitUntil([&] { return !audio->Packs().empty(); }, 3s));
 }
 
 TEST_F(DvdNavigator, RememberedTitleAndTimeResumeFromTheFirstPlayDomain)
@@ -443,7 +433,7 @@ TEST_F(DvdNavigator, RememberedTitleAndTimeResumeFromTheFirstPlayDomain)
     ASSERT_TRUE(WaitForEvent(EC_DVD_DOMAIN_CHANGE, int64_t(DvdDomain::FirstPlay)));
     // Once the menu holds its picture until a command, as when the player's events come late.
     constexpr std::array<uint8_t, 4> kSequenceEnd = {0x00, 0x00, 0x01, 0xB7};
-    ASSERT_TRUE(WaitFor([&] {
+    ASSERT_TRUE(WaitUntil([&] {
         const std::vector<Received> packs = video->Packs();
         return !packs.empty() && packs.back().data.size() >= 4 &&
                std::equal(packs.back().data.end() - 4, packs.back().data.end(), kSequenceEnd.begin());
@@ -453,9 +443,9 @@ TEST_F(DvdNavigator, RememberedTitleAndTimeResumeFromTheFirstPlayDomain)
     const std::optional<GraphEvent> time = WaitForEvent(EC_DVD_CURRENT_HMSF_TIME);
     ASSERT_TRUE(time);
     EXPECT_EQ(navigator->GetCurrentLocation()->title, 2);
-    EXPECT_TRUE(WaitFor([&] { return video->Packs().size() > 20; }));
+    EXPECT_TRUE(WaitUntil([&] { return video->Packs().size() > 20; }));
     // And plays on from there.
-    EXPECT_TRUE(WaitFor([&] { return TitleSeconds() >= 5; })) << TitleSeconds();
+    EXPECT_TRUE(WaitUntil([&] { return TitleSeconds() >= 5; })) << TitleSeconds();
 }
 
 TEST_F(DvdNavigator, PausedGraphHoldsTheTitleNearWhereItStarts)
@@ -470,7 +460,7 @@ TEST_F(DvdNavigator, PausedGraphHoldsTheTitleNearWhereItStarts)
     EXPECT_EQ(navigator->GetCurrentLocation()->title, 2);
     EXPECT_EQ(TitleSeconds(), 3);
     Play();
-    EXPECT_TRUE(WaitFor([&] { return TitleSeconds() >= 5; })) << TitleSeconds();
+    EXPECT_TRUE(WaitUntil([&] { return TitleSeconds() >= 5; })) << TitleSeconds();
 }
 
 TEST_F(DvdNavigator, PausedGraphGetsTheSoundOfTheResumedPlaceToCueOn)
@@ -487,7 +477,7 @@ TEST_F(DvdNavigator, PausedGraphGetsTheSoundOfTheResumedPlaceToCueOn)
         const std::vector<Received> packs = audio->Packs();
         return std::ranges::count_if(packs, [](const Received& pack) { return pack.start.value_or(-1) >= 0; });
     };
-    EXPECT_TRUE(WaitFor([&] { return soundFromTheStart() >= 3; }, 3s)) << soundFromTheStart();
+    EXPECT_TRUE(WaitUntil([&] { return soundFromTheStart() >= 3; }, 3s)) << soundFromTheStart();
     EXPECT_EQ(navigator->GetCurrentLocation()->title, 2);
     EXPECT_EQ(TitleSeconds(), 3);
 }
@@ -502,7 +492,7 @@ TEST_F(DvdNavigator, SavedPlaceComesBackAfterARestart)
         ASSERT_EQ(navigator->PlayAtTime({0, 0, 0, 0}, kFlushAndBlock), VFW_E_DVD_INVALIDDOMAIN);
         ASSERT_EQ(navigator->PlayChapterInTitle(2, 2, kFlushAndBlock), S_OK);
         ASSERT_EQ(navigator->SelectAudioStream(1, kFlushAndBlock), S_OK);
-        ASSERT_TRUE(WaitFor([&] { return TitleSeconds() >= 3; }));
+        ASSERT_TRUE(WaitUntil([&] { return TitleSeconds() >= 3; }));
         const auto state = navigator->GetState();
         ASSERT_TRUE(state);
         const auto stream = MakeCom<CDVDStateStream>();

@@ -1,13 +1,13 @@
 #include "StockGraph.h"
 #include "platform/stock/HttpReader.h"
 #include "support/Process.h"
+#include "support/ScriptedServer.h"
 
 #include <QRegularExpression>
 
-#include <arpa/inet.h>
 #include <future>
+#include <sys/socket.h>
 #include <thread>
-#include <unistd.h>
 
 namespace {
 
@@ -24,44 +24,18 @@ struct Behaviour {
 /// Serves one file on the loopback interface.
 class Server {
 public:
-    Server(Bytes contents, Behaviour behaviour) : m_contents(std::move(contents)), m_behaviour(behaviour)
-    {
-        sockaddr_in address{.sin_family = AF_INET, .sin_addr = {htonl(INADDR_LOOPBACK)}};
-        socklen_t size = sizeof address;
-        EXPECT_EQ(bind(m_listener, reinterpret_cast<sockaddr*>(&address), size), 0);
-        listen(m_listener, SOMAXCONN);
-        getsockname(m_listener, reinterpret_cast<sockaddr*>(&address), &size);
-        url = QString("http://127.0.0.1:%1/a film.avi").arg(ntohs(address.sin_port));
-        m_acceptor = std::thread([this] {
-            for (int client; (client = accept(m_listener, nullptr, nullptr)) >= 0;)
-                m_clients.emplace_back(client, std::jthread([this, client] { Answer(client); }));
-        });
-    }
+    Server(Bytes contents, Behaviour behaviour) : m_contents(std::move(contents)), m_behaviour(behaviour) {}
 
-    ~Server()
-    {
-        shutdown(m_listener, SHUT_RDWR);
-        m_acceptor.join();
-        for (auto& [client, thread] : m_clients) {
-            shutdown(client, SHUT_RDWR);
-            thread.join();
-            close(client);
-        }
-        close(m_listener);
-    }
-
-    QString url;
-    mutable std::atomic<int> requests = 0;
+    QString Url() const { return m_server.Url("/a film.avi"); }
+    int Requests() const { return m_server.Requests(); }
 
 private:
-    void Answer(int client) const
+    void Answer(int client, const QByteArray& request) const
     {
-        QByteArray request;
-        for (char c; !request.endsWith("\r\n\r\n") && recv(client, &c, 1, 0) == 1;)
-            request += c;
-        if (++requests > m_behaviour.answers)
-            return;
-        const Bytes& contents = m_behaviour.changes && requests > 1 ? m_backwards : m_contents;
+        const int number = Requests();
+        if (number > m_behaviour.answers)
+            return KeepOpen(client);
+        const Bytes& contents = m_behaviour.changes && number > 1 ? m_backwards : m_contents;
         const size_t total = contents.size();
         const size_t from =
             m_behaviour.ranges ? QRegularExpression("bytes=(\\d+)").match(request).captured(1).toULong() : 0;
@@ -73,18 +47,22 @@ private:
             head += QString("Content-Length: %1\r\n").arg(total - from);
 
         const size_t count = std::min(total - from, m_behaviour.mostBytes);
-        const QByteArray answer = head.toLatin1() + "\r\n" + ToByteArray(ByteSpan(contents).subspan(from, count));
-        send(client, answer.data(), size_t(answer.size()), MSG_NOSIGNAL);
-        if (from + count == total || m_behaviour.hangsUp)
-            shutdown(client, SHUT_WR);
+        ScriptedServer::Send(client, head.toLatin1() + "\r\n" + ToByteArray(ByteSpan(contents).subspan(from, count)));
+        if (from + count < total && !m_behaviour.hangsUp)
+            KeepOpen(client);
+    }
+
+    /// A server that has fallen silent: the connection stays open until the reader or the server ends it.
+    static void KeepOpen(int client)
+    {
+        for (char c; recv(client, &c, 1, 0) > 0;) {
+        }
     }
 
     const Bytes m_contents;
     const Bytes m_backwards{m_contents.rbegin(), m_contents.rend()};
     const Behaviour m_behaviour;
-    const int m_listener = socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
-    std::vector<std::pair<int, std::jthread>> m_clients;
-    std::thread m_acceptor;
+    const ScriptedServer m_server{[this](int client, const QByteArray& request) { Answer(client, request); }};
 };
 
 class HttpReader : public StockGraph {
@@ -93,7 +71,7 @@ protected:
 
     ComPtr<IAsyncReader> Open(const Server& server)
     {
-        const auto source = graph->AddSourceFilter(server.url, "Source");
+        const auto source = graph->AddSourceFilter(server.Url(), "Source");
         return source ? ComQuery<IAsyncReader>((*source)->EnumPins()[0]) : nullptr;
     }
 
@@ -107,7 +85,7 @@ TEST_F(HttpReader, PlaysAndSeeksWhateverTheServerOffers)
         const Server server(film, behaviour);
         graph = MakeCom<CFilterGraph>();
         const auto pictures = Add<CCaptureSink>(kI420);
-        ASSERT_EQ(graph->RenderFile(server.url), S_OK);
+        ASSERT_EQ(graph->RenderFile(server.Url()), S_OK);
         ASSERT_EQ(PlayToEnd(*graph), S_OK);
         EXPECT_EQ(pictures->Count(), 100u);
         Seeking()->SeekTo(60 * kFrameTime);
@@ -129,7 +107,7 @@ TEST_F(HttpReader, PlaysTheBeginningOfAStalledDownloadAndCanBeStopped)
 {
     const Server server(film, {.mostBytes = film.size() * 3 / 4});
     const auto pictures = Add<CCaptureSink>(kI420);
-    ASSERT_EQ(graph->RenderFile(server.url), S_OK);
+    ASSERT_EQ(graph->RenderFile(server.Url()), S_OK);
     Control()->Pause();
     EXPECT_TRUE(WaitUntil([&] { return pictures->Count() > 25; }));
     EXPECT_EQ(Control()->Stop(), S_OK);
@@ -137,7 +115,7 @@ TEST_F(HttpReader, PlaysTheBeginningOfAStalledDownloadAndCanBeStopped)
 
 TEST_F(HttpReader, FailuresAndAbortsEndTheWait)
 {
-    EXPECT_EQ(graph->AddSourceFilter(Server({}, {.status = "404 Not Found"}).url, "Source").Code(), VFW_E_NOT_FOUND);
+    EXPECT_EQ(graph->AddSourceFilter(Server({}, {.status = "404 Not Found"}).Url(), "Source").Code(), VFW_E_NOT_FOUND);
 
     const Server cutShort(film, {.mostBytes = 500, .hangsUp = true});
     EXPECT_TRUE(Failed(Open(cutShort)->SyncRead(0, buffer)));
@@ -155,12 +133,12 @@ TEST_F(HttpReader, LoadingTheAddressAgainAsksTheServerAnew)
     const auto reader = Open(server);
     ASSERT_EQ(reader->SyncRead(0, buffer), S_OK);
     const auto source = ComQuery<IFileSourceFilter>(graph->FindFilterByName("Source"));
-    ASSERT_EQ(source->Load(server.url, nullptr), S_OK);
-    EXPECT_EQ(server.requests, 2);
+    ASSERT_EQ(source->Load(server.Url(), nullptr), S_OK);
+    EXPECT_EQ(server.Requests(), 2);
     Bytes end(600);
     ASSERT_EQ(reader->SyncRead(std::ssize(film) - 600, end), S_OK);
     EXPECT_TRUE(std::equal(film.end() - 600, film.end(), end.begin()));
-    EXPECT_EQ(source->Load(server.url + "?another", nullptr), E_UNEXPECTED) << "a reader keeps its address";
+    EXPECT_EQ(source->Load(server.Url() + "?another", nullptr), E_UNEXPECTED) << "a reader keeps its address";
 
     // A stream that states no length starts afresh: what it sends now is what is read.
     const Server live(film, {.statesLength = false, .changes = true});
@@ -168,7 +146,7 @@ TEST_F(HttpReader, LoadingTheAddressAgainAsksTheServerAnew)
     const auto liveReader = Open(live);
     ASSERT_EQ(liveReader->SyncRead(0, buffer), S_OK);
     ASSERT_TRUE(std::equal(film.begin(), film.begin() + 1000, buffer.begin()));
-    ASSERT_EQ(ComQuery<IFileSourceFilter>(graph->FindFilterByName("Source"))->Load(live.url, nullptr), S_OK);
+    ASSERT_EQ(ComQuery<IFileSourceFilter>(graph->FindFilterByName("Source"))->Load(live.Url(), nullptr), S_OK);
     ASSERT_EQ(liveReader->SyncRead(0, buffer), S_OK);
     EXPECT_TRUE(std::equal(film.rbegin(), film.rbegin() + 1000, buffer.begin()));
 }
@@ -179,9 +157,9 @@ TEST_F(HttpReader, WhatHasArrivedPlaysWhileASecondLoadStallsAndTheLoadCanBeAbort
     const auto reader = Open(server);
     ASSERT_EQ(reader->SyncRead(std::ssize(film) - 600, buffer), S_FALSE) << "all of it has arrived";
     const auto filter = graph->FindFilterByName("Source");
-    auto loading =
-        std::async(std::launch::async, [&] { return ComQuery<IFileSourceFilter>(filter)->Load(server.url, nullptr); });
-    ASSERT_TRUE(WaitUntil([&] { return server.requests == 2; }));
+    auto loading = std::async(std::launch::async,
+                              [&] { return ComQuery<IFileSourceFilter>(filter)->Load(server.Url(), nullptr); });
+    ASSERT_TRUE(WaitUntil([&] { return server.Requests() == 2; }));
     // Neither the filter's state nor its bytes wait for the server.
     EXPECT_EQ(Control()->Stop(), S_OK);
     ASSERT_EQ(reader->SyncRead(0, buffer), S_OK);

@@ -6,6 +6,7 @@
 #include "platform/graph/MemAllocator.h"
 #include "platform/graph/PropertyPages.h"
 #include "platform/stock/MediaObjectFilter.h"
+#include "support/OffscreenApplication.h"
 #include "support/ScriptedSource.h"
 #include "support/Sound.h"
 
@@ -163,9 +164,7 @@ TEST_P(Plugin, RemovesTheVoiceInAGraphAndFollowsANewType)
 
 TEST_P(Plugin, StoresOnlyAScaleFactorInRange)
 {
-    qputenv("QT_QPA_PLATFORM", "offscreen");
-    int argc = 0;
-    const QApplication application(argc, nullptr);
+    const OwnOffscreenApplication<QApplication> application;
     QWidget sheet;
     const auto registration = FindClass(ComQuery<ISpecifyPropertyPages>(&Object())->GetPages().at(0));
     ASSERT_TRUE(registration);

@@ -3,6 +3,7 @@
 #include "subtitles/text/readers/EmbeddedFonts.h"
 #include "support/Fixtures.h"
 #include "support/Mutate.h"
+#include "support/OffscreenApplication.h"
 
 #include <QFontDatabase>
 #include <QGuiApplication>
@@ -129,9 +130,7 @@ TEST_F(SubtitleReading, UnknownStylesAreReportedOnceUntilTheUserCancels)
 
 TEST_F(SubtitleReading, EmbeddedFontsAreInstalledAndEndAtTheNextSection)
 {
-    qputenv("QT_QPA_PLATFORM", "offscreen");
-    int argc = 0;
-    const QGuiApplication application(argc, nullptr);
+    const OwnOffscreenApplication<QGuiApplication> application;
 
     const Bytes font = FileContents("/usr/share/fonts/truetype/liberation/LiberationMono-Regular.ttf");
     const std::string encoded = EncodeFont(font);

@@ -384,6 +384,10 @@ TEST(VobSubStream, PacketsTheirTimesAndPositions)
     // A position that the list no longer holds names nothing.
     stream.Add(150'000'000, 160'000'000, Packet(0, 0, 10, 10));
     EXPECT_EQ(stream.GetStart(first, 25), 100'000'000);
+    // The later one took the place of the one at 20 s, and is the last.
+    const SubPosition next = stream.GetNextPosition(first);
+    EXPECT_EQ(stream.GetStart(next, 25), 150'000'000);
+    EXPECT_EQ(stream.GetNextPosition(next), kNoSubPosition);
     stream.RemoveAll();
     EXPECT_EQ(stream.GetStart(first, 25), 0);
     EXPECT_EQ(stream.GetNextPosition(first), kNoSubPosition);

@@ -102,7 +102,6 @@ public:
     void SelectCameraEffect(int index);
     /// Draws the watermark text anew and hands it to the preview.
     void ApplyWatermark();
-    const QFont& WatermarkFontFace() const { return m_font; }
     bool EffectLoopRuns() const { return m_loopTimer != 0; }
 
 protected:

@@ -411,12 +411,6 @@ void CConvertDlg::Refresh(QTreeWidgetItem& row)
     row.setToolTip(0, tip);
 }
 
-void CConvertDlg::RefreshFolderOf(QTreeWidgetItem& row)
-{
-    if (QTreeWidgetItem* folder = row.parent())
-        Refresh(*folder);
-}
-
 QTreeWidgetItem* CConvertDlg::AddLeaf(QTreeWidgetItem& folder, std::unique_ptr<ConvertTreeItem> item)
 {
     ConvertTreeItem* parent = ItemOf(&folder);

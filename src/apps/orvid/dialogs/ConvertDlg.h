@@ -67,7 +67,6 @@ private:
     void Refresh(QTreeWidgetItem& item);
     void RemoveTreeItem(QTreeWidgetItem* item);
     void RemoveChildItems(QTreeWidgetItem& item);
-    void RefreshFolderOf(QTreeWidgetItem& item);
     QTreeWidgetItem* AddLeaf(QTreeWidgetItem& folder, std::unique_ptr<ConvertTreeItem> item);
 
     void OnContextMenu(const QPoint& at);

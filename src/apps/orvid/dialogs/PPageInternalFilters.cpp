@@ -125,11 +125,6 @@ QListWidget* FilterList(const UiString& group, QWidget* parent, QLayout* layout)
 
 } // namespace
 
-std::span<const InternalFilterRow> InternalFilterRows()
-{
-    return kRows;
-}
-
 CPPageInternalFilters::CPPageInternalFilters()
     : CPPageBase(kPageInternalFilters, {"Internal Filters", "内部滤镜", "內部濾鏡"})
 {

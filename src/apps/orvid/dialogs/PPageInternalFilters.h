@@ -3,7 +3,6 @@
 #include "apps/orvid/dialogs/PPageSheet.h"
 
 #include <cstdint>
-#include <span>
 
 class QListWidget;
 class QListWidgetItem;
@@ -21,9 +20,6 @@ struct InternalFilterRow {
     const char* tooltip; ///< The filter's version and a note; null for none.
     InternalFilterPages pages;
 };
-
-/// The rows of the page, in the order they are shown.
-std::span<const InternalFilterRow> InternalFilterRows();
 
 /// The player's own source filters and decoders, each with a check box; unchecking one lets the graph builder take
 /// another filter instead. Rows in bold open their filter's property pages when double-clicked.

@@ -35,7 +35,6 @@ public:
     QPushButton& UpButton() const { return *m_up; }
     QPushButton& DownButton() const { return *m_down; }
     QPushButton& SetButton() const { return *m_set; }
-    QPushButton& SaveButton() const { return *m_save; }
 
     void OnNew();
     void OnDelete();

@@ -115,11 +115,6 @@ CSaveDlg::~CSaveDlg()
     }
 }
 
-QString CSaveDlg::ReportText() const
-{
-    return m_report->text();
-}
-
 void CSaveDlg::showEvent(QShowEvent* event)
 {
     QDialog::showEvent(event);

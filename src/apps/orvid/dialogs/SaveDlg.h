@@ -49,8 +49,6 @@ public:
     CSaveDlg(const QString& source, const QString& destination, QWidget* parent);
     ~CSaveDlg() override;
 
-    QString ReportText() const;
-
 protected:
     void showEvent(QShowEvent* event) override;
     void reject() override;

@@ -749,7 +749,6 @@ public:
     /// Keeps the mixer's limits of the four colour properties where the application holds them.
     void FetchColorControlRanges(IVMRMixerControl9& mixer);
     CPlayerShaderEditorBar* ShaderEditorBar() const { return m_shaderEditorBar; }
-    const QStringList& ActiveShaders() const { return m_shaderLabels; }
     CVideoOSD& Osd() const { return *m_OSD; }
 
 private:

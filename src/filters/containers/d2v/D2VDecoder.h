@@ -31,9 +31,6 @@ public:
     /// Writes output frame `n` as YUY2, rows `pitch` bytes apart. False once the stream has run dry.
     bool GetFrame(uint32_t n, uint8_t* to, ptrdiff_t pitch);
 
-    /// Which transform the blocks go through, for comparing them.
-    void SetIdct(Idct idct) { m_idct = idct; }
-
 private:
     struct Store;
     struct SequenceState;

@@ -1,6 +1,7 @@
 #include "filters/containers/d2v/D2VSource.h"
 
 #include "platform/graph/MediaGuids.h"
+#include "util/MediaTypes.h"
 
 #include <QFileInfo>
 
@@ -12,15 +13,6 @@ constexpr int64_t kRateUnits = 10'000'000'000;
 constexpr int64_t kProjectLimit = int64_t(256) << 20;
 /// Lateness beyond this is not made up by skipping.
 constexpr REFERENCE_TIME kMaxSkippedLateness = 100'000'000;
-
-const BITMAPINFOHEADER* BitmapOf(const CMediaType& type)
-{
-    if (const auto* info = type.Format<VIDEOINFOHEADER>())
-        return &info->bmiHeader;
-    if (const auto* info = type.Format<VIDEOINFOHEADER2>())
-        return &info->bmiHeader;
-    return nullptr;
-}
 
 } // namespace
 
@@ -98,7 +90,7 @@ HRESULT CD2VStream::SetMediaType(const CMediaType& type)
 
 AllocatorProperties CD2VStream::DecideBufferSize()
 {
-    const BITMAPINFOHEADER* bitmap = BitmapOf(CurrentMediaType());
+    const BITMAPINFOHEADER* bitmap = PictureBitmapHeader(CurrentMediaType());
     if (!bitmap || bitmap->biWidth <= 0)
         return {};
     return {.bufferCount = 1,
@@ -122,7 +114,7 @@ HRESULT CD2VStream::FillFrame(IMediaSample& sample, int64_t index, MutableByteSp
         return S_FALSE;
     if (const std::optional<CMediaType>& changed = sample.Properties().mediaType)
         SetMediaType(*changed);
-    const BITMAPINFOHEADER* bitmap = BitmapOf(CurrentMediaType());
+    const BITMAPINFOHEADER* bitmap = PictureBitmapHeader(CurrentMediaType());
     if (!bitmap || bitmap->biWidth <= 0 || bitmap->biBitCount == 0 || index < 0 || index > UINT32_MAX)
         return S_FALSE;
     const ptrdiff_t sourceRow = ptrdiff_t(m_decoder->OutputRowBytes());

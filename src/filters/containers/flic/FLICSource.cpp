@@ -1,22 +1,13 @@
 #include "filters/containers/flic/FLICSource.h"
 
 #include "platform/graph/MediaGuids.h"
+#include "util/MediaTypes.h"
 
 using namespace flic;
 
 namespace {
 
 constexpr int kOutputBits = 32;
-
-/// The bitmap of a video-info type, of either kind.
-const BITMAPINFOHEADER* BitmapOf(const CMediaType& type)
-{
-    if (const auto* info = type.Format<VIDEOINFOHEADER>())
-        return &info->bmiHeader;
-    if (const auto* info = type.Format<VIDEOINFOHEADER2>())
-        return &info->bmiHeader;
-    return nullptr;
-}
 
 } // namespace
 
@@ -65,7 +56,7 @@ std::vector<CMediaType> CFLICStream::EnumMediaTypes()
 
 HRESULT CFLICStream::CheckMediaType(const CMediaType& type)
 {
-    const BITMAPINFOHEADER* bitmap = BitmapOf(type);
+    const BITMAPINFOHEADER* bitmap = PictureBitmapHeader(type);
     const bool fits = bitmap && bitmap->biBitCount == kOutputBits && bitmap->biWidth > 0 && bitmap->biHeight != 0;
     return type.majortype == MEDIATYPE_Video && type.subtype == MEDIASUBTYPE_RGB32 && fits ? S_OK : E_INVALIDARG;
 }
@@ -75,7 +66,7 @@ AllocatorProperties CFLICStream::DecideBufferSize()
     std::lock_guard lock(m_lock);
     size_t size = m_header ? size_t(m_header->width) * size_t(m_header->height) * kOutputBits / 8 : 0;
     // The connected type's rows may be wider than the picture's.
-    if (const BITMAPINFOHEADER* bitmap = BitmapOf(CurrentMediaType()); bitmap && bitmap->biWidth > 0)
+    if (const BITMAPINFOHEADER* bitmap = PictureBitmapHeader(CurrentMediaType()); bitmap && bitmap->biWidth > 0)
         size = std::max(size, size_t(bitmap->biWidth) * kOutputBits / 8 * size_t(std::abs(int64_t(bitmap->biHeight))));
     return {.bufferCount = 1, .bufferSize = size};
 }
@@ -99,7 +90,7 @@ void CFLICStream::DecodeUpTo(int64_t target)
 
 HRESULT CFLICStream::WritePicture(const CMediaType& type, MutableByteSpan data, size_t& length) const
 {
-    const BITMAPINFOHEADER* bitmap = BitmapOf(type);
+    const BITMAPINFOHEADER* bitmap = PictureBitmapHeader(type);
     if (!bitmap || bitmap->biBitCount != kOutputBits || bitmap->biWidth <= 0)
         return S_FALSE;
     const int64_t pitch = int64_t(bitmap->biWidth) * kOutputBits / 8;

@@ -52,12 +52,6 @@ uint32_t ChannelMask(int channels)
 
 CRealAudioDecoder::CRealAudioDecoder() : CTransformFilter(kClsid) {}
 
-std::vector<GUID> CRealAudioDecoder::RealSubtypes()
-{
-    return {Subtype("14_4"), Subtype("28_8"), Subtype("ATRC"), Subtype("COOK"),
-            Subtype("DNET"), Subtype("SIPR"), Subtype("RAAC"), Subtype("RACP")};
-}
-
 HRESULT CRealAudioDecoder::CheckInputType(const CMediaType& type)
 {
     if (type.majortype != MEDIATYPE_Audio || CodecOf(type.subtype) == AV_CODEC_ID_NONE || !type.Format<WAVEFORMATEX>())

@@ -12,8 +12,6 @@ public:
 
     CRealAudioDecoder();
 
-    /// The subtypes taken, besides the AAC subtype.
-    static std::vector<GUID> RealSubtypes();
     /// How many bytes of packets make a block whose frames are put back in order: the height of the interleaving
     /// times the size of each packet of it, which the header calls the frame size.
     static size_t BlockSize(const rm::RealAudioHeader& header);

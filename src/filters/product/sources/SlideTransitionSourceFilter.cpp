@@ -424,12 +424,6 @@ void CSlideTransitionSourceFilterPin::FixNextTransition(int id)
     m_fixedTransition = id;
 }
 
-float CSlideTransitionSourceFilterPin::MoveProgress() const
-{
-    std::lock_guard lock(m_lock);
-    return m_progress;
-}
-
 int CSlideTransitionSourceFilterPin::FrameCount() const
 {
     std::lock_guard lock(m_lock);

@@ -46,8 +46,6 @@ public:
 
     /// The next slide takes this transition, moving evenly, instead of drawing one: for developer tools.
     void FixNextTransition(int id);
-    /// What the next frames use, for tests.
-    float MoveProgress() const;
     int FrameCount() const;
 
 private:

@@ -150,8 +150,6 @@ public:
     /// The highlight of the current button, with the current program chain's palette.
     std::optional<DvdButtonArea> HighlightArea() const;
     const std::array<uint32_t, 16>& Clut() const { return m_clut; }
-    /// The start and end of the current unit of presentation, 90 kHz, as the packs stamp them.
-    std::optional<std::pair<int64_t, int64_t>> UnitTimes() const { return m_unitTimes; }
 
 private:
     DvdSession() = default;

@@ -1,6 +1,7 @@
 #include "apps/orvid/app/AppHelpers.h"
 #include "platform/base/Paths.h"
 #include "support/Fixtures.h"
+#include "support/OffscreenApplication.h"
 #include "support/Printers.h"
 #include "support/Process.h"
 
@@ -50,9 +51,7 @@ TEST(AppHelpers, KeyStoreDefaultValues)
 
 TEST(AppHelpers, FileTypesAndWidgets)
 {
-    qputenv("QT_QPA_PLATFORM", "offscreen");
-    int argumentCount = 0;
-    QApplication application(argumentCount, nullptr);
+    const OwnOffscreenApplication<QApplication> application;
     EXPECT_FALSE(LoadFileTypeName(""));
     EXPECT_FALSE(LoadFileTypeName("/x/file.nosuchtype"));
     EXPECT_TRUE(LoadFileTypeName("/x/Song.MP3").value_or("").contains("MP3", Qt::CaseInsensitive));

@@ -1,5 +1,6 @@
 #include "apps/orvid/app/RemoteControl.h"
 #include "settings/Settings.h"
+#include "support/Process.h"
 
 #include <QCoreApplication>
 #include <QTcpServer>
@@ -21,13 +22,6 @@ struct Remote {
         return sent;
     }
 };
-
-bool WaitFor(const std::function<bool()>& condition)
-{
-    for (int i = 0; i < 500 && !condition(); ++i)
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
-    return condition();
-}
 
 } // namespace
 
@@ -86,9 +80,9 @@ TEST(RemoteControl, ConnectsToTheDaemon)
     client.SetWnd([&](Command command) { sent.push_back(command); });
     client.Connect(address);
     EXPECT_EQ(client.GetState(), CRemoteCtrlClient::State::Connecting);
-    ASSERT_TRUE(WaitFor([&] { return daemon.hasPendingConnections(); }));
+    ASSERT_TRUE(Pump([&] { return daemon.hasPendingConnections(); }));
     QTcpSocket* connection = daemon.nextPendingConnection();
-    ASSERT_TRUE(WaitFor([&] { return client.GetState() == CRemoteCtrlClient::State::Connected; }));
+    ASSERT_TRUE(Pump([&] { return client.GetState() == CRemoteCtrlClient::State::Connected; }));
 
     client.Connect(address);
     EXPECT_FALSE(daemon.waitForNewConnection(100));
@@ -97,11 +91,11 @@ TEST(RemoteControl, ConnectsToTheDaemon)
     for (int i = 0; i < 20; ++i)
         QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
     connection->write("/Pause rc\n");
-    ASSERT_TRUE(WaitFor([&] { return !sent.empty(); }));
+    ASSERT_TRUE(Pump([&] { return !sent.empty(); }));
     EXPECT_EQ(sent, std::vector{Command::PlayPause});
 
     connection->close();
-    ASSERT_TRUE(WaitFor([&] { return client.GetState() == CRemoteCtrlClient::State::Disconnected; }));
+    ASSERT_TRUE(Pump([&] { return client.GetState() == CRemoteCtrlClient::State::Disconnected; }));
     client.Connect("no colon");
     EXPECT_EQ(client.GetState(), CRemoteCtrlClient::State::Disconnected);
 }

@@ -55,6 +55,16 @@ using namespace std::chrono_literals;
 
 namespace {
 
+/// The display name of the sound server's default input, as the device list gives it; empty when there is none.
+QString DefaultSoundInput()
+{
+    RegisterAudioCaptureDevices();
+    for (const FilterRegistration& device : EnumCategory(CLSID_AudioInputDeviceCategory))
+        if (device.name == "default")
+            return device.DisplayName();
+    return {};
+}
+
 /// A capture card with a tuner input, which notes the standard it is given.
 class CTunerCard final : public CUnknown, public IAMCrossbar, public IAMTVTuner {
 public:
@@ -609,11 +619,7 @@ class CameraWithSound : public WithMicrophone, public CameraWindow {};
 
 TEST_F(CameraWithSound, ACameraWithTheSoundInputRecordsTheToneBesideItsPicturesInEachKind)
 {
-    RegisterAudioCaptureDevices();
-    QString sound;
-    for (const FilterRegistration& device : EnumCategory(CLSID_AudioInputDeviceCategory))
-        if (device.name == "default")
-            sound = device.DisplayName();
+    const QString sound = DefaultSoundInput();
     ASSERT_FALSE(sound.isEmpty());
     // A message box would wait for ever: each is closed, and said.
     QStringList told;
@@ -729,11 +735,7 @@ QStringList CutTexts(const QWidget& root)
 // The sound formats read as the capture settings name them, "44100KHz" among them, whole in every language.
 TEST_P(CaptureBarInEachLanguage, ShowsEachTextWhole)
 {
-    RegisterAudioCaptureDevices();
-    QString sound;
-    for (const FilterRegistration& device : EnumCategory(CLSID_AudioInputDeviceCategory))
-        if (device.name == "default")
-            sound = device.DisplayName();
+    const QString sound = DefaultSoundInput();
     ASSERT_FALSE(sound.isEmpty());
     auto request = std::make_unique<OpenDeviceData>();
     request->displayNames = {Camera(0, Stream422(), "Desk Camera"), sound};

@@ -1,4 +1,5 @@
 #include "apps/orvid/dialogs/ConvertEditors.h"
+#include "support/OffscreenApplication.h"
 
 #include <QApplication>
 #include <QComboBox>
@@ -36,12 +37,7 @@ private:
 /// The editors on Qt's offscreen screen.
 class ConvertEditors : public testing::Test {
 protected:
-    const bool offscreen = qputenv("QT_QPA_PLATFORM", "offscreen");
-    const bool noBus = qputenv("DBUS_SESSION_BUS_ADDRESS", "disabled:");
-    int argc = 1;
-    char name[8] = "Melodra";
-    char* argv[2] = {name, nullptr};
-    QApplication application{argc, argv};
+    OwnOffscreenApplication<QApplication> application{"Melodra"};
 };
 
 } // namespace

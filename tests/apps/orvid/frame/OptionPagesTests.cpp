@@ -20,6 +20,7 @@
 #include "platform/graph/MediaGuids.h"
 #include "settings/Persistence.h"
 #include "settings/Settings.h"
+#include "support/OffscreenApplication.h"
 #include "support/Printers.h"
 
 #include <QApplication>
@@ -48,12 +49,7 @@ namespace {
 /// The pages on Qt's offscreen screen, without a main window.
 class OptionPages : public testing::Test {
 protected:
-    const bool offscreen = qputenv("QT_QPA_PLATFORM", "offscreen");
-    const bool noBus = qputenv("DBUS_SESSION_BUS_ADDRESS", "disabled:");
-    int argc = 1;
-    char name[8] = "Melodra";
-    char* argv[2] = {name, nullptr};
-    QApplication application{argc, argv};
+    OwnOffscreenApplication<QApplication> application{"Melodra"};
     AppSettings kept = CurrentSettings();
     ~OptionPages() override { CurrentSettings() = kept; }
 };

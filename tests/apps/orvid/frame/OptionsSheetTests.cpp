@@ -5,6 +5,7 @@
 #include "apps/orvid/dialogs/PPageGeneral.h"
 #include "settings/Persistence.h"
 #include "settings/Settings.h"
+#include "support/OffscreenApplication.h"
 
 #include <QApplication>
 #include <QDialogButtonBox>
@@ -65,12 +66,7 @@ TEST(KeyNames, TheShortcutOfACommandComesFromTheLiveTable)
 /// The sheet and its pages on Qt's offscreen screen.
 class OptionsSheet : public testing::Test {
 protected:
-    const bool offscreen = qputenv("QT_QPA_PLATFORM", "offscreen");
-    const bool noBus = qputenv("DBUS_SESSION_BUS_ADDRESS", "disabled:");
-    int argc = 1;
-    char name[8] = "Melodra";
-    char* argv[2] = {name, nullptr};
-    QApplication application{argc, argv};
+    OwnOffscreenApplication<QApplication> application{"Melodra"};
 };
 
 /// A sheet with the pages that need no main window, in the program's order.

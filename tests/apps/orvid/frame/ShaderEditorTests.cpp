@@ -3,6 +3,7 @@
 #include "apps/orvid/dialogs/ShaderCombineDlg.h"
 #include "apps/orvid/dialogs/ShaderEditorDlg.h"
 #include "settings/Settings.h"
+#include "support/OffscreenApplication.h"
 
 #include <QApplication>
 #include <QComboBox>
@@ -39,11 +40,7 @@ protected:
         QTest::keyClick(&editor.LabelBox(), Qt::Key_Return);
     }
 
-    const bool offscreen = qputenv("QT_QPA_PLATFORM", "offscreen");
-    int argc = 1;
-    char name[6] = "tests";
-    char* argv[2] = {name, nullptr};
-    QApplication application{argc, argv};
+    OwnOffscreenApplication<QApplication> application;
     const bool stored = [] {
         CurrentSettings().Shaders = {{"Sepia", "ps_2_0", "float4 main() : COLOR { return 0.5; }"}};
         return true;
@@ -162,11 +159,7 @@ TEST_F(ShaderEditorTest, TheCombinerOrdersTheLabelsAndStoresThem)
 
 TEST(LineNumberEdit, NumbersTheVisibleLinesUpToTheMaximum)
 {
-    qputenv("QT_QPA_PLATFORM", "offscreen");
-    int argc = 1;
-    char name[6] = "tests";
-    char* argv[2] = {name, nullptr};
-    QApplication application{argc, argv};
+    const OwnOffscreenApplication<QApplication> application;
     CLineNumberEdit edit;
     edit.resize(300, 200);
     edit.show();

@@ -1,5 +1,6 @@
 #include "apps/orvid/frame/VideoOSD.h"
 #include "settings/Settings.h"
+#include "support/OffscreenApplication.h"
 
 #include <QApplication>
 #include <QElapsedTimer>
@@ -78,11 +79,7 @@ protected:
         return done();
     }
 
-    const bool offscreen = qputenv("QT_QPA_PLATFORM", "offscreen");
-    int argc = 1;
-    char name[6] = "tests";
-    char* argv[2] = {name, nullptr};
-    QApplication application{argc, argv};
+    OwnOffscreenApplication<QApplication> application;
     QWidget window;
     ComPtr<FakeMixer> mixer = MakeCom<FakeMixer>();
     CVideoOSD osd;

@@ -13,6 +13,7 @@
 #include <gmock/gmock.h>
 
 #include <thread>
+#include <tuple>
 
 namespace {
 
@@ -35,22 +36,36 @@ private:
     }
 };
 
+/// A reader of `path` (a file or an address), the drive-through and a counting writer behind it, connected.
+struct DriveThruGraph {
+    DriveThruGraph(const CLSID& readerClass, const QString& path)
+    {
+        RegisterStockFilters();
+        reader = *CreateFilter(readerClass);
+        loaded = ComQuery<IFileSourceFilter>(reader)->Load(path, nullptr);
+        graph->AddFilter(*reader, "Reader");
+        graph->AddFilter(*driveThru, "StreamDriveThru");
+        graph->AddFilter(*writer, "Writer");
+        connected = Succeeded(graph->ConnectDirect(*reader->EnumPins()[0], *driveThru->Pins()[0], nullptr)) &&
+                    Succeeded(graph->ConnectDirect(*driveThru->Pins()[1], *writer->Pins()[0], nullptr));
+    }
+
+    const ComPtr<CFilterGraph> graph = MakeCom<CFilterGraph>();
+    ComPtr<IBaseFilter> reader;
+    const ComPtr<CStreamDriveThruFilter> driveThru = MakeCom<CStreamDriveThruFilter>();
+    const ComPtr<CountingWriter> writer = MakeCom<CountingWriter>();
+    HRESULT loaded = E_FAIL;
+    bool connected = false;
+};
+
 } // namespace
 
 TEST(StreamDriveThru, CopiesInBlocksOf128KiBAndCopiesAgainFromTheStartOnEachRun)
 {
-    RegisterStockFilters();
-    const QString source = ScratchFile("drive-thru.bin", Bytes(300'000, 7));
-    const auto graph = MakeCom<CFilterGraph>();
-    const auto reader = *CreateFilter(CLSID_AsyncReader);
-    ASSERT_EQ(ComQuery<IFileSourceFilter>(reader)->Load(source, nullptr), S_OK);
-    const auto driveThru = MakeCom<CStreamDriveThruFilter>();
-    const auto writer = MakeCom<CountingWriter>();
-    graph->AddFilter(*reader, "Reader");
-    graph->AddFilter(*driveThru, "StreamDriveThru");
-    graph->AddFilter(*writer, "Writer");
-    ASSERT_EQ(graph->ConnectDirect(*reader->EnumPins()[0], *driveThru->Pins()[0], nullptr), S_OK);
-    ASSERT_EQ(graph->ConnectDirect(*driveThru->Pins()[1], *writer->Pins()[0], nullptr), S_OK);
+    const DriveThruGraph copy(CLSID_AsyncReader, ScratchFile("drive-thru.bin", Bytes(300'000, 7)));
+    ASSERT_EQ(copy.loaded, S_OK);
+    ASSERT_TRUE(copy.connected);
+    const auto& [graph, driveThru, writer] = std::tie(copy.graph, copy.driveThru, copy.writer);
     EXPECT_EQ(driveThru->GetDuration().ValueOr(0), 300'000);
 
     for (int run = 0; run < 2; ++run) {
@@ -76,7 +91,6 @@ TEST(StreamDriveThru, RefusesPinsWithoutTheirInterfaces)
 
 TEST(StreamDriveThru, AStopSetsFreeACopyThatWaitsForADownload)
 {
-    RegisterStockFilters();
     // Half of the promised bytes, then nothing for 5 s or until the test is over.
     std::atomic<bool> over = false;
     const ScriptedServer server([&](int client, const QByteArray&) {
@@ -84,16 +98,10 @@ TEST(StreamDriveThru, AStopSetsFreeACopyThatWaitsForADownload)
         for (int i = 0; i < 500 && !over; ++i)
             std::this_thread::sleep_for(std::chrono::milliseconds(10));
     });
-    const auto graph = MakeCom<CFilterGraph>();
-    const auto reader = *CreateFilter(CLSID_URLReader);
-    ASSERT_EQ(ComQuery<IFileSourceFilter>(reader)->Load(server.Url("/stalled.bin"), nullptr), S_OK);
-    const auto driveThru = MakeCom<CStreamDriveThruFilter>();
-    const auto writer = MakeCom<CountingWriter>();
-    graph->AddFilter(*reader, "Reader");
-    graph->AddFilter(*driveThru, "StreamDriveThru");
-    graph->AddFilter(*writer, "Writer");
-    ASSERT_EQ(graph->ConnectDirect(*reader->EnumPins()[0], *driveThru->Pins()[0], nullptr), S_OK);
-    ASSERT_EQ(graph->ConnectDirect(*driveThru->Pins()[1], *writer->Pins()[0], nullptr), S_OK);
+    const DriveThruGraph copy(CLSID_URLReader, server.Url("/stalled.bin"));
+    ASSERT_EQ(copy.loaded, S_OK);
+    ASSERT_TRUE(copy.connected);
+    const auto& [graph, driveThru, writer] = std::tie(copy.graph, copy.driveThru, copy.writer);
 
     const auto control = ComQuery<IMediaControl>(graph);
     ASSERT_TRUE(Succeeded(control->Run()));

@@ -1,6 +1,7 @@
 #include "Decoding.h"
 #include "platform/base/KeyStore.h"
 #include "support/Demux.h"
+#include "support/OffscreenApplication.h"
 
 #include <QApplication>
 #include <QCheckBox>
@@ -75,9 +76,7 @@ struct Site : CUnknown, IPropertyPageSite {
 
 TEST(SettingsPage, ChangesTheFilterWhichStoresTheValues)
 {
-    qputenv("QT_QPA_PLATFORM", "offscreen");
-    int argc = 0;
-    const QApplication application(argc, nullptr);
+    const OwnOffscreenApplication<QApplication> application;
     {
         const auto untouched = MakeCom<CMpaDecFilter>();
         const auto decoder = MakeCom<CMpaDecFilter>();

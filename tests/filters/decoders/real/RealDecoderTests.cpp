@@ -9,6 +9,7 @@
 #include "support/Demux.h"
 #include "support/Fixtures.h"
 #include "support/Process.h"
+#include "support/RealMediaWriter.h"
 #include "support/Sound.h"
 
 #include <QtEndian>
@@ -16,17 +17,6 @@
 #include <gtest/gtest.h>
 
 namespace {
-
-Bytes Chunk(const char* id, ByteSpan body)
-{
-    Bytes chunk;
-    ByteWriter out(chunk);
-    out.Put(AsBytes(std::string_view(id, 4)));
-    out.U32BE(uint32_t(10 + body.size()));
-    out.U16BE(0);
-    out.Put(body);
-    return chunk;
-}
 
 struct Interleaving {
     const char* codec;
@@ -40,45 +30,26 @@ struct Interleaving {
 /// A version 5 header; ffmpeg wants the coded frame size to be twice the frame size over the height.
 Bytes AudioHeader(const Interleaving& shape)
 {
-    Bytes header;
-    ByteWriter out(header);
-    out.Put(AsBytes(std::string_view(".ra\xFD", 4)));
-    out.U16BE(5);
-    out.U16BE(0);
-    out.Put(AsBytes(std::string_view(".ra5", 4)));
-    out.U32BE(0);
-    out.U16BE(5);
-    out.U32BE(70);
-    out.U16BE(shape.flavour);
-    out.U32BE(2 * shape.frameSize / shape.height);
-    out.Put(Bytes(12, 0));
-    out.U16BE(shape.height);
-    out.U16BE(shape.frameSize);
-    out.U16BE(shape.subPacketSize);
-    out.U16BE(0);
-    out.Put(Bytes(6, 0));
-    out.U16BE(8000);
-    out.U16BE(0);
-    out.U16BE(16);
-    out.U16BE(1);
-    out.Put(AsBytes(std::string_view(shape.interleaver, 4)));
-    out.Put(AsBytes(std::string_view(shape.codec, 4)));
-    out.Put(Bytes(4, 0));
     // COOK's own data: mono, 256 samples a frame, 20 sub-bands.
-    const Bytes extra = std::string_view(shape.codec) == "cook" ? Bytes{1, 0, 0, 1, 1, 0, 0, 20} : Bytes(10, 0);
-    out.U32BE(uint32_t(extra.size()));
-    out.Put(extra);
-    return header;
+    const bool cook = std::string_view(shape.codec) == "cook";
+    return RealAudioHeader({.codec = shape.codec,
+                            .interleaver = shape.interleaver,
+                            .flavour = shape.flavour,
+                            .codedFrameSize = uint32_t(2 * shape.frameSize / shape.height),
+                            .height = shape.height,
+                            .frameSize = shape.frameSize,
+                            .subPacketSize = shape.subPacketSize,
+                            .codecData = cook ? Bytes{1, 0, 0, 1, 1, 0, 0, 20} : Bytes(10, 0)});
 }
 
 /// The file's header, its properties and one audio stream of `header`, whose third word (its largest packet) is
 /// `largestPacket`.
 Bytes AudioFileHead(const Bytes& header, uint32_t largestPacket)
 {
-    Bytes file = Chunk(".RMF", Bytes{0, 0, 0, 0, 0, 0, 0, 3});
+    Bytes file = RealChunk(".RMF", Bytes{0, 0, 0, 0, 0, 0, 0, 3});
     Bytes properties(40, 0);
     properties[37] = 1;
-    Append(file, Chunk("PROP", properties));
+    Append(file, RealChunk("PROP", properties));
     Bytes record;
     ByteWriter out(record);
     out.U16BE(0);
@@ -89,7 +60,7 @@ Bytes AudioFileHead(const Bytes& header, uint32_t largestPacket)
     out.Put(AsBytes(std::string_view("audio/x-pn-realaudio")));
     out.U32BE(uint32_t(header.size()));
     out.Put(header);
-    Append(file, Chunk("MDPR", record));
+    Append(file, RealChunk("MDPR", record));
     return file;
 }
 
@@ -116,9 +87,40 @@ Bytes AudioFile(const Interleaving& shape)
                 packets.U8(next++);
         }
     }
-    Append(file, Chunk("DATA", data));
+    Append(file, RealChunk("DATA", data));
     return file;
 }
+
+/// A RealMedia file's audio through the splitter and the decoder into a sound sink, without a clock.
+struct RealAudioGraph {
+    /// The types that the splitter offers for the file's stream; none when it does not load.
+    std::vector<CMediaType> Load(const QString& path)
+    {
+        graph->AddFilter(*source, "Source");
+        graph->AddFilter(*decoder, "Decoder");
+        graph->AddFilter(*sink, "Sink");
+        if (Failed(source->Load(path, nullptr)))
+            return {};
+        return Output().EnumMediaTypes();
+    }
+
+    /// Plays the stream through the decoder, which takes it as `type`.
+    HRESULT PlayAs(const CMediaType& type)
+    {
+        RETURN_IF_FAILED(graph->ConnectDirect(Output(), *PinsOf(*decoder, PinDirection::Input).front(), &type));
+        RETURN_IF_FAILED(graph->ConnectDirect(*PinsOf(*decoder, PinDirection::Output).front(),
+                                              *PinsOf(*sink, PinDirection::Input).front(), nullptr));
+        ComQuery<IMediaFilter>(graph)->SetSyncSource(nullptr);
+        return PlayToEnd(*graph);
+    }
+
+    IPin& Output() const { return *PinsOf(*source, PinDirection::Output).front(); }
+
+    const ComPtr<CFilterGraph> graph = MakeCom<CFilterGraph>();
+    const ComPtr<CRealMediaSourceFilter> source = MakeCom<CRealMediaSourceFilter>();
+    const ComPtr<CRealAudioDecoder> decoder = MakeCom<CRealAudioDecoder>();
+    const ComPtr<CSoundSink> sink = MakeCom<CSoundSink>();
+};
 
 } // namespace
 
@@ -242,25 +244,12 @@ TEST(RealAudioDecoder, DecodesDnetAsFfmpegDoes)
 {
     // The splitter offers AC-3 first; the stream's own type, taken here, has its words the other way round.
     const QString film = FfmpegFixture("dnet.rm", "-f lavfi -i sine=f=440:d=1:r=48000 -ac 2 -c:a ac3");
-    const auto graph = MakeCom<CFilterGraph>();
-    const auto source = MakeCom<CRealMediaSourceFilter>();
-    const auto decoder = MakeCom<CRealAudioDecoder>();
-    const auto sink = MakeCom<CSoundSink>();
-    graph->AddFilter(*source, "Source");
-    graph->AddFilter(*decoder, "Decoder");
-    graph->AddFilter(*sink, "Sink");
-    ASSERT_EQ(source->Load(film, nullptr), S_OK);
-    IPin& output = *PinsOf(*source, PinDirection::Output).front();
-    const std::vector<CMediaType> types = output.EnumMediaTypes();
+    RealAudioGraph playing;
+    const std::vector<CMediaType> types = playing.Load(film);
     ASSERT_EQ(types.size(), 2U);
     ASSERT_EQ(types[1].subtype, FourCCGuid(FourCC("DNET")));
-    ASSERT_EQ(graph->ConnectDirect(output, *PinsOf(*decoder, PinDirection::Input).front(), &types[1]), S_OK);
-    ASSERT_EQ(graph->ConnectDirect(*PinsOf(*decoder, PinDirection::Output).front(),
-                                   *PinsOf(*sink, PinDirection::Input).front(), nullptr),
-              S_OK);
-    ComQuery<IMediaFilter>(graph)->SetSyncSource(nullptr);
-    ASSERT_EQ(PlayToEnd(*graph), S_OK);
-    const Bytes ours = sink->Payload();
+    ASSERT_EQ(playing.PlayAs(types[1]), S_OK);
+    const Bytes ours = playing.sink->Payload();
     const QByteArray reference = FfmpegOutput("-i " + Quoted(film) + " -f s16le");
     EXPECT_EQ(ours.size(), size_t(reference.size()));
     EXPECT_NEAR(LeftAmplitudeAt(440, ours, 48000), LeftAmplitudeAt(440, AsBytes(reference), 48000), 0.001);
@@ -331,31 +320,18 @@ TEST(RealAudioDecoder, DecodesAacPacketsAsFfmpegDoesItsFrames)
     header[61] = 2; // channels
 
     Bytes file = AudioFileHead(header, 2000);
-    Append(file, Chunk("DATA", data));
+    Append(file, RealChunk("DATA", data));
     const QString path = ScratchFile("aac.rm", file);
 
     // Through the stream's own type, the second that the splitter offers.
-    const auto graph = MakeCom<CFilterGraph>();
-    const auto source = MakeCom<CRealMediaSourceFilter>();
-    const auto decoder = MakeCom<CRealAudioDecoder>();
-    const auto sink = MakeCom<CSoundSink>();
-    graph->AddFilter(*source, "Source");
-    graph->AddFilter(*decoder, "Decoder");
-    graph->AddFilter(*sink, "Sink");
-    ASSERT_EQ(source->Load(path, nullptr), S_OK);
-    IPin& output = *PinsOf(*source, PinDirection::Output).front();
-    const std::vector<CMediaType> types = output.EnumMediaTypes();
+    RealAudioGraph playing;
+    const std::vector<CMediaType> types = playing.Load(path);
     ASSERT_EQ(types.size(), 2U);
     EXPECT_EQ(types[0].subtype, MEDIASUBTYPE_AAC);
     EXPECT_EQ(ToBytes(types[0].BytesAfter<WAVEFORMATEX>()), config);
-    ASSERT_EQ(graph->ConnectDirect(output, *PinsOf(*decoder, PinDirection::Input).front(), &types[1]), S_OK);
-    ASSERT_EQ(graph->ConnectDirect(*PinsOf(*decoder, PinDirection::Output).front(),
-                                   *PinsOf(*sink, PinDirection::Input).front(), nullptr),
-              S_OK);
-    ComQuery<IMediaFilter>(graph)->SetSyncSource(nullptr);
-    ASSERT_EQ(PlayToEnd(*graph), S_OK);
-    const auto samples = sink->Samples();
+    ASSERT_EQ(playing.PlayAs(types[1]), S_OK);
+    const auto samples = playing.sink->Samples();
     ASSERT_EQ(samples.size(), frames.size());
     EXPECT_EQ(*samples[1].properties.start, 10'240'000'000 / 48000);
-    EXPECT_TRUE(sink->Payload() == ToBytes(AsBytes(FfmpegOutput("-i " + Quoted(adts) + " -f s16le"))));
+    EXPECT_TRUE(playing.sink->Payload() == ToBytes(AsBytes(FfmpegOutput("-i " + Quoted(adts) + " -f s16le"))));
 }

@@ -7,23 +7,13 @@
 #include "support/Demux.h"
 #include "support/Fixtures.h"
 #include "support/Printers.h"
+#include "support/RealMediaWriter.h"
 
 #include <gtest/gtest.h>
 
 #include <thread>
 
 namespace {
-
-Bytes Chunk(const char* id, ByteSpan body, uint16_t version = 0)
-{
-    Bytes chunk;
-    ByteWriter out(chunk);
-    out.Put(AsBytes(std::string_view(id, 4)));
-    out.U32BE(uint32_t(10 + body.size()));
-    out.U16BE(version);
-    out.Put(body);
-    return chunk;
-}
 
 Bytes Text(std::string_view text, int lengthBytes)
 {
@@ -44,7 +34,7 @@ Bytes Mdpr(uint16_t stream, std::string_view mime, ByteSpan typeSpecific, std::s
     out.Put(Text(mime, 1));
     out.U32BE(uint32_t(typeSpecific.size()));
     out.Put(typeSpecific);
-    return Chunk("MDPR", body);
+    return RealChunk("MDPR", body);
 }
 
 Bytes MediaPacket(uint16_t stream, uint32_t milliseconds, ByteSpan payload, bool key = true)
@@ -69,7 +59,7 @@ Bytes Data(const std::vector<Bytes>& packets)
     out.U32BE(0);
     for (const Bytes& packet : packets)
         out.Put(packet);
-    return Chunk("DATA", body);
+    return RealChunk("DATA", body);
 }
 
 Bytes Prop(uint32_t milliseconds)
@@ -80,7 +70,7 @@ Bytes Prop(uint32_t milliseconds)
         out.U32BE(i == 5 ? milliseconds : 0);
     out.U16BE(1);
     out.U16BE(0);
-    return Chunk("PROP", body);
+    return RealChunk("PROP", body);
 }
 
 Bytes Cont(std::string_view title, std::string_view author)
@@ -89,12 +79,12 @@ Bytes Cont(std::string_view title, std::string_view author)
     Append(body, Text(author, 2));
     Append(body, Text("", 2));
     Append(body, Text("", 2));
-    return Chunk("CONT", body);
+    return RealChunk("CONT", body);
 }
 
 Bytes File(std::initializer_list<Bytes> chunks)
 {
-    Bytes file = Chunk(".RMF", Bytes{0, 0, 0, 0, 0, 0, 0, 4});
+    Bytes file = RealChunk(".RMF", Bytes{0, 0, 0, 0, 0, 0, 0, 4});
     for (const Bytes& chunk : chunks)
         Append(file, chunk);
     return file;
@@ -118,36 +108,11 @@ Bytes VideoHeader(const char* codec, uint16_t width, uint16_t height)
     return header;
 }
 
-/// A version 5 RealAudio header, followed by the codec's data behind its length.
+/// A version 5 RealAudio header of that codec, rate and channels, followed by the codec's data behind its length.
 Bytes AudioHeader(const char* codec, uint16_t sampleRate, uint16_t channels, ByteSpan codecData = {})
 {
-    Bytes header;
-    ByteWriter out(header);
-    out.Put(AsBytes(std::string_view(".ra\xFD", 4)));
-    out.U16BE(5);
-    out.U16BE(0);
-    out.Put(AsBytes(std::string_view(".ra5", 4)));
-    out.U32BE(0);
-    out.U16BE(5);
-    out.U32BE(70);
-    out.U16BE(0);   // flavour
-    out.U32BE(100); // coded frame size
-    out.Put(Bytes(12, 0));
-    out.U16BE(2);   // sub-packet height
-    out.U16BE(100); // frame size
-    out.U16BE(50);  // sub-packet size
-    out.U16BE(0);
-    out.Put(Bytes(6, 0));
-    out.U16BE(sampleRate);
-    out.U16BE(0);
-    out.U16BE(16);
-    out.U16BE(channels);
-    out.Put(AsBytes(std::string_view("genr", 4)));
-    out.Put(AsBytes(std::string_view(codec, 4)));
-    out.Put(Bytes(4, 0));
-    out.U32BE(uint32_t(codecData.size()));
-    out.Put(codecData);
-    return header;
+    return RealAudioHeader(
+        {.codec = codec, .sampleRate = sampleRate, .channels = channels, .codecData = ToBytes(codecData)});
 }
 
 /// The keys and values of a "logical-fileinfo" stream.
@@ -388,8 +353,9 @@ TEST(RealMedia, ChaptersPropertiesAndTextStreams)
                                            "5\0"
                                            "a\0b\nc",
                                            13)));
-    const Bytes file = File({Prop(2000), Cont("Song", "Singer"), Mdpr(0, rm::kFileInfoMime, info),
-                             Mdpr(1, rm::kAudioMime, AudioHeader("cook", 44100, 2)), Chunk(".SUB", texts), Data({})});
+    const Bytes file =
+        File({Prop(2000), Cont("Song", "Singer"), Mdpr(0, rm::kFileInfoMime, info),
+              Mdpr(1, rm::kAudioMime, AudioHeader("cook", 44100, 2)), RealChunk(".SUB", texts), Data({})});
     const auto source = Opened(file);
     ASSERT_EQ(source->GetChapterCount(), 2);
     EXPECT_EQ(source->GetChapter(0)->start, 100'000'000);
