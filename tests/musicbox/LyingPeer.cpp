@@ -1,5 +1,7 @@
 #include "LyingPeer.h"
 
+#include "LoopbackServer.h"
+
 #include <arpa/inet.h>
 #include <netinet/in.h>
 #include <poll.h>
@@ -85,17 +87,8 @@ std::vector<uint8_t> FullBitfield(int pieces)
 } // namespace
 
 LyingPeer::LyingPeer(const InfoHash& infoHash, int pieces, int lies)
-    : m_infoHash(infoHash), m_pieces(pieces), m_mostLies(lies)
+    : m_infoHash(infoHash), m_pieces(pieces), m_mostLies(lies), m_socket(ListenOnLoopback(m_port))
 {
-    m_socket = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
-    sockaddr_in address{};
-    address.sin_family = AF_INET;
-    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    socklen_t size = sizeof address;
-    if (::bind(m_socket, reinterpret_cast<sockaddr*>(&address), size) != 0 || ::listen(m_socket, 8) != 0 ||
-        ::getsockname(m_socket, reinterpret_cast<sockaddr*>(&address), &size) != 0)
-        throw std::runtime_error("The lying peer cannot listen");
-    m_port = ntohs(address.sin_port);
     m_acceptor = std::jthread([this](std::stop_token stop) { Accept(stop); });
 }
 

@@ -29,8 +29,9 @@ private:
     const InfoHash m_infoHash;
     const int m_pieces;
     const int m_mostLies;
-    int m_socket = -1;
+    /// Before the socket, which sets it.
     int m_port = 0;
+    int m_socket = -1;
     std::atomic<int> m_requests = 0;
     std::atomic<int> m_lies = 0;
     std::atomic<int> m_unanswered = 0;
