@@ -81,6 +81,11 @@ lt::settings_pack SessionSettings(const BtEngineOptions& options)
     // A web seed is the content service, often a song's only source: banned after one piece that fails its hash, it
     // would never be asked again, and the song would wait forever. The piece is fetched again instead.
     pack.set_bool(lt::settings_pack::ban_web_seeds, false);
+    // Peers that shared in a piece that failed its hash would be put on parole: each could then take only pieces that
+    // no other peer has a block of, and one that stops answering would keep its requests. With the web seed among
+    // them, the piece that they shared stays missing for good. The peer that sent the bad block is still found, and
+    // banned, once the piece passes.
+    pack.set_bool(lt::settings_pack::use_parole_mode, false);
     // A song plays while it downloads: the first pieces are the ones its player reads, never ones picked at random.
     pack.set_int(lt::settings_pack::initial_picker_threshold, 0);
     // The tracker says how often to ask again; a song that waits for a seeder that went away finds it when it is back.

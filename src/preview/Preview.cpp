@@ -84,6 +84,7 @@ private:
     void DrawOverlays(Frame frame, REFERENCE_TIME tick) override
     {
         const PreviewShowing showing = MeasureShowing(tick);
+        m_nextTick = tick + showing.period;
         const OverlayTiming::Times times = m_overlayTiming.DrawTimes(showing, m_windowDelay, SteadyTime());
         DrawKaraokeScenery(Product(), frame, times.drawn);
         // A change of the lyric line that the next tick's frame would show late is drawn between the ticks, over
@@ -104,7 +105,8 @@ private:
             return std::nullopt;
         const REFERENCE_TIME cost =
             m_changeCost >= 0 ? m_changeCost : std::max<REFERENCE_TIME>(m_overlayTiming.Rest(), 0);
-        return OverlayTiming::ChangeDrawnAt(m_lineChange->heardAt, cost, m_windowDelay);
+        return OverlayTiming::ChangeStartAt(OverlayTiming::ChangeDrawnAt(m_lineChange->heardAt, cost, m_windowDelay),
+                                            cost, m_nextTick, m_roadCost);
     }
 
     bool DrawBetweenTicks(Frame frame) override
@@ -159,7 +161,6 @@ private:
     REFERENCE_TIME TickAdjustment() override
     {
         constexpr int kShare = 16;
-        constexpr REFERENCE_TIME kLargestStep = kUnitsPerMillisecond;
         constexpr double kRateTolerance = 0.01;
         const auto mixing = g_mixing.Get();
         CMultiStreamWizard* wizard = mixing ? mixing->session.Wizard() : nullptr;
@@ -171,7 +172,8 @@ private:
         const double periods = double(film.frameDuration) / double(period);
         if (std::abs(periods - std::round(periods)) > kRateTolerance * periods)
             return 0;
-        return std::clamp<REFERENCE_TIME>(-(film.wait - period / 2) / kShare, -kLargestStep, kLargestStep);
+        return std::clamp<REFERENCE_TIME>(-(film.wait - period / 2) / kShare, -OverlayTiming::kLargestTickStep,
+                                          OverlayTiming::kLargestTickStep);
     }
 
     /// Each frame moves the smoothed cost by this share of the difference.
@@ -184,6 +186,8 @@ private:
     REFERENCE_TIME m_roadCost = -1;
     /// The window's delay, as the latest frame read it.
     REFERENCE_TIME m_windowDelay = 0;
+    /// The tick after the latest frame's, as it stood when that frame was drawn.
+    REFERENCE_TIME m_nextTick = 0;
     OverlayTiming m_overlayTiming;
     /// The latest tick's frame before its lyric line, the line's next change before the next tick, and where the
     /// film's subtitle lies.

@@ -45,6 +45,17 @@ void OverlayTiming::FrameOut(REFERENCE_TIME now)
     m_rest = m_rest < 0 ? rest : m_rest + (rest - m_rest) / kSmoothing;
 }
 
+REFERENCE_TIME OverlayTiming::ChangeStartAt(REFERENCE_TIME at, REFERENCE_TIME cost, REFERENCE_TIME nextTick,
+                                            REFERENCE_TIME road)
+{
+    // Drawn right before the tick, the change is seen early by how far its time lies past that; shown by the tick's
+    // frame, late by the rest of the road.
+    const REFERENCE_TIME beforeTick = nextTick - cost;
+    if (at < nextTick || at - beforeTick >= std::max<REFERENCE_TIME>(road, 0) / 2)
+        return at;
+    return beforeTick - kLargestTickStep;
+}
+
 void SetPreviewShowing(const PreviewShowing& showing)
 {
     SetPictureCadence({.tick = showing.tick, .period = showing.period, .delay = showing.delay});

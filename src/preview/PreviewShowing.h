@@ -55,6 +55,14 @@ public:
     {
         return heardAt - kLineLead - cost - window;
     }
+    /// The most that the preview moves a tick by, to follow a film.
+    static constexpr REFERENCE_TIME kLargestTickStep = kUnitsPerMillisecond;
+    /// When to start drawing the change whose `ChangeDrawnAt` is `at`, between the ticks, before `nextTick`; a time at
+    /// or after that tick leaves the change to the tick's frame, which reaches the screen `road` after the tick. A
+    /// change due after the tick is drawn right before it instead, and seen early, while that is the nearer to its
+    /// time: on a busy machine, with a long road, the tick's frame would show it late by most of the road.
+    static REFERENCE_TIME ChangeStartAt(REFERENCE_TIME at, REFERENCE_TIME cost, REFERENCE_TIME nextTick,
+                                        REFERENCE_TIME road);
     /// From the drawing of a frame's overlays to its going out; negative until measured.
     REFERENCE_TIME Rest() const { return m_rest; }
 

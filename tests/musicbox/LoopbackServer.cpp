@@ -102,17 +102,24 @@ QByteArray StatusText(int status)
 
 } // namespace
 
-LoopbackServer::LoopbackServer(Handler handler) : m_handler(std::move(handler))
+int ListenOnLoopback(int& port)
 {
-    m_socket = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    const int listening = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
     sockaddr_in address{};
     address.sin_family = AF_INET;
     address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
     socklen_t size = sizeof address;
-    if (::bind(m_socket, reinterpret_cast<sockaddr*>(&address), size) != 0 || ::listen(m_socket, 64) != 0 ||
-        ::getsockname(m_socket, reinterpret_cast<sockaddr*>(&address), &size) != 0)
-        throw std::runtime_error("The loopback server cannot listen");
-    m_port = ntohs(address.sin_port);
+    if (::bind(listening, reinterpret_cast<sockaddr*>(&address), size) != 0 || ::listen(listening, 64) != 0 ||
+        ::getsockname(listening, reinterpret_cast<sockaddr*>(&address), &size) != 0) {
+        ::close(listening);
+        throw std::runtime_error("Nothing can listen on the loopback address");
+    }
+    port = ntohs(address.sin_port);
+    return listening;
+}
+
+LoopbackServer::LoopbackServer(Handler handler) : m_handler(std::move(handler)), m_socket(ListenOnLoopback(m_port))
+{
     m_acceptor = std::jthread([this](std::stop_token stop) { Accept(stop); });
 }
 

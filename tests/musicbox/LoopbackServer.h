@@ -45,12 +45,16 @@ private:
     void Serve(int connection, std::stop_token stop);
 
     Handler m_handler;
-    int m_socket = -1;
+    /// Before the socket, which sets it.
     int m_port = 0;
+    int m_socket = -1;
     std::mutex m_lock;
     std::vector<std::jthread> m_connections;
     std::jthread m_acceptor;
 };
+
+/// A socket that listens on 127.0.0.1, at the free port that it sets; throws when none can.
+int ListenOnLoopback(int& port);
 
 /// A file served whole or by "Range: bytes=a-b", at `rate` bytes a second.
 HttpResponse ServeBytes(const HttpRequest& request, const QByteArray& contents, int rate = 0);

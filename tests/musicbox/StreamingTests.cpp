@@ -1,5 +1,6 @@
 #include "CatalogueFixtures.h"
 #include "LoopbackServer.h"
+#include "LyingPeer.h"
 #include "content/DataFiles.h"
 #include "content/ProductContext.h"
 #include "engine/FGManagerKinds.h"
@@ -134,11 +135,11 @@ protected:
 
     /// A torrent of the song, which names the loopback tracker for an outside seeder, and a record of it whose web
     /// seed is the server's.
-    SongRecord MakeSong()
+    SongRecord MakeSong(const QString& path = Song())
     {
         const QString tracker = GetParam() == Source::OutsideSeeder ? server.Url() + "/announce" : QString();
         const QString torrent = ScratchPath("song.torrent");
-        const std::optional<MadeTorrent> made = MakeTorrentFile(kPieceBytes, Song(), torrent, tracker.toStdString());
+        const std::optional<MadeTorrent> made = MakeTorrentFile(kPieceBytes, path, torrent, tracker.toStdString());
         EXPECT_TRUE(made);
         torrentPath = torrent;
         return TorrentSongRecord("Song", "Singer", made->infoHash, uint32_t(contents.size()));
@@ -270,7 +271,7 @@ protected:
         ComQuery<IMediaControl>(graph)->Stop();
     }
 
-    const QByteArray contents = ToByteArray(FileContents(Song()));
+    QByteArray contents = ToByteArray(FileContents(Song()));
     /// What the web seed sends until it has sent the damaged byte once; empty for the song itself.
     QByteArray damagedWebSeed;
     std::atomic<bool> corruptServed = false;
@@ -476,6 +477,39 @@ TEST_P(Streaming, ACorruptPieceNeverReachesTheReader)
         EXPECT_GT(seedRequests, 0);
 }
 
+/// An outside seeder that lies and then falls silent, beside the web seed.
+class LyingSeeder : public Streaming {};
+
+TEST_P(LyingSeeder, ThatFallsSilentLeavesTheSongToTheWebSeed)
+{
+    // A few pieces, so that the piece with the lie in it is among the last.
+    constexpr int kPieces = 2;
+    contents = QByteArray(kPieces * kPieceBytes - 1000, '\0');
+    for (qsizetype i = 0; i < contents.size(); ++i)
+        contents[i] = char(i * 7 + i / 251);
+    const SongRecord song = MakeSong(ScratchFile("few pieces/song.mp3", AsBytes(contents)));
+    LyingPeer liar(song->infoHash, kPieces, 1);
+    peerPort = liar.Port();
+    // The web seed waits until the liar has been asked, and then sends faster than the liar is found to be slow: the
+    // piece fails while a request in it is still with the liar.
+    seedRate = 100000;
+    serveSeed = true;
+    seedQuiet = true;
+    StartEngine(song);
+    EXPECT_TRUE(WaitUntil([&] { return liar.Requests() >= 2; }, 20s));
+    seedQuiet = false;
+
+    Bytes read(size_t(contents.size()));
+    const ComPtr<CBTAsyncFilter> reader = Reader(song);
+    auto done = std::async(std::launch::async, [&] { return PinOf(reader)->SyncRead(0, read); });
+    if (done.wait_for(30s) == std::future_status::timeout)
+        reader->CancelReads();
+    EXPECT_EQ(done.get(), S_OK) << "the download stopped at " << Percent(*song) << "% after " << liar.Lies()
+                                << " lies and " << liar.Unanswered() << " requests left unanswered";
+    EXPECT_TRUE(ToByteArray(read) == contents);
+    EXPECT_EQ(liar.Lies(), 1);
+}
+
 TEST_P(Streaming, ASeekIntoMissingDataWaitsAndGoesOn)
 {
     const SongRecord song = MakeSong();
@@ -607,6 +641,8 @@ TEST_P(Streaming, TheMusicPlayerPlaysATorrentsSongAndClosesWhileItWaits)
 INSTANTIATE_TEST_SUITE_P(, StreamStart, testing::Values(Source::WebSeedAlone),
                          [](const auto&) { return "WebSeedAlone"; });
 INSTANTIATE_TEST_SUITE_P(, SeederComesBack, testing::Values(Source::OutsideSeeder),
+                         [](const auto&) { return "OutsideSeeder"; });
+INSTANTIATE_TEST_SUITE_P(, LyingSeeder, testing::Values(Source::OutsideSeeder),
                          [](const auto&) { return "OutsideSeeder"; });
 INSTANTIATE_TEST_SUITE_P(, Streaming, testing::Values(Source::WebSeedAlone, Source::OutsideSeeder),
                          [](const auto& source) {

@@ -33,3 +33,31 @@ TEST(OverlayTiming, AFrameThatReachesItsOverlaysLateHasThemDrawnForItsLaterShowi
     EXPECT_EQ(frame(40 * kPeriod, 18 * kMs), punctual + 15 * kMs);
     EXPECT_EQ(frame(41 * kPeriod, 3 * kMs), punctual);
 }
+
+TEST(OverlayTiming, AChangeDuePastTheNextTickIsDrawnBeforeItWhenThatIsTheNearer)
+{
+    // The next tick at 40 ms; a change takes 1 ms to draw.
+    constexpr REFERENCE_TIME kTick = 40 * kMs;
+    constexpr REFERENCE_TIME kCost = kMs;
+    const REFERENCE_TIME beforeTick = kTick - kCost - OverlayTiming::kLargestTickStep;
+    struct Case {
+        REFERENCE_TIME at;
+        REFERENCE_TIME road;
+        REFERENCE_TIME start;
+    };
+    for (const Case& c : {
+             // Before the tick, a change is drawn when it is due.
+             Case{30 * kMs, 4 * kMs, 30 * kMs},
+             Case{kTick - kMs / 2, 20 * kMs, kTick - kMs / 2},
+             // After it, with a road of 20 ms, the tick's frame would show it 15 ms late: drawn before the tick, it is
+             // seen 4 ms early instead.
+             Case{kTick + 3 * kMs, 20 * kMs, beforeTick},
+             // Nearer to its time in the tick's frame, it is left to that frame.
+             Case{kTick + 12 * kMs, 20 * kMs, kTick + 12 * kMs},
+             Case{kTick + 3 * kMs, 4 * kMs, kTick + 3 * kMs},
+             // A road not measured yet gives no reason to draw early.
+             Case{kTick + kMs / 2, -1, kTick + kMs / 2},
+         })
+        EXPECT_EQ(OverlayTiming::ChangeStartAt(c.at, kCost, kTick, c.road), c.start)
+            << "due at " << c.at / kMs << " ms, road " << c.road / kMs << " ms";
+}
