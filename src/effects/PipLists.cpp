@@ -62,6 +62,20 @@ void PipFileList::AddFolder(const QString& folder, const QStringList& patterns, 
     m_refresher.Refresh();
 }
 
+void PipFileList::FillWhenFirstShown(std::function<void()> fill)
+{
+    m_fill = std::move(fill);
+    if (isVisible())
+        std::exchange(m_fill, {})();
+}
+
+void PipFileList::showEvent(QShowEvent* event)
+{
+    if (m_fill)
+        std::exchange(m_fill, {})();
+    QListWidget::showEvent(event);
+}
+
 QIcon PipFileList::IconFor(const QString&) const
 {
     return {};

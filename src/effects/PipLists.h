@@ -20,14 +20,21 @@ public:
 
     /// Appends a row for each file of the folder that is not empty, in name order, skipping the names given.
     void AddFolder(const QString& folder, const QStringList& patterns, const QStringList& skipped = {});
+    /// Runs `fill` as the list first shows, or now when it shows already: the rows' pictures are dear to make, and
+    /// a start seldom shows the list.
+    void FillWhenFirstShown(std::function<void()> fill);
     static QString PathOf(const QListWidgetItem& item);
 
 protected:
     /// A thumbnail of the list's own for the file; a null one leaves it to the refresher.
     virtual QIcon IconFor(const QString& path) const;
     void resizeEvent(QResizeEvent* event) override;
+    void showEvent(QShowEvent* event) override;
 
     CListThumbnailRefresher m_refresher;
+
+private:
+    std::function<void()> m_fill;
 };
 
 class mdrToolRightbarViewEffectPIPCtrlChannel final : public PipFileList {

@@ -458,7 +458,9 @@ void mdrToolRightbarViewEffectPIP::AddTaskItems(CTaskPanelGroup* group, int icon
 
 void mdrToolRightbarViewEffectPIP::LoadAtStartup()
 {
-    LoadAlphaMasks();
+    // The stored channel file needs no list: the masks' pictures are made as the list first shows, not before the
+    // film that a start opens.
+    m_lists->Channels().FillWhenFirstShown([this] { LoadAlphaMasks(); });
     if (m_configs.openAtStart)
         OpenSelectedCamera();
 }

@@ -101,7 +101,7 @@ public:
 
     /// Makes the lists and posts their entries into the task list's group.
     void AddTaskItems(CTaskPanelGroup* group, int icon, mdrToolRightbarViewTask& tasks);
-    /// Start-up: fills the channel list, and opens the camera when the settings ask.
+    /// Start-up: has the channel list filled as it first shows, and opens the camera when the settings ask.
     void LoadAtStartup();
     void LoadAlphaMasks();
     /// Once a run.

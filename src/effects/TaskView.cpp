@@ -199,7 +199,9 @@ mdrToolRightbarViewTask::mdrToolRightbarViewTask(QWidget* parent, PlaylistBarFac
           }),
       m_shellPanel(this, host),
       m_effectLocalPanel(this, host),
-      m_colorPanel(this),
+      m_colorPanel(
+          this, [](QWidget& parent) { return new mdrToolRightbarViewEffectAdjustColor(&parent); },
+          [](mdrToolRightbarViewEffectAdjustColor&) {}),
       m_effect3DPanel(this),
       m_slidePanel(this,
                    [this] {

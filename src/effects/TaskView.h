@@ -66,7 +66,8 @@ public:
     /// Null while the pane is not built: it then records nothing, waits for no click and has no capture area.
     myToolRightClientRecord* BuiltRecordPane() const { return m_recordPane.IfBuilt(); }
     myToolRightClientScreenCapture* BuiltScreenCapturePane() const { return m_screenPane.IfBuilt(); }
-    mdrToolRightbarViewEffectAdjustColor& ColorAdjustPanel() { return m_colorPanel; }
+    /// Built when first shown or first asked for: nothing of it is needed before.
+    mdrToolRightbarViewEffectAdjustColor& ColorAdjustPanel() { return m_colorPanel.Get(); }
     mdrToolRightbarViewEffect3D& Effect3DPanel() { return m_effect3DPanel; }
     mdrToolRightbarViewListSlideshow& SlideShowPanel() { return m_slidePanel; }
     /// Puts the local list's count into the slide show group's first entry.
@@ -97,7 +98,7 @@ private:
     DeferredPaneOf<myToolRightClientScreenCapture> m_screenPane;
     mdrToolRightbarViewListShell m_shellPanel;
     mdrToolRightbarViewEffectLocal m_effectLocalPanel;
-    mdrToolRightbarViewEffectAdjustColor m_colorPanel;
+    DeferredPaneOf<mdrToolRightbarViewEffectAdjustColor> m_colorPanel;
     mdrToolRightbarViewEffect3D m_effect3DPanel;
     mdrToolRightbarViewListSlideshow m_slidePanel;
     CTaskPanel m_taskPanel;

@@ -88,6 +88,16 @@ bool ShowsText(const QImage& picture)
     return ShareNear(picture, LowerPartOf(picture), kWhite, 30) > 0.002;
 }
 
+/// Whether the process has mapped the graphics driver, which a frame that needs the render device loads.
+bool HasTheGraphicsDriver(pid_t program)
+{
+    QFile maps(QString("/proc/%1/maps").arg(program));
+    if (!maps.open(QIODevice::ReadOnly))
+        throw std::runtime_error("The program's maps cannot be read");
+    const QByteArray mapped = maps.readAll();
+    return mapped.contains("_dri.so") || mapped.contains("libLLVM");
+}
+
 class Opening : public testing::TestWithParam<OpenCase> {};
 
 } // namespace
@@ -202,6 +212,20 @@ TEST(OpeningFiles, DrawsTheSubtitleFileBesideAnMpegFileWhosePathIsAwkward)
         [](const QImage& picture) { return MiddleShows(picture, qRgb(0x20, 0xa0, 0x40)) && ShowsText(picture); }));
     EXPECT_TRUE(WaitUntil([&] { return player.LoudnessOfLast(400) > kToneLoudness; }, std::chrono::seconds(15)));
     EXPECT_TRUE(player.WindowTitle().startsWith("Green Hills 青山.MPG")) << player.WindowTitle().toStdString();
+}
+
+TEST(OpeningFiles, AFilmLargerThanThePreviewPlaysWithoutTheGraphicsDriver)
+{
+    constexpr QRgb kBlue = qRgb(0x30, 0x50, 0xc0);
+    const QString film =
+        FfmpegFixture("wide.mp4", "-f lavfi -i color=c=0x3050c0:s=1280x720:r=25 -f lavfi -i sine=f=440 "
+                                  "-t 10 -c:v libx264 -pix_fmt yuv420p -c:a aac");
+    PlayerProcess player({film});
+    player.WaitForWindow();
+    EXPECT_TRUE(player.WaitForPicture([](const QImage& picture) { return MiddleShows(picture, kBlue); }));
+    EXPECT_TRUE(WaitUntil([&] { return player.LoudnessOfLast(400) > kToneLoudness; }, std::chrono::seconds(15)));
+    // Each frame is the film alone, scaled down on the processor: the driver's 60 MiB of code never load.
+    EXPECT_FALSE(HasTheGraphicsDriver(player.Id()));
 }
 
 TEST(OpeningFiles, ShowsAPicture)

@@ -1,6 +1,7 @@
 #include "content/ProductContext.h"
 #include "effects/PipLists.h"
 #include "effects/PipPanel.h"
+#include "platform/base/Paths.h"
 #include "platform/graph/BaseFilter.h"
 #include "platform/graph/ClassRegistry.h"
 #include "platform/stock/StockFilters.h"
@@ -173,6 +174,28 @@ TEST_F(PipPanel, TheChannelListLeavesOutTheRemovalMasksAndEmptyFiles)
     // Choosing a row applies it, once.
     list.setCurrentRow(0);
     EXPECT_EQ(m_panel.ChannelFile(), QDir(folder).filePath("Star.jpg"));
+}
+
+TEST_F(PipPanel, TheChannelListReadsItsMasksAsItFirstShows)
+{
+    const QString folder = UserDataFolder() + "/alpha";
+    QDir().mkpath(folder);
+    QImage(8, 8, QImage::Format_RGB32).save(QDir(folder).filePath("Drawn For This Test.jpg"));
+    PipFileList& list = m_panel.Lists().Channels();
+    list.clear();
+    m_panel.LoadAtStartup();
+    EXPECT_EQ(list.count(), 0);
+    m_panel.show();
+    m_panel.Lists().show();
+    list.show();
+    const auto heart = list.findItems("Drawn For This Test.jpg", Qt::MatchExactly);
+    ASSERT_EQ(heart.size(), 1);
+    EXPECT_EQ(PipFileList::PathOf(*heart.front()), QDir(folder).filePath("Drawn For This Test.jpg"));
+    // Showing it again reads nothing twice.
+    const int rows = list.count();
+    list.hide();
+    list.show();
+    EXPECT_EQ(list.count(), rows);
 }
 
 } // namespace

@@ -232,7 +232,7 @@ TEST_F(TaskViewTest, SelectTaskByIdAndTheQuickMenu)
               mdrToolRightbarViewListPlaylist::PlaylistFolder() + "/Party.orvpl");
 }
 
-TEST_F(TaskViewTest, TheRecordAndScreenCapturePanesAreBuiltAsTheyFirstShowAndFillThePanelArea)
+TEST_F(TaskViewTest, TheRecordScreenCaptureAndColourPanesAreBuiltAsTheyFirstShowAndFillThePanelArea)
 {
     mdrToolRightbarViewTask& tasks = m_bar.TaskView();
     EXPECT_EQ(tasks.BuiltRecordPane(), nullptr);
@@ -258,6 +258,12 @@ TEST_F(TaskViewTest, TheRecordAndScreenCapturePanesAreBuiltAsTheyFirstShowAndFil
     EXPECT_FALSE(record->isVisible());
     EXPECT_EQ(screen.geometry(), QRect(QPoint(), tasks.size()));
     EXPECT_EQ(&tasks.RecordPane(), record) << "built once";
+
+    ASSERT_EQ(tasks.SelectTask(mdrToolRightbarViewEffectAdjustColor::kTaskId), 0);
+    const QWidget* colour = tasks.findChild<QWidget*>("colorAdjustPanel");
+    ASSERT_NE(colour, nullptr);
+    EXPECT_TRUE(colour->isVisible());
+    EXPECT_EQ(colour->geometry(), QRect(QPoint(), tasks.size()));
 }
 
 TEST_F(TaskViewTest, TheMusicBoxIsBuiltAsItsTabIsFirstChosenAndTakesTheTaskViewsPlace)

@@ -16,7 +16,6 @@
 #include "platform/desktop/Handover.h"
 #include "platform/desktop/RemoteReceiver.h"
 #include "platform/desktop/TerminationSignals.h"
-#include "platform/gfx/Device.h"
 #include "platform/stock/StockFilters.h"
 #include "platform/ui/StockTexts.h"
 #include "platform/ui/WidgetTrace.h"
@@ -113,7 +112,6 @@ bool COrvidApp::InitInstance()
     // made; the library looks at the devices once, beside the window's making, and not again for each of them.
     constexpr auto kSoundStartHeld = std::chrono::seconds(10);
     m_soundStart = std::make_unique<PortAudioWarmStart>(kSoundStartHeld);
-    m_displayOpening = std::async(std::launch::async, gfx::PrepareDisplay);
     // The log of an earlier run says nothing about this one.
     QFile::remove(GetErrorLogPath());
     RegisterStockFilters();

@@ -6,7 +6,6 @@
 #include <QApplication>
 
 #include <array>
-#include <future>
 #include <memory>
 #include <optional>
 
@@ -56,8 +55,6 @@ private:
     std::unique_ptr<RemoteReceiverReader> m_remote;
     /// The sound library, started once for the sessions that the start makes.
     std::unique_ptr<PortAudioWarmStart> m_soundStart;
-    /// The graphics driver, loaded beside the window's making.
-    std::future<void> m_displayOpening;
     CMainFrame* m_frame = nullptr;
     std::array<ColorControlRange, 4> m_colorRanges;
     QString m_version = "0.918";

@@ -154,12 +154,18 @@ HRESULT KeyStore::MergeIntoFile(const std::vector<Change>& changes)
     if (!lock.IsHeld())
         return ResultOfErrno(lock.Error(), STG_E_WRITEFAULT);
     RETURN_IF_FAILED(Refresh());
+    const Bytes before = m_format.serialize(m_tree);
     for (const Change& change : changes)
         change(m_tree);
+    const Bytes after = m_format.serialize(m_tree);
+    // Values set again to what they hold change nothing, and the file is left alone: each replacement waits for the
+    // disk, and a start sets a few dozen values as they were.
+    if (after == before)
+        return S_OK;
 
     // The lock makes one fixed name safe, so killed writers leave no litter behind.
     QFile next(m_path + ".new");
-    const QByteArray contents = ToByteArray(m_format.serialize(m_tree));
+    const QByteArray contents = ToByteArray(after);
     if (!OpenPrivately(next) || next.write(contents) != contents.size() || !next.flush() ||
         fdatasync(next.handle()) != 0 ||
         rename(QFile::encodeName(next.fileName()).constData(), QFile::encodeName(m_path).constData()) != 0)

@@ -32,7 +32,8 @@ extern const KeyFileFormat kIniKeyFormat;
 /// Named values below keys such as `Software\Maker\Program`, in a private file that threads and processes share.
 ///
 /// Names ignore case. A read costs one `stat` while the file is unchanged. A change is merged into the latest contents
-/// under a lock, and the file is replaced atomically; a change that cannot be written is reported and dropped.
+/// under a lock, and the file is replaced atomically, unless the change leaves it as it was; a change that cannot be
+/// written is reported and dropped.
 class KeyStore {
 public:
     /// With an empty path the store lives in memory only.

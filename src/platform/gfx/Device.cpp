@@ -64,11 +64,6 @@ private:
 
 } // namespace
 
-void PrepareDisplay()
-{
-    SharedDisplay();
-}
-
 Result<std::unique_ptr<Device>> Device::Create()
 {
     std::unique_ptr<Device> device(new Device);

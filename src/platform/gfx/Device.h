@@ -13,7 +13,8 @@ class Device {
 public:
     using Job = std::function<HRESULT(Context&)>;
 
-    /// On a machine that cannot draw, it also tells the user so.
+    /// On a machine that cannot draw, it also tells the user so. The first one opens the display that all share,
+    /// which loads the graphics driver: a good part of a second, and some 60 MiB of resident code.
     static Result<std::unique_ptr<Device>> Create();
     ~Device();
 
@@ -34,10 +35,5 @@ private:
     CAMEvent m_answered;
     std::thread m_thread;
 };
-
-/// Opens the display that every device shares, which loads the graphics driver and takes a good part of a second the
-/// first time. A program that is going to draw may call it beside its start, from any thread; the first `Create`
-/// otherwise does it.
-void PrepareDisplay();
 
 } // namespace gfx

@@ -160,8 +160,15 @@ bool CMultiStreamMixerControl::RenderOnProcessor(MutableByteSpan frame)
     std::lock_guard lock(m_mutex);
     const QSize output(m_params.width, m_params.height);
     const size_t frameBytes = size_t(output.width()) * output.height() * sizeof(uint32_t);
+    if (frame.size() < frameBytes)
+        return false;
+    // Until a source presents its first picture the frame is the background alone, as the device would clear it.
+    if (std::ranges::none_of(m_frames, &Frame::HasFrames)) {
+        FillAround(frame, {});
+        return true;
+    }
     Frame* const player = OnlyMainPicture();
-    if (!player || frame.size() < frameBytes || OthersAreCaptured())
+    if (!player || OthersAreCaptured())
         return false;
     player->LayOutAsMainPicture(m_params);
     const gfx::Quad& quad = player->Quad();
@@ -174,7 +181,25 @@ bool CMultiStreamMixerControl::RenderOnProcessor(MutableByteSpan frame)
         return false;
 
     const CaptureRequests requests = CollectCaptureRequests();
+    FillAround(frame, area);
     // Rows bottom-up, as the device's target reads back.
+    const ptrdiff_t pitch = ptrdiff_t(output.width()) * ptrdiff_t(sizeof(uint32_t));
+    uint8_t* const top = frame.data() + pitch * (output.height() - 1);
+    Nv24ToBgra(picture->pixels, top - area.top() * pitch + area.left() * ptrdiff_t(sizeof(uint32_t)), -pitch);
+
+    // The main picture drawn again over a frame of it alone is the same frame.
+    if (!requests.empty()) {
+        m_capture.size = output;
+        m_capture.pixels.assign(frame.begin(), frame.begin() + ptrdiff_t(frameBytes));
+        ++player->Source().nCaptures;
+        TakeCapture(player->Source(), SourceKind::Player, CaptureReason::None);
+    }
+    return true;
+}
+
+void CMultiStreamMixerControl::FillAround(MutableByteSpan frame, const QRect& area) const
+{
+    const QSize output(m_params.width, m_params.height);
     const COLORREF background = m_background;
     const uint32_t backgroundPixel =
         0xFF000000u | uint32_t(RedOf(background)) << 16 | uint32_t(GreenOf(background)) << 8 | BlueOf(background);
@@ -187,16 +212,6 @@ bool CMultiStreamMixerControl::RenderOnProcessor(MutableByteSpan frame)
         if (crossesPicture)
             std::fill(row + area.right() + 1, row + output.width(), backgroundPixel);
     }
-    Nv24ToBgra(picture->pixels, top - area.top() * pitch + area.left() * ptrdiff_t(sizeof(uint32_t)), -pitch);
-
-    // The main picture drawn again over a frame of it alone is the same frame.
-    if (!requests.empty()) {
-        m_capture.size = output;
-        m_capture.pixels.assign(frame.begin(), frame.begin() + ptrdiff_t(frameBytes));
-        ++player->Source().nCaptures;
-        TakeCapture(player->Source(), SourceKind::Player, CaptureReason::None);
-    }
-    return true;
 }
 
 CMultiStreamMixerControl::Frame* CMultiStreamMixerControl::OnlyMainPicture()

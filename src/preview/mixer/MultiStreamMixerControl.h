@@ -49,9 +49,10 @@ public:
     /// karaoke title's own picture.
     Result<CaptureRequests> Render(gfx::Context& context, const gfx::Texture* title);
     /// Mixes a frame that is the main picture alone, opaque and untinted, on whole pixels and scaled down, over the
-    /// background, into `frame` as `Render` and a read-back would, but on the processor: the device's round trip
-    /// costs more than the picture; a capture of the main picture that is due is made of the frame. False, with nothing
-    /// written, for any other frame, or one in which another source is captured.
+    /// background, or the background alone while no source has presented a picture, into `frame` as `Render` and a
+    /// read-back would, but on the processor: the device's round trip costs more than the picture; a capture of the
+    /// main picture that is due is made of the frame. False, with nothing written, for any other frame, or one in
+    /// which another source is captured.
     bool RenderOnProcessor(MutableByteSpan frame);
     /// Draws the first source of that kind over the current target, captures that into its record, and tells its owner
     /// when that is due.
@@ -86,6 +87,8 @@ private:
     bool OthersAreCaptured();
     /// The main picture, when nothing else is drawn.
     Frame* OnlyMainPicture();
+    /// Fills the frame, rows bottom-up as the device's target reads back, with the background but for `area`.
+    void FillAround(MutableByteSpan frame, const QRect& area) const;
 
     /// `once` says that the frame's picture is drawn on no other quad in this frame, so that it may go up at the
     /// size that this one shows it at.

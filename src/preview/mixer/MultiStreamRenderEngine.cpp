@@ -51,12 +51,14 @@ HRESULT CMultiStreamRenderEngine::Render(MutableByteSpan buffer)
     std::lock_guard lock(m_mutex);
     if (m_terminated)
         return E_UNEXPECTED;
-    if (!m_device)
-        RETURN_IF_FAILED(CreateDevice());
     const REFERENCE_TIME start = SteadyTime();
-    const HRESULT result = DrawOnProcessor(buffer)
-                               ? S_OK
-                               : m_device->Run([&](gfx::Context& context) { return DrawFrame(context, buffer); });
+    // The device, and with it the graphics driver, is made by the first frame that needs it: a film alone never does.
+    const auto drawOnDevice = [&] {
+        if (!m_device)
+            RETURN_IF_FAILED(CreateDevice());
+        return m_device->Run([&](gfx::Context& context) { return DrawFrame(context, buffer); });
+    };
+    const HRESULT result = DrawOnProcessor(buffer) ? S_OK : drawOnDevice();
     if (result == gfx::kDeviceLost)
         m_device = nullptr;
     else if (Succeeded(result))

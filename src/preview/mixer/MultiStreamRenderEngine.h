@@ -15,7 +15,7 @@ public:
     /// Makes the device, or after its loss a new one; the sources' pictures go up again when they are next drawn.
     HRESULT ResetDevice();
     /// Draws a frame, copies it into `buffer` unless that is empty, and serves the captures that are due. After a
-    /// failure the buffer holds no new frame.
+    /// failure the buffer holds no new frame. The first frame that the device draws makes it, unless `ResetDevice` did.
     HRESULT Render(MutableByteSpan buffer);
 
     CMultiStreamMixerControl& GetMixerControl() { return m_mixer; }

@@ -63,7 +63,6 @@ HRESULT CMultiStreamWizard::Initialize(const MixerPreviewParams& params)
     if (!params.effects)
         return E_INVALIDARG;
     const auto engine = std::make_shared<CMultiStreamRenderEngine>(static_cast<SourceTextures&>(*this), params);
-    RETURN_IF_FAILED(engine->ResetDevice());
     m_params = &params;
     m_engine.Set(engine);
     return S_OK;

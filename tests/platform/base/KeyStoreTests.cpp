@@ -7,6 +7,7 @@
 #include <gmock/gmock.h>
 
 #include <csignal>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -21,8 +22,10 @@ TEST(KeyStore, AKilledWriterCostsTheOtherNothing)
         ASSERT_GE(child, 0);
         if (child == 0) {
             alarm(60);
-            for (KeyStore other(path);;)
-                other.Set("Other", name, Bytes(20000, 1));
+            // Each value differs from the last, so that every round replaces the file.
+            KeyStore other(path);
+            for (uint8_t fill = 0;; ++fill)
+                other.Set("Other", name, Bytes(20000, fill));
         }
         EXPECT_TRUE(WaitUntil([&] { return store.Value("Other", name).has_value(); }));
         EXPECT_EQ(store.Set("Ours", name, round), S_OK);
@@ -32,6 +35,35 @@ TEST(KeyStore, AKilledWriterCostsTheOtherNothing)
     EXPECT_EQ(KeyStore(path).Values("ours").size(), kRounds);
     EXPECT_EQ(KeyStore(path).Values("other").size(), kRounds);
     EXPECT_FALSE(QFileInfo(path).permissions() & (QFile::ReadGroup | QFile::ReadOther));
+}
+
+TEST(KeyStore, ReplacesTheFileOnlyForAChange)
+{
+    const auto inode = [](const QString& path) {
+        struct stat status {};
+        return stat(QFile::encodeName(path).constData(), &status) == 0 ? int64_t(status.st_ino) : int64_t(-1);
+    };
+    for (const KeyFileFormat* format : {&kTypedKeyFormat, &kIniKeyFormat}) {
+        const QString path = ScratchPath(format == &kIniKeyFormat ? "unchanged.ini" : "unchanged.keys");
+        KeyStore store(path, *format);
+        // Nothing to delete makes no file.
+        EXPECT_EQ(store.DeleteValue("Settings", "Missing"), S_OK);
+        EXPECT_FALSE(QFileInfo::exists(path));
+        ASSERT_EQ(store.Set("Settings", "Page", 3u), S_OK);
+        const int64_t written = inode(path);
+        // The same values again, read back from another process's point of view too, leave the file as it was.
+        EXPECT_EQ(store.Batch([&] {
+            store.Set("Settings", "Page", 3u);
+            store.DeleteValue("Settings", "Missing");
+        }),
+                  S_OK);
+        EXPECT_EQ(KeyStore(path, *format).Set("settings", "page", 3u), S_OK);
+        EXPECT_EQ(inode(path), written);
+        EXPECT_EQ(store.Set("Settings", "Page", 4u), S_OK);
+        EXPECT_NE(inode(path), written);
+        EXPECT_EQ(KeyStore(path, *format).Value("Settings", "Page"),
+                  format == &kIniKeyFormat ? KeyValue(QString("4")) : KeyValue(4u));
+    }
 }
 
 TEST(KeyStore, RedirectsAndDeletesWholeBranches)

@@ -9,11 +9,25 @@ constexpr QSize kEditorSize{500, 220};
 } // namespace
 
 CPlayerShaderEditorBar::CPlayerShaderEditorBar(std::function<void(const QString&)> setShader, QWidget* parent)
-    : QDockWidget(Tr(kShaderEditorTitleText), parent)
+    : QDockWidget(Tr(kShaderEditorTitleText), parent), m_setShader(std::move(setShader))
 {
     // The stored state of the bar goes by this name, in every interface language.
     setObjectName(QStringLiteral("ShaderEditorBar"));
-    m_editor = new CShaderEditorDlg(std::move(setShader), this);
-    m_editor->resize(kEditorSize);
-    setWidget(m_editor);
+}
+
+CShaderEditorDlg& CPlayerShaderEditorBar::Editor()
+{
+    if (!m_editor) {
+        m_editor = new CShaderEditorDlg(m_setShader, this);
+        m_editor->resize(kEditorSize);
+        setWidget(m_editor);
+        m_editor->show();
+    }
+    return *m_editor;
+}
+
+void CPlayerShaderEditorBar::showEvent(QShowEvent* event)
+{
+    Editor();
+    QDockWidget::showEvent(event);
 }

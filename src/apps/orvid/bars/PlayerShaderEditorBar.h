@@ -6,7 +6,8 @@
 
 class CShaderEditorDlg;
 
-/// The docking bar that holds the shader editor.
+/// The docking bar that holds the shader editor. The editor is dear to make and the bar starts hidden, so it is made
+/// as the bar first shows or when it is first asked for.
 class CPlayerShaderEditorBar : public QDockWidget {
     Q_OBJECT
 
@@ -14,8 +15,12 @@ public:
     /// `setShader` is the editor's.
     CPlayerShaderEditorBar(std::function<void(const QString&)> setShader, QWidget* parent = nullptr);
 
-    CShaderEditorDlg& Editor() { return *m_editor; }
+    CShaderEditorDlg& Editor();
+
+protected:
+    void showEvent(QShowEvent* event) override;
 
 private:
+    std::function<void(const QString&)> m_setShader;
     CShaderEditorDlg* m_editor = nullptr;
 };
