@@ -47,6 +47,10 @@ void Smear(const uint64_t* __restrict in, uint64_t* __restrict out, size_t count
 {
     const int back = kWordBits - distance;
     const auto within = [&](size_t i) { return in[i] | in[i] << distance | in[i] >> distance; };
+    if (count == 1) {
+        out[0] = within(0);
+        return;
+    }
     out[0] = within(0) | in[1] << back;
     for (size_t i = 1; i + 1 < count; ++i)
         out[i] = within(i) | in[i - 1] >> back | in[i + 1] << back;
@@ -80,7 +84,9 @@ SampleGrid::SampleGrid(QSize pixels, std::span<const SampleSpan> spans, QPoint c
       m_words(m_rowWords * size_t(pixels.height()) * kSamplesPerPixel)
 {
     for (const SampleSpan& span : spans) {
-        uint64_t* row = &m_words[size_t(span.y - corner.y()) * m_rowWords];
+        const size_t y = size_t(span.y - corner.y());
+        m_filledRows = {std::min(m_filledRows.first, y), std::max(m_filledRows.end, y + 1)};
+        uint64_t* row = &m_words[y * m_rowWords];
         const unsigned first = unsigned(span.left - corner.x());
         const unsigned last = unsigned(span.right - corner.x() - 1);
         uint64_t bits = kAllBits << first % kWordBits;
@@ -93,23 +99,38 @@ SampleGrid::SampleGrid(QSize pixels, std::span<const SampleSpan> spans, QPoint c
 void SampleGrid::Widen(QSize radii)
 {
     // The pen is a stack of lines. From its tip to its middle they only grow, so one copy of the shape is widened
-    // step by step and stamped at each height.
-    std::vector<uint64_t> widened = m_words;
-    std::vector<uint64_t> spare(m_words.size());
+    // step by step and stamped at each height. Only the rows that the shape fills are widened and stamped: however
+    // tall the pen, the work is in proportion to the shape's own height.
+    if (m_filledRows.first >= m_filledRows.end)
+        return;
+    const size_t first = m_filledRows.first * m_rowWords;
+    const size_t count = (m_filledRows.end - m_filledRows.first) * m_rowWords;
+    std::vector<uint64_t> widened(m_words.begin() + ptrdiff_t(first), m_words.begin() + ptrdiff_t(first + count));
+    std::vector<uint64_t> spare(count);
     int reach = 0;
     for (int dy = radii.height(); dy >= 0; --dy) {
         const double height = dy / (radii.height() + 0.5);
         const int wanted = int(std::lround(radii.width() * std::sqrt(1 - height * height)));
         while (reach < wanted) {
             const int step = std::min({wanted - reach, 2 * reach + 1, kWordBits - 1});
-            Smear(widened.data(), spare.data(), spare.size(), step);
+            Smear(widened.data(), spare.data(), count, step);
             widened.swap(spare);
             reach += step;
+            m_widenedWords += int64_t(count);
         }
         const size_t shift = size_t(dy) * m_rowWords;
-        Merge(widened.data() + shift, m_words.data(), m_words.size() - shift);
-        Merge(widened.data(), m_words.data() + shift, m_words.size() - shift);
+        Merge(widened.data(), m_words.data() + first - shift, count);
+        Merge(widened.data(), m_words.data() + first + shift, count);
+        m_widenedWords += 2 * int64_t(count);
     }
+}
+
+int64_t SampleGrid::WideningPasses(QSize radii)
+{
+    // Two stamps at each height, and a smear at each height where the line grows, beside those that the widest line
+    // needs beyond that: doubling up to a word, then a word at a time.
+    const int64_t heights = int64_t(radii.height()) + 1;
+    return 3 * heights + radii.width() / (kWordBits - 1) + std::bit_width(unsigned(kWordBits));
 }
 
 std::vector<uint8_t> SampleGrid::Coverage() const

@@ -19,11 +19,22 @@ public:
 
     /// Draws the shape with an elliptic pen. The grid has a blank rim of at least these radii, which are samples.
     void Widen(QSize radii);
+    /// At most how many times `Widen` passes over each word of the rows that the shape fills.
+    static int64_t WideningPasses(QSize radii);
+    /// The words that `Widen` has passed over, which measure its work; a word holds 64 samples.
+    int64_t WidenedWords() const { return m_widenedWords; }
     std::vector<uint8_t> Coverage() const;
 
 private:
+    struct RowRange {
+        size_t first = SIZE_MAX;
+        size_t end = 0;
+    };
+
     size_t m_rowWords;
     std::vector<uint64_t> m_words;
+    RowRange m_filledRows;
+    int64_t m_widenedWords = 0;
 };
 
 /// Both amounts are limited to what can make sense.

@@ -3,8 +3,8 @@
 namespace {
 
 constexpr int kMaxPenRadius = 1024 * kSamplesPerPixel;
-/// Pixels times passes over them: a fraction of a second.
-constexpr int64_t kMaxWork = int64_t(1) << 29;
+/// Clearing the grid and counting its coverage.
+constexpr int64_t kGridPasses = 2;
 
 } // namespace
 
@@ -39,7 +39,18 @@ QRect Rasterizer::SpanBounds(Blur blur) const
     return m_spans.empty() ? QRect() : m_bodyBounds.adjusted(-x, -y, x, y);
 }
 
-bool Rasterizer::RenderOverlay(QPoint phase, Blur blur, int64_t mostPixels)
+int64_t Rasterizer::OverlayWork(QSize size, Blur blur) const
+{
+    // The blur passes over each pixel once for each tap of its kernel in both directions, and once more on the way
+    // in and out; the pen over the words of the rows that the body fills, a pixel's samples to a word.
+    const int64_t pixels = int64_t(size.width()) * size.height();
+    const int64_t blurPasses = blur.Reach() > 0 ? 2 * (2 * blur.Reach() + 1) + kGridPasses : 0;
+    const int64_t filledWords = int64_t(size.width()) * m_bodyBounds.height() / kSamplesPerPixel;
+    const int64_t widening = m_pen.isNull() ? 0 : filledWords * SampleGrid::WideningPasses(m_pen);
+    return pixels * (kGridPasses + blurPasses) + widening;
+}
+
+bool Rasterizer::RenderOverlay(QPoint phase, Blur blur, int64_t& work, int64_t mostPixels)
 {
     m_overlay = nullptr;
     if (m_spans.empty())
@@ -51,9 +62,10 @@ bool Rasterizer::RenderOverlay(QPoint phase, Blur blur, int64_t mostPixels)
     const int steps = (bounds.right() - corner.x()) / kSamplesPerPixel / SampleGrid::kWidthStep + 1;
     const QSize size(steps * SampleGrid::kWidthStep, (bounds.bottom() - corner.y()) / kSamplesPerPixel + 1);
     const int64_t pixels = int64_t(size.width()) * size.height();
-    const int passes = m_pen.height() + m_pen.width() / kSamplesPerPixel + blur.Reach();
-    if (pixels > std::min(mostPixels, kMostOverlayPixels) || pixels * passes > kMaxWork)
+    const int64_t needed = OverlayWork(size, blur);
+    if (pixels > std::min(mostPixels, kMostOverlayPixels) || needed > std::min(work, kMostOverlayWork))
         return false;
+    work -= needed;
 
     CoverageOverlay overlay{size, corner - phase, blur.Reach()};
     SampleGrid grid(size, m_spans, overlay.offset);

@@ -43,12 +43,18 @@ public:
     void WidenSpans(int radiusX, int radiusY);
     /// What the shape will cover with its border and that blur, in eighths.
     QRect SpanBounds(Blur blur) const;
-    /// The phase is in eighths, 0 to 7. The blur softens the border, or the body where there is none. False when there
-    /// is nothing to show, or the overlay would have more than `mostPixels` or the work would be absurd.
-    bool RenderOverlay(QPoint phase, Blur blur, int64_t mostPixels = kMostOverlayPixels);
+    /// The phase is in eighths, 0 to 7. The blur softens the border, or the body where there is none. `work` is what
+    /// may still be spent, in passes over one pixel (its 64 samples, or its coverage at one tap of the blur); what the
+    /// overlay takes is subtracted from it. False when there is nothing to show, or the overlay would have more than
+    /// `mostPixels` or take more than `work`.
+    bool RenderOverlay(QPoint phase, Blur blur, int64_t& work, int64_t mostPixels = kMostOverlayPixels);
+    /// What making the overlay of that size takes, in the units of `RenderOverlay`'s work.
+    int64_t OverlayWork(QSize size, Blur blur) const;
 
     /// Larger overlays are not made at all.
     static constexpr int64_t kMostOverlayPixels = 1 << 24;
+    /// Nor those that take more than half a second or so.
+    static constexpr int64_t kMostOverlayWork = int64_t(1) << 31;
     /// `position` is in eighths. Returns the rectangle written.
     QRect DrawOverlay(const DrawTarget& target, QPoint position, std::span<const ColorRun> colors,
                       OverlayPart part) const;

@@ -23,7 +23,7 @@ void Draw(Canvas& canvas, const LinePaint& paint, CWord& word, QPoint at, std::s
 {
     if (canvas.allowance <= 0)
         return;
-    word.PaintAt(at, paint.origin, {QPoint(), canvas.buffer.Bounds().size() * kEighthsPerPixel});
+    word.PaintAt(at, paint.origin, {QPoint(), canvas.buffer.Bounds().size() * kEighthsPerPixel}, canvas.work);
     const CWord* shape = part ? &word : word.OpaqueBox();
     if (!shape || !shape->Overlay())
         return;

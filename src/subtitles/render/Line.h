@@ -8,9 +8,10 @@ using WordList = std::vector<std::unique_ptr<CWord>>;
 struct Canvas {
     SubPicBufferDesc buffer;
     QRect bounds; ///< Of all that has been drawn.
-    /// Bytes of overlays and outlines that may still be drawn, which bounds the time and memory that a script can
-    /// claim.
+    /// Bytes of overlays and outlines that may still be drawn, which bounds the memory that a script can claim.
     int64_t allowance = int64_t(1) << 22;
+    /// What rendering overlays may still take, as for `Rasterizer::RenderOverlay`, which bounds the time.
+    int64_t work = Rasterizer::kMostOverlayWork;
 };
 
 /// How the lines of a subtitle are drawn at one moment.

@@ -124,7 +124,8 @@ CClipper::CClipper(QString commands, QSize size, QSizeF scale, bool inverse, Wor
       m_size(size),
       m_mask(size_t(size.width()) * size_t(size.height()))
 {
-    PaintAt({}, {}, {QPoint(), size * kEighthsPerPixel});
+    int64_t work = kMostOverlayWork;
+    PaintAt({}, {}, {QPoint(), size * kEighthsPerPixel}, work);
     const QRect placed = Overlay() ? Overlay()->PlacedAt({}) : QRect();
     const QRect area = placed & QRect(QPoint(), size);
     for (int y = area.top(); y <= area.bottom(); ++y) {

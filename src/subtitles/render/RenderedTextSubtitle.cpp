@@ -13,6 +13,11 @@ constexpr int kMostMasks = 16;
 /// The overlays and outlines drawn in one picture may take this many bytes for each of its pixels.
 constexpr int64_t kMostOverlayBytesPerPixel = 16;
 constexpr int64_t kFewestOverlayBytes = 1 << 22;
+/// And their rendering may take this much work for each pixel (`Rasterizer::RenderOverlay`): at most about a fifth of
+/// a second at 1920 x 1080 in the optimised build, many frames' time, so that what a frame has time for is drawn whole.
+/// Overlays that are kept cost nothing again, so the words that a picture left out come in the next ones.
+constexpr int64_t kMostOverlayWorkPerPixel = 256;
+constexpr int64_t kFewestOverlayWork = 1 << 24;
 
 int Milliseconds(REFERENCE_TIME time)
 {
@@ -104,7 +109,9 @@ HRESULT CRenderedTextSubtitle::Render(const SubPicBufferDesc& target, REFERENCE_
     m_layout->places.KeepSegment(found.index, shown);
     std::ranges::stable_sort(shown, {}, [&](int i) { return std::pair(entries[i].layer, entries[i].readOrder); });
     Canvas canvas{target};
-    canvas.allowance = std::max(int64_t(target.width) * target.height * kMostOverlayBytesPerPixel, kFewestOverlayBytes);
+    const int64_t pixels = int64_t(target.width) * target.height;
+    canvas.allowance = std::max(pixels * kMostOverlayBytesPerPixel, kFewestOverlayBytes);
+    canvas.work = std::max(pixels * kMostOverlayWorkPerPixel, kFewestOverlayWork);
     int masks = 0;
     for (const int entry : shown) {
         const int64_t start = EntryStartTime(entry, fps);

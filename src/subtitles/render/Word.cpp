@@ -51,7 +51,7 @@ CWord::CWord(const STSStyle& style, QString text, Karaoke karaoke, WordCache& ca
     : m_style(style), m_text(std::move(text)), m_karaoke(karaoke), m_cache(cache), m_whiteSpace(m_text.isEmpty())
 {}
 
-void CWord::PaintAt(QPoint position, QPoint origin, const QRect& visible)
+void CWord::PaintAt(QPoint position, QPoint origin, const QRect& visible, int64_t& work)
 {
     if (!m_pivot) {
         const bool turned = m_style.angleX != 0 || m_style.angleY != 0 || m_style.angleZ != 0;
@@ -59,12 +59,12 @@ void CWord::PaintAt(QPoint position, QPoint origin, const QRect& visible)
         if (m_style.borderStyle == STSStyle::kBorderOpaqueBox)
             MakeOpaqueBox();
     }
-    UpdateOverlay(position, visible);
+    UpdateOverlay(position, visible, work);
     if (m_opaqueBox)
-        m_opaqueBox->PaintAt(position, origin, visible);
+        m_opaqueBox->PaintAt(position, origin, visible, work);
 }
 
-void CWord::UpdateOverlay(QPoint position, const QRect& visible)
+void CWord::UpdateOverlay(QPoint position, const QRect& visible, int64_t& work)
 {
     const QPoint phase(position.x() & (kEighthsPerPixel - 1), position.y() & (kEighthsPerPixel - 1));
     if (std::exchange(m_phase, phase) == phase)
@@ -100,7 +100,7 @@ void CWord::UpdateOverlay(QPoint position, const QRect& visible)
     }
     if (!SpanBounds(blur).translated(position).intersects(visible))
         m_phase.reset();
-    else if (RenderOverlay(phase, blur, PicturePixels(visible) * kMostPicturesPerOverlay))
+    else if (RenderOverlay(phase, blur, work, PicturePixels(visible) * kMostPicturesPerOverlay))
         m_cache.overlays.Store(key, Overlay(), Overlay()->body.size() + Overlay()->bordered.size());
 }
 

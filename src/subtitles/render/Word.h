@@ -30,8 +30,9 @@ public:
     /// Appends the following word when both can be drawn as one.
     virtual bool TryMerge(const CWord&) { return false; }
     /// Has the overlay ready for drawing at `position`, turned about `origin`, unless it lies outside `visible`. All
-    /// are in eighths. The word stays turned about the point that `origin` is for it at the first call.
-    void PaintAt(QPoint position, QPoint origin, const QRect& visible);
+    /// are in eighths. The word stays turned about the point that `origin` is for it at the first call. `work` is what
+    /// rendering may still take, as for `RenderOverlay`; an overlay that would take more is not made.
+    void PaintAt(QPoint position, QPoint origin, const QRect& visible, int64_t& work);
 
     const STSStyle& Style() const { return m_style; }
     const Karaoke& Timing() const { return m_karaoke; }
@@ -61,7 +62,7 @@ protected:
     Eighths m_descent = 0;
 
 private:
-    void UpdateOverlay(QPoint position, const QRect& visible);
+    void UpdateOverlay(QPoint position, const QRect& visible, int64_t& work);
     void TransformPath(std::span<PathPoint> path) const;
     void MakeOpaqueBox();
     QSize BorderRadii() const;

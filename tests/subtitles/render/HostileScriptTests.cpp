@@ -117,25 +117,28 @@ TEST(HostileScript, NoInputTakesMoreMemoryThanItsSizeAllows)
 }
 
 /// An entry of two lines across a picture of 3840 x 2160, in large letters with a border and a blur.
-std::string LargeText(std::string_view first, std::string_view second)
+std::string LargeText(std::string_view first, std::string_view second, std::string_view tags = "{\\blur2}")
 {
     return "[Script Info]\nScriptType: v4.00+\nPlayResX: 3840\nPlayResY: 2160\n\n[V4+ Styles]\nFormat: Name, Fontname, "
            "Fontsize, PrimaryColour, SecondaryColour, OutlineColour, BackColour, Bold, Italic, Underline, StrikeOut, "
            "ScaleX, ScaleY, Spacing, Angle, BorderStyle, Outline, Shadow, Alignment, MarginL, MarginR, MarginV, "
            "Encoding\nStyle: Default,Arial,120,&H00FFFFFF,&H0000FFFF,&H00C04000,&H00808080,0,0,0,0,100,100,0,0,1,4,0,"
            "2,10,10,40,1\n\n[Events]\nFormat: Layer, Start, End, Style, Name, MarginL, MarginR, MarginV, Effect, "
-           "Text\nDialogue: 0,0:00:00.00,0:00:10.00,Default,,0,0,0,,{\\blur2}" +
-           std::string(first) + "\\N" + std::string(second) + "\n";
+           "Text\nDialogue: 0,0:00:00.00,0:00:10.00,Default,,0,0,0,," +
+           std::string(tags) + std::string(first) + "\\N" + std::string(second) + "\n";
 }
 
 TEST(HostileScript, BoundsLeaveLargeTextOfAWholeLineDrawn)
 {
     constexpr QSize kScreen(3840, 2160);
     const std::string karaoke = Repeated("{\\kf40}Sing {\\kf40}along {\\kf40}with me ", 160);
+    const char* first = "The quick brown fox jumps over the lazy dog and runs far away again";
+    const char* second = "Pack my box with five dozen liquor jugs and then sing all night long";
     const std::pair<const char*, std::string> cases[] = {
         {"karaoke", LargeText(karaoke, karaoke)},
-        {"plain words", LargeText("The quick brown fox jumps over the lazy dog and runs far away again",
-                                  "Pack my box with five dozen liquor jugs and then sing all night long")},
+        {"plain words", LargeText(first, second)},
+        {"karaoke with a wide border, a shadow and a blur", LargeText(karaoke, karaoke, "{\\bord12\\shad8\\blur6}")},
+        {"words with a wide border, a shadow and a blur", LargeText(first, second, "{\\bord12\\shad8\\blur6}")},
     };
     for (const auto& [name, text] : cases) {
         const auto script = MakeScript();
