@@ -4,15 +4,19 @@
 #include "platform/base/Paths.h"
 #include "support/DiscFixtures.h"
 #include "support/Fixtures.h"
+#include "support/Process.h"
+#include "support/TracedWidgets.h"
 
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QImage>
+#include <QScopeGuard>
 
 #include <gmock/gmock.h>
 
 #include <algorithm>
+#include <sys/resource.h>
 #include <thread>
 
 using namespace std::chrono_literals;
@@ -116,6 +120,48 @@ TEST_P(SaveAsInLanguage, AFolderThatCannotBeWrittenEndsInTheDialogsMessage)
     RunProcess({"xdotool", "key", "Escape"});
     EXPECT_TRUE(WaitUntil([&] { return SavingDialog(player).isEmpty(); }, 10s));
     EXPECT_FALSE(QFile::exists("/sys/copy.mp4"));
+    EXPECT_EQ(player.Close().exitCode, 0);
+}
+
+TEST_P(SaveAsInLanguage, AWriteThatFailsPartWayEndsInTheDialogsMessage)
+{
+    const QString trace = ScratchPath(Language() + " save as widgets.txt");
+    QFile::remove(trace);
+    qputenv("MELODRA_WIDGET_TRACE", trace.toUtf8());
+    const auto forgetTrace = qScopeGuard([] { qunsetenv("MELODRA_WIDGET_TRACE"); });
+    const QString film = Film();
+    PlayerProcess player({film});
+    player.WaitForWindow();
+    ASSERT_TRUE(player.WaitForPicture([](const QImage& picture) { return !picture.isNull(); }));
+    // A disk that fills up: the player may write no file of more than 16 KiB, and is not killed for trying (it
+    // ignores SIGXFSZ). Only the player is limited, once it runs: the X and sound servers size their shared memory
+    // as files.
+    constexpr rlim_t kFileLimit = 16 * 1024;
+    rlimit limited{};
+    getrlimit(RLIMIT_FSIZE, &limited);
+    limited.rlim_cur = kFileLimit;
+    ASSERT_EQ(prlimit(player.Id(), RLIMIT_FSIZE, &limited, nullptr), 0);
+    ASSERT_GT(QFileInfo(film).size(), qint64(kFileLimit));
+
+    const QString target = ScratchPath(Language() + " cut copy.mp4");
+    QFile::remove(target);
+    SaveAs(player, target);
+    const QStringList terminated = {"Copying unexpectedly terminated!", QString::fromUtf8("复制意外终止！"),
+                                    QString::fromUtf8("複製意外終止！")};
+    const auto told = [&] {
+        const TracedWidgets now = ReadTracedWidgets(trace);
+        return std::ranges::any_of(now.elements, [&](const TracedElement& e) {
+            return e.kind == "label" && e.text == terminated[GetParam() == 0 ? 0 : GetParam() == 13 ? 1 : 2];
+        });
+    };
+    EXPECT_TRUE(WaitUntil(told, 30s)) << ReadTracedWidgets(trace).raw.toStdString();
+    std::this_thread::sleep_for(500ms);
+    KeepScreenshot(player, Language() + " copy cut short");
+    EXPECT_FALSE(SavingDialog(player).isEmpty()) << "a copy that was cut short is never called complete";
+    EXPECT_LE(QFileInfo(target).size(), qint64(kFileLimit));
+    RunProcess({"xdotool", "windowactivate", "--sync", SavingDialog(player)});
+    RunProcess({"xdotool", "key", "Escape"});
+    EXPECT_TRUE(WaitUntil([&] { return SavingDialog(player).isEmpty(); }, 10s));
     EXPECT_EQ(player.Close().exitCode, 0);
 }
 

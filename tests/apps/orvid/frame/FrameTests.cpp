@@ -31,7 +31,9 @@
 #include "skin/AlphaButton.h"
 #include "skin/Skin.h"
 #include "support/Fixtures.h"
+#include "support/NullSink.h"
 #include "support/Process.h"
+#include "support/ScriptedServer.h"
 #include "support/XServer.h"
 #include "util/GraphHelpers.h"
 
@@ -458,6 +460,36 @@ TEST_F(MainWindow, TheStatusBoxNamesThePlayStateAsSoonAsItChanges)
         ASSERT_TRUE(frame->Commands().Send(command));
         EXPECT_EQ(status.GetStatusMessage().toStdString(), shown) << int(command);
     }
+}
+
+TEST_F(MainWindow, AStationsTitleIsOnTheStatusLineAndItCannotBeSaved)
+{
+    // Four seconds of each title at 128 kbit/s, after the three seconds that the source buffers first.
+    constexpr size_t kSecondTitleAt = 16'000 * 7;
+    const QByteArray tone = FfmpegOutput("-f lavfi -i sine=1000:d=20:r=44100 -c:a libmp3lame -b:a 128k -write_xing 0 "
+                                         "-id3v2_version 0 -f mp3");
+    // The station is heard: its source plays only into a sound device.
+    const NullSink sink;
+    const ScriptedServer station(IcyStationAnswer(
+        {.audio = tone, .titleAt = [](size_t at) { return at < kSecondTitleAt ? "First Song" : "Second Song"; }}));
+    frame->OpenPlaylistFiles({station.Url("/live")});
+    const CPlayerStatusBar& status = frame->SkinParts().StatusBar();
+    EXPECT_TRUE(Pump([&] { return status.GetStatusMessage() == "First Song"; }, 15s))
+        << status.GetStatusMessage().toStdString();
+    EXPECT_TRUE(Pump([&] { return status.GetStatusMessage() == "Second Song"; }, 15s))
+        << status.GetStatusMessage().toStdString();
+    // A station has no file to copy.
+    EXPECT_FALSE(frame->Commands().StateOf(Command::SaveAs).IsEnabled());
+    // Paused, the line says so rather than the title.
+    ASSERT_TRUE(frame->Commands().Send(Command::Pause));
+    EXPECT_TRUE(Pump([&] { return status.GetStatusMessage() == "Paused"; }, 3s))
+        << status.GetStatusMessage().toStdString();
+    frame->Commands().Send(Command::CloseMedia);
+    ASSERT_TRUE(Pump([&] { return frame->GetLoadState() == LoadState::Closed; }));
+    EXPECT_FALSE(frame->Commands().StateOf(Command::SaveAs).IsEnabled());
+    frame->OpenPlaylistFiles({Film()});
+    ASSERT_TRUE(Pump([&] { return frame->GetLoadState() == LoadState::Loaded; }));
+    EXPECT_TRUE(frame->Commands().StateOf(Command::SaveAs).IsEnabled());
 }
 
 TEST_F(MainWindow, OpensTheMakersSiteFromTheMenuAndBothOfItsCommands)
