@@ -11,7 +11,6 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QImage>
-#include <QScopeGuard>
 
 #include <gmock/gmock.h>
 
@@ -62,6 +61,30 @@ void SaveAs(const PlayerProcess& player, const QString& target)
     RunProcess({"xdotool", "key", "--window", dialog, "Return"});
 }
 
+/// While it lives, the players that start write what their windows show into a file of their own.
+class WidgetTrace {
+public:
+    explicit WidgetTrace(const QString& name) : m_path(ScratchPath(name + " widgets.txt"))
+    {
+        QFile::remove(m_path);
+        qputenv("MELODRA_WIDGET_TRACE", m_path.toUtf8());
+    }
+    ~WidgetTrace() { qunsetenv("MELODRA_WIDGET_TRACE"); }
+    WidgetTrace(const WidgetTrace&) = delete;
+
+    TracedWidgets Read() const { return ReadTracedWidgets(m_path); }
+    /// Whether a label says that text now.
+    bool Says(const QString& text) const
+    {
+        const TracedWidgets now = Read();
+        return std::ranges::any_of(now.elements,
+                                   [&](const TracedElement& e) { return e.kind == "label" && e.text.contains(text); });
+    }
+
+private:
+    const QString m_path;
+};
+
 QString Film()
 {
     return FfmpegFixture("saved film.mp4", "-f lavfi -i testsrc2=s=320x240:r=25:d=20 -f lavfi "
@@ -101,6 +124,8 @@ protected:
     }
 
     static QString Language() { return GetParam() == 0 ? "English" : GetParam() == 13 ? "Simplified" : "Traditional"; }
+    /// Of the English, Simplified and Traditional Chinese texts, the one of the test's language.
+    static QString Localised(const QStringList& texts) { return texts[GetParam() == 0 ? 0 : GetParam() == 13 ? 1 : 2]; }
 };
 
 TEST_P(SaveAsInLanguage, AFolderThatCannotBeWrittenEndsInTheDialogsMessage)
@@ -125,10 +150,7 @@ TEST_P(SaveAsInLanguage, AFolderThatCannotBeWrittenEndsInTheDialogsMessage)
 
 TEST_P(SaveAsInLanguage, AWriteThatFailsPartWayEndsInTheDialogsMessage)
 {
-    const QString trace = ScratchPath(Language() + " save as widgets.txt");
-    QFile::remove(trace);
-    qputenv("MELODRA_WIDGET_TRACE", trace.toUtf8());
-    const auto forgetTrace = qScopeGuard([] { qunsetenv("MELODRA_WIDGET_TRACE"); });
+    const WidgetTrace trace(Language() + " cut copy");
     const QString film = Film();
     PlayerProcess player({film});
     player.WaitForWindow();
@@ -148,13 +170,7 @@ TEST_P(SaveAsInLanguage, AWriteThatFailsPartWayEndsInTheDialogsMessage)
     SaveAs(player, target);
     const QStringList terminated = {"Copying unexpectedly terminated!", QString::fromUtf8("复制意外终止！"),
                                     QString::fromUtf8("複製意外終止！")};
-    const auto told = [&] {
-        const TracedWidgets now = ReadTracedWidgets(trace);
-        return std::ranges::any_of(now.elements, [&](const TracedElement& e) {
-            return e.kind == "label" && e.text == terminated[GetParam() == 0 ? 0 : GetParam() == 13 ? 1 : 2];
-        });
-    };
-    EXPECT_TRUE(WaitUntil(told, 30s)) << ReadTracedWidgets(trace).raw.toStdString();
+    EXPECT_TRUE(WaitUntil([&] { return trace.Says(Localised(terminated)); }, 30s)) << trace.Read().raw.toStdString();
     std::this_thread::sleep_for(500ms);
     KeepScreenshot(player, Language() + " copy cut short");
     EXPECT_FALSE(SavingDialog(player).isEmpty()) << "a copy that was cut short is never called complete";
@@ -162,6 +178,33 @@ TEST_P(SaveAsInLanguage, AWriteThatFailsPartWayEndsInTheDialogsMessage)
     RunProcess({"xdotool", "windowactivate", "--sync", SavingDialog(player)});
     RunProcess({"xdotool", "key", "Escape"});
     EXPECT_TRUE(WaitUntil([&] { return SavingDialog(player).isEmpty(); }, 10s));
+    EXPECT_EQ(player.Close().exitCode, 0);
+}
+
+TEST_P(SaveAsInLanguage, AsksBeforeTheNameWithTheSourcesExtensionReplacesAFile)
+{
+    const WidgetTrace trace(Language() + " replace");
+    const QString kept = ScratchPath(Language() + " kept.mp4");
+    QFile existing(kept);
+    ASSERT_TRUE(existing.open(QIODevice::WriteOnly));
+    existing.write("kept");
+    existing.close();
+    PlayerProcess player({Film()});
+    player.WaitForWindow();
+    ASSERT_TRUE(player.WaitForPicture([](const QImage& picture) { return !picture.isNull(); }));
+    // Typed without its extension, the name that the copy would take is that of the file there.
+    SaveAs(player, kept.chopped(4));
+    const QString asked = Localised({"already exists", QString::fromUtf8("已存在"), QString::fromUtf8("已存在")});
+    EXPECT_TRUE(WaitUntil([&] { return trace.Says(asked); }, 20s)) << trace.Read().raw.toStdString();
+    KeepScreenshot(player, Language() + " replace the copy's file");
+    // No, and then Cancel: nothing is copied.
+    RunProcess({"xdotool", "key", "Escape"});
+    EXPECT_TRUE(WaitUntil([&] { return !trace.Says(asked); }, 10s));
+    RunProcess({"xdotool", "key", "Escape"});
+    std::this_thread::sleep_for(1s);
+    EXPECT_TRUE(SavingDialog(player).isEmpty()) << "the copy began without the user's leave";
+    ASSERT_TRUE(existing.open(QIODevice::ReadOnly));
+    EXPECT_EQ(existing.readAll(), "kept");
     EXPECT_EQ(player.Close().exitCode, 0);
 }
 

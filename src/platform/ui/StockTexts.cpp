@@ -77,6 +77,9 @@ constexpr std::array kStockTexts{
     StockText{kFileDialog, {"Delete", "删除", "刪除"}},
     StockText{kFileDialog, {"Are you sure you want to delete '%1'?", "确实要删除“%1”吗？", "確定要刪除「%1」嗎？"}},
     StockText{kFileDialog, {"All Files (*)", "所有文件 (*)", "所有檔案 (*)"}},
+    StockText{
+        kFileDialog,
+        {"%1 already exists.\nDo you want to replace it?", "%1 已存在。\n要替换它吗?", "%1 已存在。\n要取代它嗎?"}},
     StockText{kFileDialog, {"Directories", "文件夹", "資料夾"}},
     StockText{kFileList, {"Name", "名称", "名稱"}},
     StockText{kFileList, {"Size", "大小", "大小"}},

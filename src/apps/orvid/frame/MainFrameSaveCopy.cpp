@@ -7,6 +7,8 @@
 #include "apps/orvid/frame/PlaybackTexts.h"
 #include "engine/SaveCopyGraph.h"
 
+#include <QFileInfo>
+
 namespace {
 
 constexpr UiString kAllFilesFilterText{"All files (*)", "所有文件 (*)", "所有檔案 (*)"};
@@ -32,7 +34,9 @@ void CMainFrame::AddSaveCopyCommand()
 void CMainFrame::OnFileSaveAs()
 {
     const QString source = CurrentPlaylistFile();
-    CSaveFileDialogBase dialog(QString(), ProposedCopyName(source), {Tr(kAllFilesFilterText)}, this);
+    // The dialog adds the source's extension itself, so that it asks before replacing the file of the final name.
+    CSaveFileDialogBase dialog(QFileInfo(source).suffix().toLower(), ProposedCopyName(source),
+                               {Tr(kAllFilesFilterText)}, this);
     if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty())
         return;
     // Compared once the extension is in place, by the file itself: any other spelling of the source is the source.
