@@ -67,13 +67,18 @@ endfunction()
 add_custom_target(asan-tests)
 add_custom_target(tsan-tests)
 
-# melodra_test(<name> [ASAN] [TSAN] [PROCESSORS <n>] LINKS <library>... [NEEDS <program or plug-in>...])
+# melodra_test(<name> [ASAN] [TSAN] [PROCESSORS <n>] [TIMEOUT <seconds>] LINKS <library>...
+#              [NEEDS <program or plug-in>...])
 # Makes <name>-tests, whose cases each run in a process of their own. ASAN and TSAN put it into those presets too.
-# PROCESSORS is how many of ctest's parallel slots each case takes, for cases that run whole programs.
+# PROCESSORS is how many of ctest's parallel slots each case takes, for cases that run whole programs; TIMEOUT is the
+# most one case may take (300 s unless given).
 function(melodra_test name)
-    cmake_parse_arguments(PARSE_ARGV 1 ARG "ASAN;TSAN" "PROCESSORS" "LINKS;NEEDS")
+    cmake_parse_arguments(PARSE_ARGV 1 ARG "ASAN;TSAN" "PROCESSORS;TIMEOUT" "LINKS;NEEDS")
     if(NOT ARG_PROCESSORS)
         set(ARG_PROCESSORS 1)
+    endif()
+    if(NOT ARG_TIMEOUT)
+        set(ARG_TIMEOUT 300)
     endif()
     set(target ${name}-tests)
     add_executable(${target})
@@ -90,7 +95,7 @@ function(melodra_test name)
         return()
     endif()
     gtest_discover_tests(${target} TEST_PREFIX "${name}." DISCOVERY_MODE PRE_TEST DISCOVERY_TIMEOUT 60 NO_PRETTY_VALUES
-        PROPERTIES TIMEOUT 300 PROCESSORS ${ARG_PROCESSORS})
+        PROPERTIES TIMEOUT ${ARG_TIMEOUT} PROCESSORS ${ARG_PROCESSORS})
 endfunction()
 
 # melodra_benchmark(<name> LINKS <library>... [NEEDS <program>...]) makes <name>-bench, which bench/run runs.
