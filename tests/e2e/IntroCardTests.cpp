@@ -2,6 +2,7 @@
 // recorded off the screen together with the song's sound, so that each picture is dated in the song's own time.
 
 #include "content/VCamConfig.h"
+#include "e2e/Languages.h"
 #include "e2e/Player.h"
 #include "e2e/WindowPlaces.h"
 #include "musicbox/KaraokePane.h"
@@ -47,16 +48,6 @@ constexpr int kFewestJudged = 40;
 constexpr double kScrollingFrom = 6.5, kScrollingUntil = 7.5;
 /// Each opening draws the card's form anew, the scrolling one a time in four.
 constexpr int kMostOpenings = 8;
-
-QString LanguageName(int language)
-{
-    return language == 0 ? "English" : language == 13 ? "Simplified" : "Traditional";
-}
-
-std::string LanguageTestName(const testing::TestParamInfo<int>& info)
-{
-    return LanguageName(info.param).toStdString();
-}
 
 /// The pixels of the window that show the dim film, in the window's left part where the picture lies. The scaling's
 /// soft border round them is the black bars' and the film's blend, which is not near the film.
