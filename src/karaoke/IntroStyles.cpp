@@ -14,6 +14,22 @@ namespace {
 constexpr double kMeshCell = 6;
 constexpr double kTextMeshCell = 12;
 
+/// How far the step from a grid's edge out to its sprite's edge may stretch on the screen, in lengths of that step in
+/// the sprite: a slanted cell takes it along its slant, which is longer than the pens' reach across the edge.
+constexpr double kLongestRingStretch = 2;
+
+/// The screen's image of the step from a grid's edge out to its sprite's edge, where the pens reach past the outline's
+/// box; `reach` is the step's length in the sprite, which holds the pens at the largest size that its piece is shown
+/// at. A cell that the effect squeezes nearly flat along its own slant, as a globe's rim folds the text, has next to
+/// no height for the sprite's scale while its slanted side still spans the cell: unbounded, the step along that side
+/// drew the sprite's edge as a line far across the frame.
+QPointF RingStep(QPointF step, double reach)
+{
+    const double longest = kLongestRingStretch * reach;
+    const double length = std::hypot(step.x(), step.y());
+    return length > longest ? step * (longest / length) : step;
+}
+
 /// Sprite styles, each with the parameter that changes its layers added.
 enum SpriteStyle : int {
     kOutlinedStyle = 1,
@@ -160,17 +176,17 @@ void CMusicBoxEffectRenderer::DrawTile(const Glyph& glyph, GridPoint at, int til
             QPointF screen = point;
             if (ringLeft && band == 0) {
                 texel.setX(0);
-                screen += (point - at(column + 1, row)) * (boxLeft / sprite.scaleX / cellX);
+                screen += RingStep((point - at(column + 1, row)) * (boxLeft / sprite.scaleX / cellX), boxLeft);
             } else if (ringRight && band == mesh.columns - 1) {
                 texel.setX(sprite.width);
-                screen += (point - at(column - 1, row)) * (beyondX / cellX);
+                screen += RingStep((point - at(column - 1, row)) * (beyondX / cellX), beyondX * sprite.scaleX);
             }
             if (ring == 0) {
                 texel.setY(0);
-                screen += (point - at(column, row + 1)) * (boxTop / sprite.scaleY / cellY);
+                screen += RingStep((point - at(column, row + 1)) * (boxTop / sprite.scaleY / cellY), boxTop);
             } else if (ring == mesh.rows - 1) {
                 texel.setY(sprite.height);
-                screen += (point - at(column, row - 1)) * (beyondY / cellY);
+                screen += RingStep((point - at(column, row - 1)) * (beyondY / cellY), beyondY * sprite.scaleY);
             }
             mesh.texel.push_back(texel);
             mesh.screen.push_back(screen);

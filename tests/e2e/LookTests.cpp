@@ -1,3 +1,4 @@
+#include "e2e/Languages.h"
 #include "e2e/Player.h"
 #include "e2e/WindowPlaces.h"
 #include "platform/base/Paths.h"
@@ -213,16 +214,6 @@ void ClickAt(QPoint at, int button = 1)
 void Key(const QString& key)
 {
     RunProcess({"xdotool", "key", key});
-}
-
-QString LanguageName(int language)
-{
-    return language == 0 ? "English" : language == 13 ? "Simplified" : "Traditional";
-}
-
-std::string LanguageTestName(const testing::TestParamInfo<int>& info)
-{
-    return LanguageName(info.param).toStdString();
 }
 
 /// The web remote's page that shows another of its pages full size and, once it has settled, lists each piece of its

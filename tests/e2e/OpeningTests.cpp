@@ -214,6 +214,91 @@ TEST(OpeningFiles, DrawsTheSubtitleFileBesideAnMpegFileWhosePathIsAwkward)
     EXPECT_TRUE(player.WindowTitle().startsWith("Green Hills 青山.MPG")) << player.WindowTitle().toStdString();
 }
 
+/// The light ink of the subtitle in the film's lower third, as the window shows it once the line has come.
+QImage SubtitleInk(const QString& film)
+{
+    PlayerProcess player({film});
+    player.WaitForWindow();
+    if (!player.WaitForPicture(
+            [](const QImage& picture) { return MiddleShows(picture, qRgb(0x20, 0xa0, 0x40)) && ShowsText(picture); }))
+        return {};
+    const QImage picture = player.WindowPicture();
+    QRect shown;
+    for (int y = 0; y < picture.height(); y += 2)
+        for (int x = 0; x < picture.width() * 2 / 3; x += 2)
+            if (IsNear(picture.pixel(x, y), qRgb(0x20, 0xa0, 0x40), 12))
+                shown |= QRect(x, y, 1, 1);
+    const QRect lower = shown.adjusted(0, shown.height() * 2 / 3, 0, 0);
+    QImage ink(lower.size(), QImage::Format_Grayscale8);
+    for (int y = 0; y < lower.height(); ++y)
+        for (int x = 0; x < lower.width(); ++x) {
+            const QRgb pixel = picture.pixel(lower.left() + x, lower.top() + y);
+            ink.scanLine(y)[x] = std::min({qRed(pixel), qGreen(pixel), qBlue(pixel)}) > 185 ? 255 : 0;
+        }
+    player.Close();
+    return ink;
+}
+
+/// The share of the ink of either picture that the other lacks.
+double InkApart(const QImage& a, const QImage& b)
+{
+    if (a.size() != b.size())
+        return 1;
+    int either = 0, apart = 0;
+    for (int y = 0; y < a.height(); ++y)
+        for (int x = 0; x < a.width(); ++x) {
+            const bool inA = a.constScanLine(y)[x] != 0, inB = b.constScanLine(y)[x] != 0;
+            either += inA || inB;
+            apart += inA != inB;
+        }
+    return either ? double(apart) / either : 1;
+}
+
+TEST(OpeningFiles, AChineseSubtitleWithoutAMarkReadsAsItsUnicodeTwinUnderTheEnglishInterface)
+{
+    ForgetStoredState();
+    // iconv writes the line in each code page, and the twin in UTF-8 with its mark; what a reading by the English
+    // interface's code page makes of the same bytes is written by iconv too, to show that the judge tells them apart.
+    struct CodePageCase {
+        const char* name;
+        const char* codePage;
+        const char* line;
+    };
+    const CodePageCase cases[] = {
+        {"GBK", "GBK", "我的第一首歌在今晚的灯光下"},
+        {"Big5", "BIG5", "我的第一首歌在今晚的燈光下"},
+    };
+    const QString clip =
+        FfmpegFixture("green.mpg", "-f lavfi -i color=c=0x20a040:s=720x576:r=25 -f lavfi -i sine=f=440 -t 10 "
+                                   "-c:v mpeg2video -q:v 4 -c:a libmp3lame -f mpeg");
+    for (const CodePageCase& test : cases) {
+        const auto subtitled = [&](const QString& name, const QString& toBytes) {
+            const QString folder = ScratchPath(QString("%1 %2").arg(test.name, name));
+            QDir().mkpath(folder);
+            QFile::copy(clip, folder + "/song.mpg");
+            const ProcessResult written =
+                RunProcess({"sh", "-c",
+                            QString("printf '1\\r\\n00:00:00,000 --> 00:00:09,500\\r\\n%1\\r\\n' | %2 > \"$0\"")
+                                .arg(QString::fromUtf8(test.line), toBytes),
+                            folder + "/song.srt"});
+            if (written.exitCode != 0)
+                throw std::runtime_error("iconv cannot write the subtitle");
+            return folder + "/song.mpg";
+        };
+        const QString iconv = QString("iconv -f UTF-8 -t %1").arg(test.codePage);
+        const QImage unmarked = SubtitleInk(subtitled("unmarked", iconv));
+        const QImage twin = SubtitleInk(subtitled("twin", "{ printf '\\357\\273\\277'; cat; }"));
+        const QImage misread = SubtitleInk(
+            subtitled("misread", iconv + " | iconv -f WINDOWS-1252 -t UTF-8 -c | { printf '\\357\\273\\277'; "
+                                         "cat; }"));
+        ASSERT_FALSE(unmarked.isNull() || twin.isNull() || misread.isNull()) << test.name << ": a line did not show";
+        EXPECT_GT(InkApart(misread, twin), 0.5) << test.name << ": the judge cannot tell a misreading";
+        EXPECT_LT(InkApart(unmarked, twin), 0.1) << test.name << ": the line does not read as its twin";
+        RecordProperty(std::string(test.name) + "_apart_permille", int(InkApart(unmarked, twin) * 1000));
+        RecordProperty(std::string(test.name) + "_misread_apart_permille", int(InkApart(misread, twin) * 1000));
+    }
+}
+
 TEST(OpeningFiles, AFilmLargerThanThePreviewPlaysWithoutTheGraphicsDriver)
 {
     constexpr QRgb kBlue = qRgb(0x30, 0x50, 0xc0);

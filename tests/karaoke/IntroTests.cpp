@@ -446,3 +446,35 @@ TEST(IntroCard, ALongTitleFitsAWideFrameInEveryLanguage)
         }
     }
 }
+
+TEST(IntroCard, TheRollingGlobesRimDrawsNoLineAcrossTheFrame)
+{
+    // Where the rolling globe folds the title's start into its rim, the grid's cells there are squeezed flat across
+    // one side. With the program's own lyric font that comes about 8.46 s into the intro, for some 15 ms: the pens'
+    // reach round such a cell stretched into a line from the frame's top to its bottom.
+    const QSize wide(1280, 720);
+    for (const QString& label : {QStringLiteral("Singer"), QStringLiteral("演唱者")}) {
+        IntroSettings settings;
+        settings.singerName = QStringLiteral("Jo");
+        settings.singerLabel = label;
+        CMusicBoxEffectRenderer renderer(5);
+        renderer.Feed(QStringLiteral("My First Song In The Evening Light"), QStringLiteral("Somebody"), wide, settings);
+        renderer.Choose(8, 1, 0);
+        int reaching = 0;
+        for (double t = 8.40; t < 8.50; t += 0.0005) {
+            QImage picture(wide, QImage::Format_RGB32);
+            picture.fill(0);
+            renderer.Draw(Frame::Packed(picture.bits(), wide), t);
+            // The text lies about a third of the way down; nothing of it comes near the frame's top or bottom rows.
+            for (const int y : {0, 1, wide.height() - 2, wide.height() - 1}) {
+                const auto* row = reinterpret_cast<const QRgb*>(picture.constScanLine(y));
+                if (std::any_of(row, row + wide.width(), [](QRgb pixel) { return qGray(pixel) > 0; })) {
+                    if (reaching++ == 0)
+                        ADD_FAILURE() << label.toStdString() << ": at " << t << " s the card reaches row " << y;
+                    break;
+                }
+            }
+        }
+        EXPECT_EQ(reaching, 0) << label.toStdString();
+    }
+}
