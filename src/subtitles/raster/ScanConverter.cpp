@@ -30,8 +30,14 @@ struct Tracer {
         const QPointF from = std::exchange(current, to);
         const int first = SampleAt(std::min(from.y(), to.y()));
         const int end = SampleAt(std::max(from.y(), to.y()));
-        if (first == end || crossings.size() >= kMaxCrossings)
+        if (first == end || overflowed)
             return;
+        // One edge of a huge glyph crosses millions of rows: an outline that cannot be drawn is given up before
+        // they are noted, not after.
+        if (crossings.size() + size_t(end - first) >= kMaxCrossings) {
+            overflowed = true;
+            return;
+        }
         const double slope = (to.x() - from.x()) / (to.y() - from.y());
         const int winding = to.y() > from.y() ? 1 : -1;
         const auto [left, right] = std::minmax({from.x(), to.x()});
@@ -94,6 +100,7 @@ struct Tracer {
     }
 
     std::vector<Crossing> crossings;
+    bool overflowed = false; ///< The outline crosses more rows than an outline may.
     QPointF start;
     QPointF current;
     bool fresh = true; ///< Nothing has been drawn since the last move.
@@ -124,7 +131,7 @@ std::optional<std::vector<SampleSpan>> ScanConvert(std::span<const PathPoint> pa
 {
     Tracer tracer;
     tracer.Trace(path);
-    if (tracer.crossings.size() >= kMaxCrossings)
+    if (tracer.overflowed)
         return std::nullopt;
 
     std::vector<SampleSpan> spans;

@@ -30,6 +30,14 @@ int64_t PicturePixels(const QRect& visible)
                     kFewestOverlayPixels / kMostPicturesPerOverlay);
 }
 
+/// Whether the overlay of a shape with this reach would be too large to draw (below): its outline, which crosses as
+/// many sample rows as it is high, is then not traced at all.
+bool IsFarLargerThanThePicture(const QRect& reach, const QRect& visible)
+{
+    const int64_t pixels = int64_t(reach.width() / kEighthsPerPixel) * (reach.height() / kEighthsPerPixel);
+    return pixels > PicturePixels(visible) * kMostPicturesPerOverlay;
+}
+
 /// Around all that an outline, its border and its blur can cover, in eighths: the points of the curves hold them.
 QRect ReachOf(std::span<const PathPoint> path, QSize border, Blur blur)
 {
@@ -90,7 +98,7 @@ void CWord::UpdateOverlay(QPoint position, const QRect& visible, int64_t& work)
         std::vector<PathPoint> path = BuildPath();
         TransformPath(path);
         m_reach = ReachOf(path, border, blur);
-        if (outside()) {
+        if (outside() || IsFarLargerThanThePicture(*m_reach, visible)) {
             m_phase.reset();
             return;
         }

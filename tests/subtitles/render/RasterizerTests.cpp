@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <sys/resource.h>
+
 #include <random>
 
 TEST(Coverage, VectorBlendEqualsThePlainOne)
@@ -113,4 +115,30 @@ TEST(Coverage, APenFarTallerThanTheShapeWorksOnTheShapesRows)
     EXPECT_GT(at(7208 - 7200), 0);
     EXPECT_GT(at(7239 + 7200), 0);
     EXPECT_EQ(at(7239 + 7200 + kSamplesPerPixel), 0);
+}
+
+TEST(ScanConversion, AnOutlineTooTallToDrawIsGivenUpBeforeItsRowsAreNoted)
+{
+    // A glyph at a font size of tens of thousands crosses millions of sample rows in a single edge. Noting each
+    // before the outline is refused took hundreds of megabytes for a picture that shows none of it.
+    const auto peakKiB = [] {
+        rusage usage{};
+        getrusage(RUSAGE_SELF, &usage);
+        return usage.ru_maxrss;
+    };
+    constexpr int kFar = 1 << 28;
+    const PathPoint tall[] = {
+        {PathPointType::Move, {0, -kFar}}, {PathPointType::Line, {640, kFar}}, {PathPointType::Line, {1280, -kFar}}};
+    const long before = peakKiB();
+    EXPECT_FALSE(ScanConvert(tall).has_value());
+    EXPECT_LT(peakKiB() - before, 4 * 1024);
+
+    // An outline within the bound still fills its rows.
+    const PathPoint square[] = {{PathPointType::Move, {0, 0}},
+                                {PathPointType::Line, {640, 0}},
+                                {PathPointType::Line, {640, 640}},
+                                {PathPointType::Line, {0, 640}}};
+    const auto spans = ScanConvert(square);
+    ASSERT_TRUE(spans.has_value());
+    EXPECT_EQ(spans->size(), 80u);
 }
