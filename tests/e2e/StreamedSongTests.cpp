@@ -143,8 +143,11 @@ protected:
     {
         if (request.path.startsWith("/announce")) {
             // The program's peer id begins with its own mark; the seeder announces too.
-            if (request.path.contains("peer_id=-MD"))
+            if (request.path.contains("peer_id=-MD")) {
                 ++announces;
+                std::lock_guard lock(m_pathsLock);
+                announceTimes.push_back(std::chrono::steady_clock::now());
+            }
             return {200, TrackerReply(peerPort)};
         }
         if (request.path.startsWith("/qdepot/ReqID.ASP")) {
@@ -286,6 +289,26 @@ protected:
 
     double StartDelay(double times);
 
+    /// Seconds from `from` to the program's first announce after it, or empty.
+    std::optional<double> SecondsUntilAnnouncedAfter(std::chrono::steady_clock::time_point from)
+    {
+        std::lock_guard lock(m_pathsLock);
+        const auto next = std::ranges::find_if(announceTimes, [&](auto at) { return at >= from; });
+        if (next == announceTimes.end())
+            return std::nullopt;
+        return std::chrono::duration<double>(*next - from).count();
+    }
+
+    /// The longest wait between two of the program's announces so far.
+    double LongestSecondsBetweenAnnounces()
+    {
+        std::lock_guard lock(m_pathsLock);
+        double longest = 0;
+        for (size_t i = 1; i < announceTimes.size(); ++i)
+            longest = std::max(longest, std::chrono::duration<double>(announceTimes[i] - announceTimes[i - 1]).count());
+        return longest;
+    }
+
     std::set<QByteArray> SeedPaths()
     {
         std::lock_guard lock(m_pathsLock);
@@ -303,8 +326,9 @@ protected:
     std::atomic<bool> seedHeld = false;
     std::atomic<int> peerPort = 0;
     std::atomic<int> serviceRequests = 0;
-    /// The program's announces to the tracker.
+    /// The program's announces to the tracker, and when each came.
     std::atomic<int> announces = 0;
+    std::vector<std::chrono::steady_clock::time_point> announceTimes;
     std::atomic<int64_t> servedBytes = 0;
     std::atomic<int> seedRequests = 0;
     /// The web seed answers 404 to every request.
@@ -487,8 +511,15 @@ TEST_F(StreamedSong, ASeederThatComesBackIsFoundAtTheTrackersIntervalAndTheSongG
     const int announcesBefore = announces;
     // Another seeder, on another port that the tracker names: the tracker asks to be asked again every 5 s.
     StartSeeder(kSongBytesPerSecond * 6 / 5);
+    const auto seederBack = std::chrono::steady_clock::now();
     const std::optional<double> back = SecondsUntilSound(60s);
     const int announcesMeanwhile = announces - announcesBefore;
+    if (const std::optional<double> announced = SecondsUntilAnnouncedAfter(seederBack))
+        RecordProperty("SecondsUntilAnnounced", std::to_string(*announced));
+    // The tracker's interval, with a second for the engine's look at its trackers and one for a busy machine.
+    const double longest = LongestSecondsBetweenAnnounces();
+    RecordProperty("LongestSecondsBetweenAnnounces", std::to_string(longest));
+    EXPECT_LE(longest, 7.0) << "the tracker asked to be asked again every 5 s";
     RecordProperty("SecondsUntilHeardAgain", std::to_string(back.value_or(60)));
     RecordProperty("ProgramAnnouncesUntilHeardAgain", announcesMeanwhile);
     EXPECT_TRUE(back) << "the song did not go on; " << announcesMeanwhile << " announces meanwhile";
