@@ -8,6 +8,7 @@
 #include "util/Trace.h"
 
 #include <libtorrent/alert_types.hpp>
+#include <libtorrent/announce_entry.hpp>
 #include <libtorrent/bdecode.hpp>
 #include <libtorrent/bencode.hpp>
 #include <libtorrent/create_torrent.hpp>
@@ -209,6 +210,7 @@ void CBTEngine::PollAlerts(std::stop_token stop)
         if (!alerts.empty())
             WakeReaders();
         UpdateListening();
+        AnnounceDueTrackers();
     }
 }
 
@@ -228,6 +230,34 @@ void CBTEngine::UpdateListening()
         for (const lt::torrent_handle& handle : torrents) {
             if (active && running(handle))
                 handle.force_reannounce();
+        }
+    } catch (const std::exception&) {
+    }
+}
+
+void CBTEngine::AnnounceDueTrackers()
+{
+    // The session holds a torrent's next announce also until the tracker's shortest interval between forced announces
+    // has passed, which it takes as half a minute when the tracker names none: a song that waits for a seeder that
+    // went away would hear of its return only then, though the tracker asked to be asked again far sooner.
+    const auto now = std::chrono::time_point_cast<lt::seconds32>(lt::clock_type::now());
+    if (now < m_nextAnnounceCheck)
+        return;
+    m_nextAnnounceCheck = now + lt::seconds32(1);
+    try {
+        for (const lt::torrent_handle& handle : m_session->get_torrents()) {
+            if (!handle.is_valid() || (handle.flags() & lt::torrent_flags::paused) || handle.status({}).is_finished)
+                continue;
+            const std::vector<lt::announce_entry> trackers = handle.trackers();
+            for (int index = 0; index < int(trackers.size()); ++index) {
+                const auto due = [&](const lt::announce_endpoint& endpoint) {
+                    const lt::announce_infohash& v1 = endpoint.info_hashes[lt::protocol_version::V1];
+                    return v1.start_sent && !v1.updating && v1.fails == 0 && v1.next_announce <= now &&
+                           v1.min_announce > now;
+                };
+                if (std::ranges::any_of(trackers[size_t(index)].endpoints, due))
+                    handle.force_reannounce(0, index, lt::torrent_handle::ignore_min_interval);
+            }
         }
     } catch (const std::exception&) {
     }

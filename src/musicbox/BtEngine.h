@@ -87,6 +87,8 @@ public:
     bool HasFailed(const InfoHash& infoHash) const;
     /// Listens while a torrent downloads or seeds, and nowhere otherwise. Any thread.
     void UpdateListening();
+    /// Asks each tracker of a torrent that downloads once the interval that it asked for has passed. Poller thread.
+    void AnnounceDueTrackers();
     /// Listens now, and keeps it so while the lock returned is held: a torrent let go under it calls the peers it
     /// knows (those of its resume data at once), and a call made before the engine listens has no socket to go from
     /// and is not tried again for a minute.
@@ -122,6 +124,8 @@ private:
 
     const BtEngineOptions m_options;
     const int m_listenPort;
+    /// When the poller next looks for trackers whose interval has passed.
+    lt::time_point32 m_nextAnnounceCheck{};
     const std::string m_cacheFolder;
     const std::string m_stateFile;
     const int m_uploadLimit = 30000;

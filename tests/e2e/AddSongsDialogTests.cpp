@@ -16,6 +16,10 @@ using namespace std::chrono_literals;
 
 namespace {
 
+/// A song row's play and search buttons, in the first row, while the pointer is on it.
+constexpr QPoint kRowPlay{900, 130};
+constexpr QPoint kRowSearch{900, 146};
+
 /// The music box's "Add File" dialog, read through the program's widget trace.
 class AddSongsDialog : public testing::Test {
 protected:
@@ -36,6 +40,13 @@ protected:
         const QString tone = "-f lavfi -i \"sine=frequency=440:duration=20\" -ac 2 ";
         QFile::copy(FfmpegFixture("add songs tone.mp3", tone + "-c:a libmp3lame"), folder + "/tone.mp3");
         QFile::copy(FfmpegFixture("add songs tone.ogg", tone + "-c:a libvorbis"), folder + "/tone.ogg");
+        // Songs whose titles and singers are in their Vorbis comments alone.
+        QFile::copy(FfmpegFixture("add songs tagged.ogg",
+                                  tone + "-c:a libvorbis -metadata 'title=Dawn Chorus' -metadata 'artist=Ogg Singers'"),
+                    folder + "/tagged.ogg");
+        QFile::copy(FfmpegFixture("add songs tagged.flac",
+                                  tone + "-c:a flac -metadata 'title=Dusk Chorus' -metadata 'artist=Flac Singers'"),
+                    folder + "/tagged.flac");
     }
     ~AddSongsDialog() override
     {
@@ -67,6 +78,40 @@ protected:
             },
             timeout);
         return found;
+    }
+
+    /// Adds the song of the folder by its name, typed into "Add File"'s dialog.
+    void AddSong(const QString& name)
+    {
+        player->Click(kAddFile);
+        ASSERT_TRUE(WaitForDialogLine([](const TracedElement& l) { return l.kind == "combo"; })) << "no Songs dialog";
+        OutputOf({"xdotool", "type", "--delay", "10", folder + "/" + name});
+        OutputOf({"xdotool", "key", "Return"});
+        ASSERT_TRUE(WaitUntil([&] {
+            return !WaitForDialogLine([](const TracedElement& l) { return l.kind == "combo"; }, 0s);
+        })) << "the dialog stayed open";
+    }
+
+    /// The tip of the row's play or search button, shown while the pointer rests on it.
+    std::optional<QString> HoverTip(int row, QPoint button)
+    {
+        const auto isTip = [](const TracedElement& l) { return l.kind == "label" && l.text.contains(": "); };
+        const QPoint origin = player->WindowRect().topLeft() + QPoint(0, row * kRowHeight);
+        const auto moveTo = [](QPoint at) {
+            OutputOf({"xdotool", "mousemove", QString::number(at.x()), QString::number(at.y())});
+        };
+        // A tip shows once the pointer rests on its button, after the one before has gone; a loaded machine may
+        // take the pointer's arrival for a pass over it.
+        for (int attempt = 0; attempt < 3; ++attempt) {
+            moveTo(origin + kFirstRow);
+            WaitUntil([&] { return !WaitForDialogLine(isTip, 0s); }, 5s);
+            moveTo(origin + button);
+            std::this_thread::sleep_for(100ms);
+            moveTo(origin + button + QPoint(1, 0));
+            if (const std::optional<TracedElement> tip = WaitForDialogLine(isTip, 4s))
+                return tip->text;
+        }
+        return std::nullopt;
     }
 
     std::optional<TracedElement> WaitForFile(const QString& name, std::chrono::milliseconds timeout = 10s) const
@@ -118,4 +163,27 @@ TEST_F(AddSongsDialog, AllFilesShowsTheSongsThatTheAudioFilterLeavesOutAndOneOfT
     const QPoint row = player->WindowRect().topLeft() + kFirstRow;
     ClickOnScreen(row, 2);
     EXPECT_TRUE(WaitUntil([&] { return player->LoudnessOfLast(300) > 1000; }, 20s)) << "the Ogg song was not heard";
+}
+
+TEST_F(AddSongsDialog, OggAndFlacSongsAreListedByTheTitleAndSingerOfTheirVorbisComments)
+{
+    player.emplace();
+    player->WaitForWindow();
+    player->Click(kMusicBoxTab);
+    std::this_thread::sleep_for(1s);
+    AddSong("tagged.ogg");
+    AddSong("tagged.flac");
+    std::this_thread::sleep_for(500ms);
+    player->WindowPicture().save("music box tagged songs.png");
+    // A row's play button is named by the song's title, its search button by its singer.
+    struct Case {
+        int row;
+        QPoint button;
+        const char* tip;
+    };
+    for (const Case& c : {Case{0, kRowPlay, "Play: Dawn Chorus"}, Case{0, kRowSearch, "Search: Ogg Singers"},
+                          Case{1, kRowPlay, "Play: Dusk Chorus"}, Case{1, kRowSearch, "Search: Flac Singers"}}) {
+        const std::optional<QString> tip = HoverTip(c.row, c.button);
+        EXPECT_EQ(tip.value_or("no tip").toStdString(), c.tip) << "row " << c.row;
+    }
 }

@@ -103,8 +103,9 @@ protected:
 
     ~StreamedSong() override
     {
-        // The server's connections end only once a held web seed lets its requests go.
-        seedHeld = false;
+        // The server's connections end only once a held web seed lets its requests go, and a held seeder ends only
+        // once it goes on.
+        HoldSources(false);
         player.reset();
         seeder.reset();
         qputenv("MELODRA_HOME", m_sharedHome);
@@ -141,7 +142,12 @@ protected:
     HttpResponse Serve(const HttpRequest& request)
     {
         if (request.path.startsWith("/announce")) {
-            ++announces;
+            // The program's peer id begins with its own mark; the seeder announces too.
+            if (request.path.contains("peer_id=-MD")) {
+                ++announces;
+                std::lock_guard lock(m_pathsLock);
+                announceTimes.push_back(std::chrono::steady_clock::now());
+            }
             return {200, TrackerReply(peerPort)};
         }
         if (request.path.startsWith("/qdepot/ReqID.ASP")) {
@@ -186,6 +192,13 @@ protected:
     {
         peerPort = 0;
         seeder.reset();
+    }
+
+    /// The web seed and the seeder, each sending half of `times` the song's bit rate.
+    void StartSources(double times)
+    {
+        seedRate = int(kSongBytesPerSecond * times / 2);
+        StartSeeder(int(kSongBytesPerSecond * times / 2));
     }
 
     /// Holds every source, or lets them go on: the web seed answers nothing, and the seeder stops where it is.
@@ -276,6 +289,26 @@ protected:
 
     double StartDelay(double times);
 
+    /// Seconds from `from` to the program's first announce after it, or empty.
+    std::optional<double> SecondsUntilAnnouncedAfter(std::chrono::steady_clock::time_point from)
+    {
+        std::lock_guard lock(m_pathsLock);
+        const auto next = std::ranges::find_if(announceTimes, [&](auto at) { return at >= from; });
+        if (next == announceTimes.end())
+            return std::nullopt;
+        return std::chrono::duration<double>(*next - from).count();
+    }
+
+    /// The longest wait between two of the program's announces so far.
+    double LongestSecondsBetweenAnnounces()
+    {
+        std::lock_guard lock(m_pathsLock);
+        double longest = 0;
+        for (size_t i = 1; i < announceTimes.size(); ++i)
+            longest = std::max(longest, std::chrono::duration<double>(announceTimes[i] - announceTimes[i - 1]).count());
+        return longest;
+    }
+
     std::set<QByteArray> SeedPaths()
     {
         std::lock_guard lock(m_pathsLock);
@@ -293,7 +326,9 @@ protected:
     std::atomic<bool> seedHeld = false;
     std::atomic<int> peerPort = 0;
     std::atomic<int> serviceRequests = 0;
+    /// The program's announces to the tracker, and when each came.
     std::atomic<int> announces = 0;
+    std::vector<std::chrono::steady_clock::time_point> announceTimes;
     std::atomic<int64_t> servedBytes = 0;
     std::atomic<int> seedRequests = 0;
     /// The web seed answers 404 to every request.
@@ -317,10 +352,11 @@ private:
 
 } // namespace
 
-/// One double-click on the catalogue song, with its web seed sending `times` its bit rate: seconds until it is heard.
+/// One double-click on the catalogue song, with its web seed and its seeder together sending `times` its bit rate:
+/// seconds until it is heard.
 double StreamedSong::StartDelay(double times)
 {
-    seedRate = int(kSongBytesPerSecond * times);
+    StartSources(times);
     Start();
     DoubleClickRow(0);
     const std::optional<double> seconds = SecondsUntilSound(60s);
@@ -345,7 +381,8 @@ TEST_F(StreamedSong, OneDoubleClickPlaysItSoonAtATenthMoreThanItsBitRate)
 
 TEST_F(StreamedSong, ClosingTheWindowOrAskingToEndWhileItBuffersEndsTheProgram)
 {
-    seedHeld = true;
+    StartSources(2);
+    HoldSources(true);
     for (const bool byWindow : {true, false}) {
         Start();
         DoubleClickRow(0);
@@ -367,17 +404,47 @@ TEST_F(StreamedSong, ClosingTheWindowOrAskingToEndWhileItBuffersEndsTheProgram)
     }
 }
 
+TEST_F(StreamedSong, ThePeersAreListenedForOnlyWhileASongDownloadsAndOnlyOnTheListenAddress)
+{
+    const auto listening = [&] { return ListeningSockets(player->Id()); };
+    const auto shown = [](const std::set<ListeningSocket>& sockets) {
+        std::string text;
+        for (const ListeningSocket& socket : sockets)
+            text += " " + socket.address.toStdString() + ":" + std::to_string(socket.port);
+        return text;
+    };
+    // With no content service, the catalogue shown and a song asked for.
+    Profile::InIniFile(home + "/Melodra.ini").WriteString("MusicBox", "ServiceUrl", "");
+    Start();
+    DoubleClickRow(0);
+    std::this_thread::sleep_for(2s);
+    EXPECT_TRUE(listening().empty()) << "listening with no content service on" << shown(listening());
+    player.reset();
+
+    Profile::InIniFile(home + "/Melodra.ini").WriteString("MusicBox", "ServiceUrl", server.Url());
+    StartSources(2);
+    HoldSources(true);
+    Start();
+    EXPECT_TRUE(listening().empty()) << "listening before a song downloads on" << shown(listening());
+    DoubleClickRow(0);
+    ASSERT_TRUE(WaitUntil([&] { return !listening().empty(); }, 20s)) << "not listening while the song downloads";
+    const std::set<ListeningSocket> sockets = listening();
+    for (const ListeningSocket& socket : sockets)
+        EXPECT_EQ(socket.address, "127.0.0.1") << "listening on" << shown(sockets);
+    RecordProperty("ListeningWhileDownloading", shown(sockets));
+}
+
 TEST_F(StreamedSong, ASongWhoseDownloadFallsBehindIsHeldAndGoesOnFromWhereItsSoundStopped)
 {
-    seedRate = int(kSongBytesPerSecond * 1.1);
+    StartSources(1.1);
     Start();
     DoubleClickRow(0);
     ASSERT_TRUE(SecondsUntilSound(60s));
     std::this_thread::sleep_for(4s);
-    // The source goes quiet for longer than what is ahead of the sound.
-    seedHeld = true;
+    // The sources go quiet for longer than what is ahead of the sound.
+    HoldSources(true);
     std::this_thread::sleep_for(9s);
-    seedHeld = false;
+    HoldSources(false);
     std::this_thread::sleep_for(20s);
 
     // The first silence after the start is the stall: the song must go on after it where it stopped.
@@ -436,16 +503,27 @@ TEST_F(StreamedSong, ASeederThatComesBackIsFoundAtTheTrackersIntervalAndTheSongG
     StopSeeder();
     const auto buffering = [](const QString& text) { return text.startsWith("Buffering...("); };
     ASSERT_TRUE(WaitForPlayerTitle(buffering, 45s)) << "the song never stalled";
-    // It waits for the seeder, and goes on with none. Pieces already on their way when the seeder stopped may still
-    // let it play a moment after the stall was first shown.
-    ASSERT_TRUE(WaitUntil([&] { return player->LoudnessOfLast(1500) < 100; }, 15s))
+    // It waits for the seeder, and goes on with none. What the seeder had written into its socket before it ended
+    // may still let it play a while after the stall was first shown: the song must have stayed silent for longer
+    // than the tracker's interval.
+    ASSERT_TRUE(WaitUntil([&] { return player->LoudnessOfLast(6000) < 100; }, 30s))
         << "the song went on without a seeder";
     const int announcesBefore = announces;
     // Another seeder, on another port that the tracker names: the tracker asks to be asked again every 5 s.
     StartSeeder(kSongBytesPerSecond * 6 / 5);
+    const auto seederBack = std::chrono::steady_clock::now();
     const std::optional<double> back = SecondsUntilSound(60s);
+    const int announcesMeanwhile = announces - announcesBefore;
+    if (const std::optional<double> announced = SecondsUntilAnnouncedAfter(seederBack))
+        RecordProperty("SecondsUntilAnnounced", std::to_string(*announced));
+    // The tracker's interval, with a second for the engine's look at its trackers and one for a busy machine.
+    const double longest = LongestSecondsBetweenAnnounces();
+    RecordProperty("LongestSecondsBetweenAnnounces", std::to_string(longest));
+    EXPECT_LE(longest, 7.0) << "the tracker asked to be asked again every 5 s";
     RecordProperty("SecondsUntilHeardAgain", std::to_string(back.value_or(60)));
-    EXPECT_TRUE(back) << "the song did not go on; " << announces - announcesBefore << " announces meanwhile";
+    RecordProperty("ProgramAnnouncesUntilHeardAgain", announcesMeanwhile);
+    EXPECT_TRUE(back) << "the song did not go on; " << announcesMeanwhile << " announces meanwhile";
+    EXPECT_GE(announcesMeanwhile, 1) << "the song went on before the tracker was asked again";
 }
 
 /// The first loud moment heard, and the second of the song that it lies at.

@@ -1,5 +1,8 @@
 #include "LoopbackServer.h"
 
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
 #include <QHostAddress>
 #include <QTcpSocket>
 
@@ -242,4 +245,36 @@ QByteArray Packed(const QByteArray& plain)
     std::memcpy(packed.data(), &length, 4);
     packed.resize(qsizetype(size + 4));
     return packed;
+}
+
+std::set<ListeningSocket> ListeningSockets(pid_t process)
+{
+    const QString proc = process == 0 ? QStringLiteral("/proc/self") : QString("/proc/%1").arg(process);
+    std::set<QByteArray> sockets;
+    for (const QFileInfo& fd : QDir(proc + "/fd").entryInfoList(QDir::System | QDir::NoDotAndDotDot))
+        if (const QByteArray link = fd.symLinkTarget().toUtf8(); link.contains("socket:["))
+            sockets.insert(link.mid(link.indexOf('[') + 1).chopped(1));
+    std::set<ListeningSocket> listening;
+    for (const char* table : {"/net/tcp", "/net/tcp6"}) {
+        QFile file(proc + table);
+        if (!file.open(QIODevice::ReadOnly))
+            continue;
+        for (const QByteArray& line : file.readAll().split('\n')) {
+            const QList<QByteArray> fields = line.simplified().split(' ');
+            // local address, remote address, state (0A: listening), ..., inode.
+            if (fields.size() <= 9 || fields[3] != "0A" || !sockets.contains(fields[9]))
+                continue;
+            const QList<QByteArray> local = fields[1].split(':');
+            QByteArray address = local.value(0);
+            if (address.size() == 8) {
+                // An IPv4 address, as the number that holds its bytes in their order.
+                in_addr in{};
+                in.s_addr = address.toUInt(nullptr, 16);
+                char text[INET_ADDRSTRLEN] = {};
+                address = inet_ntop(AF_INET, &in, text, sizeof text);
+            }
+            listening.insert({address, local.value(1).toInt(nullptr, 16)});
+        }
+    }
+    return listening;
 }

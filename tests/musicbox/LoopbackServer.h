@@ -5,10 +5,13 @@
 #include <QByteArray>
 #include <QStringList>
 
+#include <sys/types.h>
+
 #include <atomic>
 #include <functional>
 #include <map>
 #include <mutex>
+#include <set>
 #include <thread>
 #include <vector>
 
@@ -72,3 +75,16 @@ QStringList OutsideSeederCommand(const QString& torrent, const QString& folder, 
 
 /// Whether something on this machine takes connections on the loopback address's port.
 bool Accepts(int port);
+
+/// A TCP socket that a process listens on.
+struct ListeningSocket {
+    QByteArray address; ///< "127.0.0.1", "0.0.0.0", or an IPv6 address as /proc gives it, in hexadecimal.
+    int port = 0;
+    bool operator<(const ListeningSocket& other) const
+    {
+        return address != other.address ? address < other.address : port < other.port;
+    }
+};
+
+/// The TCP sockets that the process listens on, as /proc tells; this process's for 0.
+std::set<ListeningSocket> ListeningSockets(pid_t process = 0);

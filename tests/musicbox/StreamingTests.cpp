@@ -59,25 +59,12 @@ constexpr int kCrawlingRate = 1024;
 /// The byte that a damaged copy of the song has changed, in its fourth piece.
 constexpr qsizetype kDamagedByte = 3 * kPieceBytes + 100;
 
-/// The TCP ports that this process listens on, as /proc tells.
+/// The TCP ports that this process listens on.
 std::set<int> ListeningPorts()
 {
-    std::set<QByteArray> sockets;
-    for (const QFileInfo& fd : QDir("/proc/self/fd").entryInfoList(QDir::System | QDir::NoDotAndDotDot))
-        if (const QByteArray link = fd.symLinkTarget().toUtf8(); link.contains("socket:["))
-            sockets.insert(link.mid(link.indexOf('[') + 1).chopped(1));
     std::set<int> ports;
-    for (const char* table : {"/proc/net/tcp", "/proc/net/tcp6"}) {
-        QFile file(table);
-        if (!file.open(QIODevice::ReadOnly))
-            continue;
-        for (const QByteArray& line : file.readAll().split('\n')) {
-            const QList<QByteArray> fields = line.simplified().split(' ');
-            // local address, remote address, state (0A: listening), ..., inode.
-            if (fields.size() > 9 && fields[3] == "0A" && sockets.contains(fields[9]))
-                ports.insert(fields[1].split(':').last().toInt(nullptr, 16));
-        }
-    }
+    for (const ListeningSocket& socket : ListeningSockets())
+        ports.insert(socket.port);
     return ports;
 }
 

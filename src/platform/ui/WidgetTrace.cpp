@@ -206,7 +206,11 @@ QString Items(const QAbstractItemView& view, int window)
 QString Controls(const QWidget& top, int window)
 {
     QString out;
-    for (QWidget* widget : top.findChildren<QWidget*>()) {
+    QList<QWidget*> widgets = top.findChildren<QWidget*>();
+    // A tip is a label that is a window of its own.
+    if (qobject_cast<const QLabel*>(&top))
+        widgets.prepend(const_cast<QWidget*>(&top));
+    for (QWidget* widget : widgets) {
         if (!widget->isVisible() || widget->window() != &top)
             continue;
         if (auto* label = qobject_cast<QLabel*>(widget)) {
