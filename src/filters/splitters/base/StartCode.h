@@ -1,25 +1,16 @@
 #pragma once
 
 #include "platform/base/Bytes.h"
+#include "util/frames/CpuFeatures.h"
 
 #include <optional>
 
 /// 00 00 01, and the byte that says what follows.
 inline constexpr size_t kStartCodeSize = 4;
 
-/// The index of the first whole start code that begins at `from` or later.
-inline std::optional<size_t> FindStartCode(ByteSpan bytes, size_t from = 0)
-{
-    for (size_t one = from + 2; one + 1 < bytes.size(); one += 3) {
-        const void* found = std::memchr(&bytes[one], 1, bytes.size() - 1 - one);
-        if (!found)
-            break;
-        one = size_t(static_cast<const uint8_t*>(found) - bytes.data());
-        if (bytes[one - 1] == 0 && bytes[one - 2] == 0)
-            return one - 2;
-    }
-    return std::nullopt;
-}
+/// The index of the first whole start code that begins at `from` or later. The SSE2 search, where `cpu` has it, and the
+/// plain one give the same.
+std::optional<size_t> FindStartCode(ByteSpan bytes, size_t from = 0, const CpuFeatures& cpu = g_cpuFeatures);
 
 /// The last byte of the start code that the bytes begin with, if they do.
 inline std::optional<uint8_t> LeadingStartCode(ByteSpan bytes)

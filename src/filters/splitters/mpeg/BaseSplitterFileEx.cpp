@@ -177,6 +177,25 @@ std::optional<MpegPacket> CBaseSplitterFileEx::ReadTransportPacket()
     return packet;
 }
 
+ByteSpan CBaseSplitterFileEx::PeekTransportPackets(size_t most)
+{
+    if (m_container != MpegContainer::TransportStream)
+        return {};
+    const ByteSpan bytes = Peek(most * m_tsPacketLength);
+    if (bytes.size() < TsHeader::kPacketSize)
+        return {};
+    const size_t count = (bytes.size() - TsHeader::kPacketSize) / m_tsPacketLength + 1;
+    return bytes.first((count - 1) * m_tsPacketLength + TsHeader::kPacketSize);
+}
+
+std::optional<TsContinuation> CBaseSplitterFileEx::ReadTransportContinuation(ByteSpan packet)
+{
+    const std::optional<TsHeader> header = ReadTsHeader(packet);
+    if (!header || header->startsUnit || header->isScrambled || header->payload.empty())
+        return std::nullopt;
+    return TsContinuation{header->pid, header->payload};
+}
+
 /// From a sequence header or group of pictures to the next one, or a piece of a group that is too long for a packet.
 std::optional<MpegPacket> CBaseSplitterFileEx::ReadVideoElementaryPacket()
 {

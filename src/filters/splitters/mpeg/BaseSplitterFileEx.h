@@ -20,6 +20,13 @@ struct MpegPacket {
     ByteSpan payload;
 };
 
+/// A transport packet that does no more than carry on with the unit of its pid.
+struct TsContinuation {
+    uint16_t pid = 0;
+    /// Valid until the next read.
+    ByteSpan payload;
+};
+
 /// A file that is read as a series of MPEG container packets.
 class CBaseSplitterFileEx : public CBaseSplitterFile {
 public:
@@ -36,6 +43,13 @@ protected:
     /// Moves on by a packet or by a stretch of other bytes, and gives the packet if it has a payload. The position
     /// stays where it is only when nothing more can be read.
     std::optional<MpegPacket> ReadContainerPacket();
+    /// The whole transport packets that are buffered from the position on, up to `most` of them, for reading in one
+    /// go: they begin `TransportPacketLength` bytes apart. Empty in other containers. The position stays.
+    ByteSpan PeekTransportPackets(size_t most);
+    size_t TransportPacketLength() const { return m_tsPacketLength; }
+    /// The transport packet that the bytes begin with when it is whole and in sync, unscrambled, has a payload and
+    /// starts no unit: then all that `ReadContainerPacket` would give of it.
+    static std::optional<TsContinuation> ReadTransportContinuation(ByteSpan packet);
 
 private:
     bool HasTransportPackets();

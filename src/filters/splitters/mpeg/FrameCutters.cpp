@@ -129,6 +129,8 @@ class StartCodeCutter : public FrameCutter {
 public:
     std::optional<Packet> TakeFrame() final
     {
+        if (m_ended)
+            return std::exchange(m_ended, std::nullopt);
         while (const std::optional<size_t> code = FindStartCode(Pending(), m_searched)) {
             m_searched = *code + kStartCodeSize - 1;
             m_codes.push_back(*code);
@@ -175,7 +177,28 @@ private:
         m_codes.clear();
     }
 
+    /// A stream whose packets each begin a frame, as most do, needs no copy of them: what `TakeFrame` would do once
+    /// the packet's bytes were added is done here, from the first few of them.
+    void EndBefore(ByteSpan next) final
+    {
+        // Enough for a start code at the packet's beginning, the byte after it, and a zero before it.
+        constexpr size_t kLookedAt = 8;
+        if (next.size() < kLookedAt)
+            return;
+        const size_t boundary = Pending().size();
+        Extend(next.first(kLookedAt));
+        const std::optional<size_t> code = FindStartCode(Pending(), m_searched);
+        if (code && FrameStartAt(*code, m_frame.has_value()) == boundary) {
+            m_searched = *code + kStartCodeSize - 1;
+            m_codes.push_back(*code);
+            m_ended = EndFrame(boundary);
+            m_frame = BeginFrame();
+        }
+        Retract(kLookedAt);
+    }
+
     std::optional<Packet> m_frame; ///< The one that the pending bytes begin with.
+    std::optional<Packet> m_ended; ///< Ended by `EndBefore`, for `TakeFrame` to give first.
     size_t m_searched = 0;
     /// Every start code found in the pending bytes, so that a frame's units need not be searched for again.
     std::vector<size_t> m_codes;
@@ -253,7 +276,7 @@ std::unique_ptr<FrameCutter> FrameCutter::For(const GUID& subtype, PacketBuffers
     return cutter;
 }
 
-void FrameCutter::Add(const Packet& packet)
+Bytes FrameCutter::Add(Packet packet)
 {
     constexpr size_t kLargestFrame = 32 << 20;
     constexpr size_t kDroppedPerPending = 4;
@@ -276,7 +299,16 @@ void FrameCutter::Add(const Packet& packet)
     m_discontinuity |= packet.discontinuity;
     if (packet.HasTime())
         m_stamps.push_back({m_bytes.size(), packet.start, packet.stop});
-    m_bytes.insert(m_bytes.end(), packet.data.begin(), packet.data.end());
+    EndBefore(packet.data);
+    if (!Pending().empty()) {
+        m_bytes.insert(m_bytes.end(), packet.data.begin(), packet.data.end());
+        return std::move(packet.data);
+    }
+    // As the bytes are moved to the front before they are added to.
+    for (Stamp& stamp : m_stamps)
+        stamp.index = 0;
+    m_dropped = 0;
+    return std::exchange(m_bytes, std::move(packet.data));
 }
 
 bool FrameCutter::HasTimeAt(size_t offset) const

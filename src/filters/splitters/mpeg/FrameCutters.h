@@ -17,7 +17,9 @@ public:
     static std::unique_ptr<FrameCutter> For(const GUID& subtype, PacketBuffers& buffers);
     virtual ~FrameCutter() = default;
 
-    void Add(const Packet& packet);
+    /// Gives back a buffer that the cutter no longer needs: the packet's, or its own when it took the packet's in
+    /// place of copying the bytes.
+    Bytes Add(Packet packet);
     /// No more packets will come, so the last frame ends with the bytes.
     void Finish() { m_finished = true; }
     /// Empty when more bytes are needed.
@@ -36,6 +38,12 @@ protected:
     Bytes CopyToBuffer(ByteSpan bytes) const { return m_buffers->Copy(bytes); }
     /// The pending bytes were thrown away because they made no frame.
     virtual void OnOverflow() {}
+    /// Called as a packet is added, after its time is noted and before its bytes are: a cutter that ends the pending
+    /// frame where the packet begins leaves no bytes pending, and the packet's buffer is then taken as it is.
+    virtual void EndBefore(ByteSpan /*next*/) {}
+    /// For `EndBefore`, which may look at the first bytes of the packet as pending ones, then take them away again.
+    void Extend(ByteSpan bytes) { m_bytes.insert(m_bytes.end(), bytes.begin(), bytes.end()); }
+    void Retract(size_t count) { m_bytes.resize(m_bytes.size() - count); }
 
 private:
     struct Stamp {

@@ -14,6 +14,9 @@ constexpr REFERENCE_TIME kLeadInTolerance = kUnitsPerSecond / 2;
 constexpr int64_t kLiveBacklog = 100 * 1024;
 constexpr int64_t kLiveMargin = 500 * 1024;
 
+/// Between two looks for a request, so many transport packets that only carry on with a unit may be read.
+constexpr size_t kContinuationsInTurn = 64;
+
 /// A PES packet that states no length is passed on in pieces when it grows beyond this.
 constexpr size_t kLargestUnit = 4 << 20;
 
@@ -131,6 +134,11 @@ bool CMpegSplitterFilter::DemuxLoop()
         if (Failed(available))
             break;
         const int64_t position = m_file->GetPos();
+        const auto take = [this](const TsContinuation& piece) { return Continue(m_units[piece.pid], piece.payload); };
+        if (Failed(m_file->ReadContinuations(kContinuationsInTurn, take)))
+            break;
+        if (m_file->GetPos() != position)
+            continue;
         const std::optional<MpegStreamPacket> piece = m_file->ReadPacket();
         if (piece ? piece->isScrambled || Failed(Gather(*piece)) : m_file->GetPos() == position)
             break;
@@ -150,18 +158,23 @@ HRESULT CMpegSplitterFilter::Gather(const MpegStreamPacket& piece)
         return IsTrackActive(piece.track) ? DeliverPacket(BeginPacket(piece, piece.payload.size())) : S_OK;
 
     Unit& unit = m_units[piece.track];
-    if (piece.startsUnit) {
-        const size_t lastSize = unit.packet.data.size();
-        RETURN_IF_FAILED(DeliverUnit(unit));
-        unit.isWanted = IsTrackActive(piece.track);
-        if (!unit.isWanted)
-            return S_OK;
-        unit.packet = BeginPacket(piece, piece.unitSize.value_or(lastSize));
-        unit.size = piece.unitSize.value_or(kLargestUnit);
-    } else if (unit.isWanted) {
-        // Not `Append`, which would clear the bytes before it copies them.
-        unit.packet.data.insert(unit.packet.data.end(), piece.payload.begin(), piece.payload.end());
-    }
+    if (!piece.startsUnit)
+        return Continue(unit, piece.payload);
+    const size_t lastSize = unit.packet.data.size();
+    RETURN_IF_FAILED(DeliverUnit(unit));
+    unit.isWanted = IsTrackActive(piece.track);
+    if (!unit.isWanted)
+        return S_OK;
+    unit.packet = BeginPacket(piece, piece.unitSize.value_or(lastSize));
+    unit.size = piece.unitSize.value_or(kLargestUnit);
+    return unit.packet.data.size() >= unit.size ? DeliverUnit(unit) : S_OK;
+}
+
+HRESULT CMpegSplitterFilter::Continue(Unit& unit, ByteSpan payload)
+{
+    // Not `Append`, which would clear the bytes before it copies them.
+    if (unit.isWanted)
+        unit.packet.data.insert(unit.packet.data.end(), payload.begin(), payload.end());
     return unit.packet.data.size() >= unit.size ? DeliverUnit(unit) : S_OK;
 }
 

@@ -183,6 +183,11 @@ std::optional<MpegStreamPacket> CMpegSplitterFile::ReadPacket()
     return packet;
 }
 
+bool CMpegSplitterFile::IsKnownElementaryPid(uint16_t pid) const
+{
+    return IsElementaryPid(pid) && m_knownTracks[pid];
+}
+
 std::optional<REFERENCE_TIME> CMpegSplitterFile::FindNextTimestamp(uint16_t track,
                                                                    const std::function<bool()>& isInterrupted)
 {

@@ -48,6 +48,24 @@ public:
 
     /// Moves on as `ReadContainerPacket` does, and takes note of new streams and program tables.
     std::optional<MpegStreamPacket> ReadPacket();
+    /// Reads on over the packets that only carry on with a unit of a known stream, as nearly every packet of a
+    /// transport stream does, and gives `take` what `ReadPacket` would give of each, for far less work. Stops before
+    /// any other packet, after `most`, or after a packet that `take` fails, with its result.
+    template <class Take>
+    HRESULT ReadContinuations(size_t most, Take&& take)
+    {
+        const ByteSpan packets = PeekTransportPackets(most);
+        HRESULT result = S_OK;
+        size_t read = 0;
+        for (; read < packets.size() && Succeeded(result); read += TransportPacketLength()) {
+            const std::optional<TsContinuation> piece = ReadTransportContinuation(packets.subspan(read));
+            if (!piece || !IsKnownElementaryPid(piece->pid))
+                break;
+            result = take(*piece);
+        }
+        Skip(int64_t(read));
+        return result;
+    }
     /// Moves to the next packet of the track that has a time, and gives that time from the first in the file.
     std::optional<REFERENCE_TIME> FindNextTimestamp(uint16_t track, const std::function<bool()>& isInterrupted);
 
@@ -66,6 +84,7 @@ private:
     HRESULT MeasureVideoElementaryStream();
     void StampVideoElementaryPacket(MpegPacket& packet);
 
+    bool IsKnownElementaryPid(uint16_t pid) const;
     void RegisterPidStream(MpegStreamPacket& packet);
     bool RegisterProgramStream(MpegStreamPacket& packet);
     Bytes PeekUnit(MpegPacket& packet);

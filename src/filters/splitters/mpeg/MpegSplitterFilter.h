@@ -49,6 +49,8 @@ private:
     int64_t EstimatedSize(REFERENCE_TIME span) { return MulDiv(m_file->GetLength(), span, Duration()); }
 
     HRESULT Gather(const MpegStreamPacket& piece);
+    /// Adds a piece that continues the unit.
+    HRESULT Continue(Unit& unit, ByteSpan payload);
     HRESULT DeliverUnit(Unit& unit);
     Packet BeginPacket(const MpegStreamPacket& piece, size_t size);
 

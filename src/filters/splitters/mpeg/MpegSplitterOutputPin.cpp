@@ -21,8 +21,7 @@ HRESULT CMpegSplitterOutputPin::DeliverPacket(Packet packet)
     }
 
     if (m_cutter) {
-        m_cutter->Add(packet);
-        Buffers().GiveBack(std::move(packet.data));
+        Buffers().GiveBack(m_cutter->Add(std::move(packet)));
         return DeliverFrames();
     }
     if (CurrentMediaType().subtype == MEDIASUBTYPE_HDMV_LPCM_AUDIO) {
