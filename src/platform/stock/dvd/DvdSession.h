@@ -175,6 +175,9 @@ private:
     void CheckPlace();
     /// Whether the button's command may run from here; the disc's machine stops the program on one that may not.
     bool ButtonSound(int button);
+    /// Whether a title plays in a program of a chain that has cells: libdvdnav skips to the next program, or cell,
+    /// from the cell it takes to be current, and reads outside the chain's cells when it has none.
+    bool InCellOfTitle() const;
 
 public:
     /// For libdvdnav's and libdvdread's loggers.
@@ -184,7 +187,12 @@ private:
     dvdnav_s* m_nav = nullptr;
     DvdDiscLayout m_layout;
     DvdProgramBounds m_bounds;
-    std::array<uint8_t, kDvdPackSize> m_block{};
+    /// For each title, the number of cells of each program chain of its title set.
+    std::vector<std::vector<int>> m_titleChainCells;
+    /// libdvdnav decodes a navigation pack where it read it, by the lengths of its packets as they stand: a damaged
+    /// pack leads it as far as two packets of the largest length beyond its start, which stay within this buffer.
+    static constexpr size_t kBlockSlack = 2 * (0xFFFF + 6) + kDvdPackSize;
+    std::array<uint8_t, kDvdPackSize + kBlockSlack> m_block{};
     std::vector<DvdNotice> m_notices;
     QStringList m_failures;
     int m_readErrors = 0;
