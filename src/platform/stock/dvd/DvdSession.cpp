@@ -248,8 +248,11 @@ bool ChainsSound(const pgcit_t* chains)
 {
     if (!chains)
         return true;
+    // The reader leaves out a chain that it cannot read, and the disc's machine plays a null one where a link
+    // leads to it.
     for (int i = 0; i < chains->nr_of_pgci_srp; ++i) {
-        if (!chains->pgci_srp || !ChainSound(chains->pgci_srp[i].pgc, chains->nr_of_pgci_srp))
+        if (!chains->pgci_srp || !chains->pgci_srp[i].pgc ||
+            !ChainSound(chains->pgci_srp[i].pgc, chains->nr_of_pgci_srp))
             return false;
     }
     return true;
@@ -462,10 +465,22 @@ bool DvdSession::ReadLayout(dvd_reader_t& reader)
     ifo_handle_t* manager = ifoOpen(&reader, 0);
     if (!manager)
         return false;
+    // Without a first-play chain the machine starts in the first chain of the manager's menus, and reads through a
+    // null one when there is none.
+    const auto hasMenuChains = [](const pgci_ut_t* menus) {
+        if (!menus || !menus->lu || menus->nr_of_lus == 0)
+            return false;
+        for (int i = 0; i < menus->nr_of_lus; ++i) {
+            if (!menus->lu[i].pgcit || menus->lu[i].pgcit->nr_of_pgci_srp == 0)
+                return false;
+        }
+        return true;
+    };
     if (!manager->vmgi_mat || !manager->tt_srpt || manager->tt_srpt->nr_of_srpts == 0 ||
-        !ChainSound(manager->first_play_pgc) || !MenusSound(manager->pgci_ut)) {
+        (!manager->first_play_pgc && !hasMenuChains(manager->pgci_ut)) || !ChainSound(manager->first_play_pgc) ||
+        !MenusSound(manager->pgci_ut)) {
         ifoClose(manager);
-        Log(1, "VIDEO_TS.IFO has no titles, or program chains without their cells");
+        Log(1, "VIDEO_TS.IFO has no titles, no first chain to play, or program chains without their cells");
         return false;
     }
     m_bounds = ManagerBounds(*manager);
@@ -1097,7 +1112,10 @@ DvdButtons DvdSession::Buttons() const
     pci_t* pci = dvdnav_get_current_nav_pci(m_nav);
     if (!pci || domain == DvdDomain::Stop)
         return buttons;
-    buttons.count = pci->hli.hl_gi.hli_ss ? pci->hli.hl_gi.btn_ns : 0;
+    // libdvdnav reads the buttons that a menu counts from the standard's 36 unchecked: a menu that counts more has
+    // none that can be chosen.
+    const int count = pci->hli.hl_gi.hli_ss ? pci->hli.hl_gi.btn_ns : 0;
+    buttons.count = count <= int(std::size(pci->hli.btnit)) ? count : 0;
     int32_t current = 0;
     if (buttons.count > 0 && dvdnav_get_current_highlight(m_nav, &current) == DVDNAV_STATUS_OK)
         buttons.current = std::clamp(current, 0, buttons.count);
