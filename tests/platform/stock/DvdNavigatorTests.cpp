@@ -586,6 +586,10 @@ TEST_F(DvdNavigator, DamagedTitleSetLeavesTheMenu)
 
 TEST(DvdInformationFiles, DamageThatTheDiscsMachineCannotSurviveIsRefusedWithItsFileNamed)
 {
+    // The sound disc opens, and the look at title sets that it has not leaves nothing about them to report.
+    const auto sound = DvdSession::Open(DiscFolder());
+    ASSERT_TRUE(sound);
+    EXPECT_THAT((*sound)->ReadFailures().join("\n").toStdString(), testing::Not(HasSubstr("VTS_02")));
     // Each case damages one byte or word of the menu disc's information files, as the standard lays them out.
     const auto u16 = [](QByteArray& file, qsizetype at) { return qFromBigEndian<uint16_t>(file.constData() + at); };
     const auto u32 = [](QByteArray& file, qsizetype at) { return qFromBigEndian<uint32_t>(file.constData() + at); };

@@ -436,12 +436,17 @@ DvdSession::~DvdSession()
         dvdnav_close(m_nav);
 }
 
-bool DvdSession::CheckInformationFile(dvd_reader_t& reader, int titleSet)
+bool DvdSession::CheckInformationFile(dvd_reader_t& reader, int titleSet, bool* present)
 {
     for (const dvd_read_domain_t domain : {DVD_READ_INFO_FILE, DVD_READ_INFO_BACKUP_FILE}) {
+        // A title set that is looked for rather than named is no failure when it is missing.
+        m_quiet = present != nullptr;
         dvd_file_t* file = DVDOpenFile(&reader, titleSet, domain);
+        m_quiet = false;
         if (!file)
             continue;
+        if (present)
+            *present = true;
         const ssize_t blocks = DVDFileSize(file);
         Bytes bytes(size_t(std::clamp<ssize_t>(blocks, 0, kMostInformationBlocks)) * kDvdPackSize);
         const ssize_t read = bytes.empty() ? 0 : DVDReadBytes(file, bytes.data(), bytes.size());
@@ -498,13 +503,17 @@ bool DvdSession::ReadLayout(dvd_reader_t& reader)
     ifoClose(manager);
     // Every title set that the disc holds is looked at, whatever number of them the manager states: the titles and
     // the commands name theirs by number, and the machine opens what they name.
+    std::vector<int> present;
     for (int titleSet = 1; titleSet <= kMostTitleSets; ++titleSet) {
-        if (!CheckInformationFile(reader, titleSet))
+        bool found = false;
+        if (!CheckInformationFile(reader, titleSet, &found))
             return false;
+        if (found)
+            present.push_back(titleSet);
     }
     m_layout.titles.resize(titles.size());
     m_titleChainCells.resize(titles.size());
-    for (int titleSet = 1; titleSet <= kMostTitleSets; ++titleSet) {
+    for (const int titleSet : present) {
         ifo_handle_t* handle = ifoOpen(&reader, titleSet);
         if (!handle)
             continue;
@@ -559,7 +568,7 @@ bool DvdSession::ReadLayout(dvd_reader_t& reader)
 
 void DvdSession::Log(int level, const QString& text)
 {
-    if (level == 0 || text.isEmpty())
+    if (level == 0 || text.isEmpty() || m_quiet)
         return;
     if (m_failures.size() >= kMostFailures)
         m_failures.removeFirst();

@@ -170,8 +170,9 @@ private:
     bool TitleReadable(int title);
     /// False when the manager's information is damaged.
     bool ReadLayout(dvd_reader_s& reader);
-    /// False when the information file of the title set (0: the manager) points beyond itself.
-    bool CheckInformationFile(dvd_reader_s& reader, int titleSet);
+    /// False when the information file of the title set (0: the manager) points beyond itself. With `present`, a
+    /// missing file is looked for quietly, and `present` tells whether one was found.
+    bool CheckInformationFile(dvd_reader_s& reader, int titleSet, bool* present = nullptr);
     void CheckPlace();
     /// Whether the button's command may run from here; the disc's machine stops the program on one that may not.
     bool ButtonSound(int button);
@@ -196,6 +197,7 @@ private:
     std::vector<DvdNotice> m_notices;
     QStringList m_failures;
     int m_readErrors = 0;
+    bool m_quiet = false; ///< The libraries' messages are not failures while set.
 
     bool m_started = false;
     bool m_inStill = false;
