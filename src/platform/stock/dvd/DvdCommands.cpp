@@ -141,3 +141,8 @@ bool DvdCommandSound(DvdCommandBytes command, DvdCommandDomain domain, const Dvd
         return LinkSound(command, domain, place);
     return true;
 }
+
+bool DvdCommandJumps(DvdCommandBytes command)
+{
+    return command[0] >> 5 == kLinkType && (command[0] & 0x10) != 0;
+}

@@ -45,3 +45,6 @@ using DvdCommandBytes = std::span<const uint8_t, 8>;
 /// of other kinds, and those whose aim only the current place can tell, count as sound.
 bool DvdCommandSound(DvdCommandBytes command, DvdCommandDomain domain, const DvdProgramBounds& bounds,
                      const DvdChainPlace& place = {});
+
+/// Whether the command jumps or calls to another domain, title or menu (rather than linking within its own).
+bool DvdCommandJumps(DvdCommandBytes command);

@@ -481,8 +481,24 @@ bool DvdSession::ReadLayout(dvd_reader_t& reader)
         }
         return true;
     };
+    // A first-play chain without cells must jump somewhere: libdvdnav plays the cell that it has not otherwise.
+    const auto jumps = [](const pgc_t* chain) {
+        const pgc_command_tbl_t* table = chain->command_tbl;
+        if (!table)
+            return false;
+        for (const auto& [commands, count] :
+             {std::pair{table->pre_cmds, table->nr_of_pre}, std::pair{table->post_cmds, table->nr_of_post}}) {
+            for (int i = 0; commands && i < count; ++i) {
+                if (DvdCommandJumps(DvdCommandBytes(commands[i].bytes)))
+                    return true;
+            }
+        }
+        return false;
+    };
+    const pgc_t* firstPlay = manager->first_play_pgc;
     if (!manager->vmgi_mat || !manager->tt_srpt || manager->tt_srpt->nr_of_srpts == 0 ||
-        (!manager->first_play_pgc && !hasMenuChains(manager->pgci_ut)) || !ChainSound(manager->first_play_pgc) ||
+        (!firstPlay && !hasMenuChains(manager->pgci_ut)) ||
+        (firstPlay && firstPlay->nr_of_cells == 0 && !jumps(firstPlay)) || !ChainSound(firstPlay) ||
         !MenusSound(manager->pgci_ut)) {
         ifoClose(manager);
         Log(1, "VIDEO_TS.IFO has no titles, no first chain to play, or program chains without their cells");
