@@ -44,7 +44,9 @@ bool SystemSpaceSound(DvdCommandBytes command, DvdCommandDomain from, bool call,
     case SystemSpace::ManagerMenu:
         return (bounds.managerMenus >> menu & 1) != 0;
     case SystemSpace::TitleSetMenu:
-        return true;
+        // A jump names the title set whose menu it enters, or none for the current title set's own menus, which only
+        // those menus may jump to; a call goes to the menus of the title playing.
+        return call || (command[4] == 0) == (from == DvdCommandDomain::TitleSetMenu);
     case SystemSpace::ManagerChain: {
         const int chain = command[2] << 8 | command[3];
         return chain >= 1 && chain <= bounds.managerChains;
