@@ -1,6 +1,7 @@
 #include "util/Disc.h"
 
 #include "platform/base/Paths.h"
+#include "util/CueSheet.h"
 #include "util/Files.h"
 
 #include <QDir>
@@ -44,33 +45,18 @@ driver_id_t ImageDriver(const QString& path)
     return DRIVER_UNKNOWN;
 }
 
-/// The CD library writes past its tables for a sheet of more than 99 tracks, so such a sheet is not handed to it.
-bool IsSheetWithinLimits(const QString& path)
-{
-    constexpr qint64 kLargestSheet = 1 << 20;
-    QFile sheet(path);
-    if (sheet.size() > kLargestSheet || !sheet.open(QIODevice::ReadOnly))
-        return false;
-    // It also reads tracks that come before a file, or out of order, outside its tables.
-    bool file = false;
-    int last = 0;
-    for (const QByteArray& line : sheet.readAll().split('\n')) {
-        const QList<QByteArray> words = line.simplified().toUpper().split(' ');
-        if (words.front() == "FILE")
-            file = true;
-        if (!words.front().startsWith("TRACK"))
-            continue;
-        bool ok = false;
-        const int number = words.value(1).toInt(&ok);
-        if (!file || words.front() != "TRACK" || !ok || number < 1 || number > 99 || (last && number != last + 1))
-            return false;
-        last = number;
-    }
-    return true;
-}
-
 QStringList ImageTracks(const QString& image)
 {
+    if (ImageDriver(image) == DRIVER_BINCUE) {
+        if (const std::optional<CueSheet> sheet = ReadSeparateFileSheet(image)) {
+            QStringList tracks;
+            for (const CueTrack& track : sheet->tracks) {
+                if (track.audio && ReadCueTrackData(*sheet, track.number))
+                    tracks += AudioTrackPath(image, track.number);
+            }
+            return tracks;
+        }
+    }
     const std::unique_ptr<_CdIo, decltype(&cdio_destroy)> cd(OpenAudioDisc(image), &cdio_destroy);
     if (!cd)
         return {};
@@ -118,7 +104,8 @@ _CdIo* OpenAudioDisc(const QString& source)
     const QFileInfo info(source);
     if (!info.exists() || (info.isFile() && !IsDiscImage(source)))
         return nullptr;
-    if (info.isFile() && ImageDriver(source) == DRIVER_BINCUE && !IsSheetWithinLimits(source))
+    if (info.isFile() && ImageDriver(source) == DRIVER_BINCUE &&
+        (!CueSheetWithinLimits(source) || ReadSeparateFileSheet(source)))
         return nullptr;
     return cdio_open(QFile::encodeName(source).constData(), info.isFile() ? ImageDriver(source) : DRIVER_DEVICE);
 }

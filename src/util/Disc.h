@@ -22,7 +22,8 @@ struct _CdIo;
 
 /// Whether a file is a disc image whose audio tracks can play: .cue with its .bin, .toc or .nrg.
 bool IsDiscImage(const QString& path);
-/// libcdio's handle on a drive or a disc image; null when it does not open. Free it with `cdio_destroy`.
+/// libcdio's handle on a drive or a disc image; null when it does not open, or for a sheet whose tracks lie in files
+/// that the library does not read (see CueSheet.h). Free it with `cdio_destroy`.
 _CdIo* OpenAudioDisc(const QString& source);
 /// The name of an audio track below its drive or image: "/dev/sr0/track01.cda", "/x/disc.cue/track03.cda".
 QString AudioTrackPath(const QString& source, int track);

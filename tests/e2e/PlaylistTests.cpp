@@ -147,29 +147,49 @@ TEST_F(Playlist, NamesGivenFromTheWorkingFolderAreStoredWhole)
 
 TEST_F(Playlist, ADiscImageOnTheCommandLineListsAndPlaysItsAudioTracks)
 {
-    // Three tracks of five seconds of a tone, the middle one data, under a sheet with CD-Text.
+    // Three tracks of five seconds of a tone, the middle one data, under a sheet with CD-Text; and the same tracks as
+    // a file each, as rippers write them.
     const QString bin = Fixture("tones.bin", "ffmpeg -v error -f lavfi -i sine=frequency=440:d=15 -ac 2 -ar 44100 "
                                              "-f s16le \"$OUT\"");
     const QString folder = ScratchPath("disc");
     QDir().mkpath(folder);
     QFile::copy(bin, folder + "/tones.bin");
-    const QString cue = folder + "/tones.cue";
-    QFile sheet(cue);
-    ASSERT_TRUE(sheet.open(QIODevice::WriteOnly));
-    sheet.write("TITLE \"Tones\"\nFILE \"tones.bin\" BINARY\n  TRACK 01 AUDIO\n    TITLE \"Low\"\n"
-                "    INDEX 01 00:00:00\n  TRACK 02 MODE1/2352\n    INDEX 01 00:05:00\n  TRACK 03 AUDIO\n"
-                "    TITLE \"High\"\n    INDEX 01 00:10:00\n");
-    sheet.close();
+    QFile tones(bin);
+    ASSERT_TRUE(tones.open(QIODevice::ReadOnly));
+    const QByteArray samples = tones.readAll();
+    const qsizetype third = samples.size() / 3;
+    for (int i = 0; i < 3; ++i) {
+        QFile track(folder + QString("/%1.raw").arg(i + 1));
+        ASSERT_TRUE(track.open(QIODevice::WriteOnly));
+        track.write(samples.mid(i * third, third));
+    }
+    const std::pair<const char*, const char*> sheets[] = {
+        {"tones.cue", "TITLE \"Tones\"\nFILE \"tones.bin\" BINARY\n  TRACK 01 AUDIO\n    TITLE \"Low\"\n"
+                      "    INDEX 01 00:00:00\n  TRACK 02 MODE1/2352\n    INDEX 01 00:05:00\n  TRACK 03 AUDIO\n"
+                      "    TITLE \"High\"\n    INDEX 01 00:10:00\n"},
+        {"ripped.cue", "TITLE \"Tones\"\nFILE \"1.raw\" BINARY\n  TRACK 01 AUDIO\n    INDEX 01 00:00:00\n"
+                       "FILE \"2.raw\" BINARY\n  TRACK 02 MODE1/2352\n    INDEX 01 00:00:00\nFILE \"3.raw\" BINARY\n"
+                       "  TRACK 03 AUDIO\n    TITLE \"High\"\n    INDEX 01 00:00:00\n"},
+    };
+    for (const auto& [name, text] : sheets) {
+        SCOPED_TRACE(name);
+        const QString cue = folder + "/" + name;
+        QFile sheet(cue);
+        ASSERT_TRUE(sheet.open(QIODevice::WriteOnly));
+        sheet.write(text);
+        sheet.close();
+        QFile::remove(UserDataFolder() + "/Playlist/default.orvpl");
 
-    PlayerProcess player({cue});
-    player.WaitForWindow();
-    // The last track added plays.
-    EXPECT_TRUE(WaitUntil([&] { return player.LoudnessOfLast(400) > 1000; }, std::chrono::seconds(15)));
-    player.Screenshot().save(ScratchPath("disc.png"));
-    if (const QByteArray kept = qgetenv("MELODRA_KEEP_SCREENSHOT"); !kept.isEmpty())
-        player.Screenshot().save(QString::fromLocal8Bit(kept));
-    const std::string stored = StoredPlaylist();
-    EXPECT_THAT(stored, HasSubstr("1,filename," + cue.toStdString() + "/track01.cda\r\n"));
-    EXPECT_THAT(stored, HasSubstr("2,filename," + cue.toStdString() + "/track03.cda\r\n"));
-    EXPECT_THAT(stored, testing::Not(HasSubstr("track02")));
+        PlayerProcess player({cue});
+        player.WaitForWindow();
+        // The last track added plays.
+        EXPECT_TRUE(WaitUntil([&] { return player.LoudnessOfLast(400) > 1000; }, std::chrono::seconds(15)));
+        player.Screenshot().save(ScratchPath(QString(name) + ".png"));
+        if (const QByteArray kept = qgetenv("MELODRA_KEEP_SCREENSHOT"); !kept.isEmpty())
+            player.Screenshot().save(QString::fromLocal8Bit(kept) + "." + name + ".png");
+        const std::string stored = StoredPlaylist();
+        EXPECT_THAT(stored, HasSubstr("1,filename," + cue.toStdString() + "/track01.cda\r\n"));
+        EXPECT_THAT(stored, HasSubstr("2,filename," + cue.toStdString() + "/track03.cda\r\n"));
+        EXPECT_THAT(stored, testing::Not(HasSubstr("track02")));
+    }
 }

@@ -148,3 +148,65 @@ TEST(CdAudio, TrackIsSavedAsAWaveOfItsLength)
         EXPECT_EQ(failed.exitCode, 1) << track.toStdString() << failed.errors.toStdString();
     }
 }
+
+TEST(CdAudio, SheetWithAFilePerTrackPlaysEachTrackFromItsFile)
+{
+    // The three tones, one file each, as rippers write them: raw files, and WAVE files whose lengths are not whole
+    // sectors; the second sheet names a data track too.
+    const QString folder = ScratchPath("per-track");
+    QDir().mkpath(folder);
+    const Bytes bin = FileContents(ThreeTrackBin());
+    size_t start = 0;
+    std::vector<Bytes> tones;
+    for (int i = 0; i < 3; ++i) {
+        const size_t length = size_t(kSectors[i]) * cdda::kSectorSize - (i == 1 ? 1000 : 0);
+        tones.emplace_back(bin.begin() + ptrdiff_t(start), bin.begin() + ptrdiff_t(start + length));
+        start += size_t(kSectors[i]) * cdda::kSectorSize;
+        const QString raw = ScratchFile(QString("per-track/%1.raw").arg(i + 1), tones.back());
+        RunProcess({"ffmpeg", "-v", "error", "-y", "-f", "s16le", "-ac", "2", "-ar", "44100", "-i", raw,
+                    folder + QString("/%1 song.wav").arg(i + 1)});
+    }
+    const auto write = [&](const QString& name, const QString& kind, const QString& suffix, const QString& second) {
+        QString text = "TITLE \"Album Name\"\nPERFORMER \"Album Artist\"\n";
+        for (int i = 1; i <= 3; ++i) {
+            text += QString("FILE \"%1%2\" %3\n  TRACK %4 %5\n    TITLE \"Song %1\"\n    INDEX 01 00:00:00\n")
+                        .arg(i)
+                        .arg(suffix, kind)
+                        .arg(i, 2, 10, QChar(u'0'))
+                        .arg(i == 2 ? second : QString("AUDIO"));
+        }
+        const QByteArray utf8 = text.toUtf8();
+        return ScratchFile("per-track/" + name,
+                           ByteSpan(reinterpret_cast<const uint8_t*>(utf8.constData()), size_t(utf8.size())));
+    };
+    for (const QString& cue :
+         {write("raw.cue", "BINARY", ".raw", "AUDIO"), write("wave.cue", "WAVE", " song.wav", "AUDIO")}) {
+        SCOPED_TRACE(cue.toStdString());
+        EXPECT_EQ(ClassifyDisc({.device = cue}).files,
+                  QStringList({cue + "/track01.cda", cue + "/track02.cda", cue + "/track03.cda"}));
+        const QString wav = ScratchPath("per-track-02.wav");
+        ASSERT_EQ(RunProcess({"graph-probe", cue + "/track02.cda", "audio", wav}).exitCode, 0);
+        const QByteArray pcm = FfmpegOutput("-i " + Quoted(wav) + " -f s16le");
+        ASSERT_EQ(size_t(pcm.size()), tones[1].size());
+        EXPECT_EQ(std::memcmp(pcm.constData(), tones[1].data(), tones[1].size()), 0);
+        const std::string tags = OutputOf({"graph-probe", cue + "/track02.cda", "tags"}).toStdString();
+        EXPECT_THAT(tags, HasSubstr("title=Song 2\n"));
+        EXPECT_THAT(tags, HasSubstr("author=Album Artist\n"));
+        const QString copy = ScratchPath("per-track-03.wav");
+        ASSERT_EQ(RunProcess({"graph-probe", cue + "/track03.cda", "copy", copy}).exitCode, 0);
+        EXPECT_EQ(QFileInfo(copy).size(), qint64(tones[2].size() + cdda::kHeaderSize));
+    }
+
+    // A data track, a track whose file is missing, and a WAVE file that is not CD audio.
+    const QString data = write("data.cue", "BINARY", ".raw", "MODE1/2352");
+    EXPECT_EQ(ClassifyDisc({.device = data}).files, QStringList({data + "/track01.cda", data + "/track03.cda"}));
+    const QString missing = write("missing.cue", "BINARY", ".absent", "AUDIO");
+    EXPECT_TRUE(ClassifyDisc({.device = missing}).files.isEmpty());
+    RunProcess({"ffmpeg", "-v", "error", "-y", "-f", "lavfi", "-i", "sine=duration=1", "-ar", "48000",
+                folder + "/2 mono.wav"});
+    const QString mono = write("mono.cue", "WAVE", " mono.wav", "AUDIO");
+    for (const QString& track : {data + "/track02.cda", missing + "/track01.cda", mono + "/track02.cda"}) {
+        const ProcessResult result = RunProcess({"graph-probe", track, "audio", ScratchPath("failed.wav")});
+        EXPECT_EQ(result.exitCode, 1) << track.toStdString() << result.errors.toStdString();
+    }
+}

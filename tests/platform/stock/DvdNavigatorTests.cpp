@@ -7,6 +7,7 @@
 #include "platform/graph/PropertySets.h"
 #include "platform/graph/ReferenceClock.h"
 #include "platform/stock/dvd/DvdNavigator.h"
+#include "platform/stock/dvd/DvdSession.h"
 #include "support/DiscFixtures.h"
 #include "support/Fixtures.h"
 #include "support/Process.h"
@@ -18,6 +19,7 @@
 #include <gmock/gmock.h>
 
 #include <cmath>
+#include <functional>
 #include <thread>
 
 using namespace std::chrono_literals;
@@ -580,6 +582,75 @@ TEST_F(DvdNavigator, DamagedTitleSetLeavesTheMenu)
     ASSERT_TRUE(WaitForEvent(EC_DVD_BUTTON_CHANGE));
     EXPECT_NE(navigator->PlayTitle(1, kFlushAndBlock), S_OK);
     EXPECT_THAT(navigator->GetReadFailures().join("\n").toStdString(), HasSubstr("VTS_01_0"));
+}
+
+TEST(DvdInformationFiles, DamageThatTheDiscsMachineCannotSurviveIsRefusedWithItsFileNamed)
+{
+    // The sound disc opens, and the look at title sets that it has not leaves nothing about them to report.
+    const auto sound = DvdSession::Open(DiscFolder());
+    ASSERT_TRUE(sound);
+    EXPECT_THAT((*sound)->ReadFailures().join("\n").toStdString(), testing::Not(HasSubstr("VTS_02")));
+    // Each case damages one byte or word of the menu disc's information files, as the standard lays them out.
+    const auto u16 = [](QByteArray& file, qsizetype at) { return qFromBigEndian<uint16_t>(file.constData() + at); };
+    const auto u32 = [](QByteArray& file, qsizetype at) { return qFromBigEndian<uint32_t>(file.constData() + at); };
+    const auto put16 = [](QByteArray& file, qsizetype at, uint16_t value) { qToBigEndian(value, file.data() + at); };
+    const auto put32 = [](QByteArray& file, qsizetype at, uint32_t value) { qToBigEndian(value, file.data() + at); };
+    // The first chain of the title set's table of program chains.
+    const auto firstChain = [&](QByteArray& set) {
+        const qsizetype table = qsizetype(u32(set, 0xCC)) * 2048;
+        return table + qsizetype(u32(set, table + 12));
+    };
+    struct Damage {
+        const char* what;
+        std::function<void(QByteArray& manager, QByteArray& set)> apply;
+    } damages[] = {
+        {"a cell marked as in an angle block without a place in one",
+         [&](QByteArray&, QByteArray& set) {
+             const qsizetype chain = firstChain(set);
+             set[chain + u16(set, chain + 0xE8)] = char(set[chain + u16(set, chain + 0xE8)] | 0x10);
+         }},
+        {"a chain whose next chain is beyond its table",
+         [&](QByteArray&, QByteArray& set) { put16(set, firstChain(set) + 0x9C, 99); }},
+        {"a command that links to cell 0",
+         [&](QByteArray&, QByteArray& set) {
+             const qsizetype chain = firstChain(set);
+             const qsizetype commands = chain + u16(set, chain + 0xE4);
+             ASSERT_GT(u16(set, commands) + u16(set, commands + 2) + u16(set, commands + 4), 0);
+             const char link[] = {0x20, 0x07, 0, 0, 0, 0, 0, 0};
+             set.replace(commands + 8, 8, QByteArray(link, 8));
+         }},
+        {"a table of chapters that counts more titles than it holds",
+         [&](QByteArray&, QByteArray& set) { put16(set, qsizetype(u32(set, 0xC8)) * 2048, 0x7FFF); }},
+        {"an address map of no length in a title set that the manager does not count",
+         [&](QByteArray& manager, QByteArray& set) {
+             put16(manager, 0x3E, 0);
+             put32(set, qsizetype(u32(set, 0xE4)) * 2048, 0);
+         }},
+    };
+    const auto read = [](const QString& name) {
+        QFile file(QDir(DiscFolder()).filePath(name));
+        return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+    };
+    for (const Damage& damage : damages) {
+        SCOPED_TRACE(damage.what);
+        const QString folder = ScratchPath(QString("damaged-%1/VIDEO_TS").arg(&damage - damages));
+        QDir().mkpath(folder);
+        QByteArray manager = read("VIDEO_TS.IFO");
+        QByteArray set = read("VTS_01_0.IFO");
+        damage.apply(manager, set);
+        for (const auto& [name, bytes] : {std::pair{"VIDEO_TS", manager}, std::pair{"VTS_01_0", set}}) {
+            for (const char* suffix : {".IFO", ".BUP"}) {
+                QFile file(QDir(folder).filePath(name + QString(suffix)));
+                ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+                file.write(bytes);
+            }
+        }
+        for (const QString& file : QDir(DiscFolder()).entryList({"*.VOB"}, QDir::Files))
+            QFile::copy(QDir(DiscFolder()).filePath(file), QDir(folder).filePath(file));
+        QString reason;
+        EXPECT_FALSE(DvdSession::Open(folder, &reason));
+        EXPECT_THAT(reason.toStdString(), HasSubstr("VTS_01_0.IFO"));
+    }
 }
 
 } // namespace

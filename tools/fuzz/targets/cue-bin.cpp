@@ -1,5 +1,6 @@
 // Audio-CD images: a cue sheet and its bin, read track by track as WAVE files through the audio-CD reader. The input
-// is the sheet's length (two bytes, little-endian), the sheet, then the bin, which the sheet names "disc.bin".
+// is the sheet's length (two bytes, little-endian), the sheet, then the bin, which the sheet names "disc.bin" (as a
+// raw file, or a WAVE file, which the sheet reader reads itself).
 
 #include "filters/containers/cdda/CDDAReader.h"
 #include "harness/FuzzHarness.h"

@@ -1,7 +1,9 @@
 #include "filters/containers/cdda/CDDAReader.h"
 
+#include "util/CueSheet.h"
 #include "util/Disc.h"
 
+#include <QFileInfo>
 #include <QRegularExpression>
 
 #include <cdio/cdio.h>
@@ -53,7 +55,8 @@ CCDDAStream::~CCDDAStream() = default;
 void CCDDAStream::Close()
 {
     m_cd.reset();
-    m_position = m_dataLength = 0;
+    m_file.reset();
+    m_position = m_dataLength = m_fileOffset = 0;
     m_startLba = m_endLba = 0;
     m_header = {};
     m_albumTitle = m_trackTitle = m_albumPerformer = m_trackPerformer = QString();
@@ -66,6 +69,10 @@ bool CCDDAStream::Open(const QString& path)
     const std::optional<cdda::TrackName> name = cdda::ParseTrackName(path);
     if (!name)
         return false;
+    if (QFileInfo(name->source).suffix().compare("cue", Qt::CaseInsensitive) == 0 && IsDiscImage(name->source)) {
+        if (const std::optional<CueSheet> sheet = ReadSeparateFileSheet(name->source))
+            return OpenSheetTrack(*sheet, name->track);
+    }
     std::unique_ptr<_CdIo, Closer> cd(OpenAudioDisc(name->source));
     if (!cd)
         return false;
@@ -91,6 +98,41 @@ bool CCDDAStream::Open(const QString& path)
     m_startLba = start;
     m_endLba = end;
     m_dataLength = int64_t(end - start) * cdda::kSectorSize;
+    MakeHeader();
+
+    const cdtext_t* text = cdio_get_cdtext(cd.get());
+    m_albumTitle = cdda::Text(text, CDTEXT_FIELD_TITLE, 0);
+    m_trackTitle = cdda::Text(text, CDTEXT_FIELD_TITLE, track);
+    m_albumPerformer = cdda::Text(text, CDTEXT_FIELD_PERFORMER, 0);
+    m_trackPerformer = cdda::Text(text, CDTEXT_FIELD_PERFORMER, track);
+    m_cd = std::move(cd);
+    return true;
+}
+
+bool CCDDAStream::OpenSheetTrack(const CueSheet& sheet, int number)
+{
+    const auto track = std::ranges::find(sheet.tracks, number, &CueTrack::number);
+    if (track == sheet.tracks.end() || !track->audio)
+        return false;
+    const std::optional<CueTrackData> data = ReadCueTrackData(sheet, number);
+    auto file = std::make_unique<QFile>(track->file);
+    if (!data || !file->open(QIODevice::ReadOnly))
+        return false;
+    m_fileOffset = data->offset;
+    // Whole frames of both channels.
+    m_dataLength = data->length / 4 * 4;
+    MakeHeader();
+    // A sheet's texts are the disc's CD-Text.
+    m_albumTitle = sheet.title;
+    m_trackTitle = track->title;
+    m_albumPerformer = sheet.performer;
+    m_trackPerformer = track->performer;
+    m_file = std::move(file);
+    return true;
+}
+
+void CCDDAStream::MakeHeader()
+{
     uint8_t* h = m_header.data();
     std::memcpy(h, "RIFF", 4);
     cdda::PutLe(h + 4, uint32_t(m_dataLength + 36), 4);
@@ -104,14 +146,6 @@ bool CCDDAStream::Open(const QString& path)
     cdda::PutLe(h + 34, 16, 2);
     std::memcpy(h + 36, "data", 4);
     cdda::PutLe(h + 40, uint32_t(m_dataLength), 4);
-
-    const cdtext_t* text = cdio_get_cdtext(cd.get());
-    m_albumTitle = cdda::Text(text, CDTEXT_FIELD_TITLE, 0);
-    m_trackTitle = cdda::Text(text, CDTEXT_FIELD_TITLE, track);
-    m_albumPerformer = cdda::Text(text, CDTEXT_FIELD_PERFORMER, 0);
-    m_trackPerformer = cdda::Text(text, CDTEXT_FIELD_PERFORMER, track);
-    m_cd = std::move(cd);
-    return true;
 }
 
 HRESULT CCDDAStream::SetPosition(int64_t position)
@@ -127,6 +161,15 @@ Result<CAsyncStream::ReadOutcome> CCDDAStream::Read(MutableByteSpan buffer, bool
     size_t copied = 0;
     while (copied < buffer.size() && m_position < cdda::kHeaderSize)
         buffer[copied++] = m_header[size_t(m_position++)];
+    if (m_file && copied < buffer.size() && m_position < m_dataLength + cdda::kHeaderSize) {
+        const int64_t count =
+            std::min<int64_t>(int64_t(buffer.size() - copied), m_dataLength + cdda::kHeaderSize - m_position);
+        if (!m_file->seek(m_fileOffset + m_position - cdda::kHeaderSize) ||
+            m_file->read(reinterpret_cast<char*>(buffer.data() + copied), count) != count)
+            return Failure{E_FAIL};
+        copied += size_t(count);
+        m_position += count;
+    }
     std::array<uint8_t, cdda::kSectorSize> sector{};
     while (copied < buffer.size() && m_cd && m_position < m_dataLength + cdda::kHeaderSize) {
         const int64_t pcm = m_position - cdda::kHeaderSize;
@@ -146,7 +189,7 @@ Result<CAsyncStream::ReadOutcome> CCDDAStream::Read(MutableByteSpan buffer, bool
 StreamLength CCDDAStream::GetSize()
 {
     const std::lock_guard lock(Lock());
-    const int64_t size = m_cd ? m_dataLength + cdda::kHeaderSize : 0;
+    const int64_t size = m_cd || m_file ? m_dataLength + cdda::kHeaderSize : 0;
     return {size, size};
 }
 

@@ -1,16 +1,19 @@
 #pragma once
 
 // An audio-CD track as a WAVE file: a 44-byte header and the track's 16-bit stereo samples, read sector by sector
-// from a drive or a disc image. A track is named below its device or image: "/dev/sr0/track01.cda",
-// "/x/disc.cue/track03.cda".
+// from a drive or a disc image, or from the track's own file where a cue sheet gives each track one. A track is named
+// below its device or image: "/dev/sr0/track01.cda", "/x/disc.cue/track03.cda".
 
 #include "filters/splitters/base/SplitterInterfaces.h"
 #include "filters/splitters/reader/AsyncReader.h"
+
+#include <QFile>
 
 #include <array>
 #include <memory>
 
 struct _CdIo;
+struct CueSheet;
 
 namespace cdda {
 
@@ -46,11 +49,16 @@ public:
 
 private:
     void Close();
+    bool OpenSheetTrack(const CueSheet& sheet, int track);
+    void MakeHeader();
 
     struct Closer {
         void operator()(_CdIo* cd) const;
     };
     std::unique_ptr<_CdIo, Closer> m_cd;
+    /// The track's own file, in place of `m_cd`, and where its samples start in it.
+    std::unique_ptr<QFile> m_file;
+    int64_t m_fileOffset = 0;
     int64_t m_position = 0; ///< Under `Lock()`.
     int64_t m_dataLength = 0;
     int32_t m_startLba = 0;

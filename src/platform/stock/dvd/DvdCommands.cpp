@@ -4,12 +4,27 @@ namespace {
 
 /// The jumps and calls, by the low four bits of a jump command's second byte.
 enum class Jump : uint8_t { Exit = 1, Title = 2, TitleSetTitle = 3, TitleSetChapter = 5, Jump = 6, Call = 8 };
-/// The links within a domain, by the same bits of a link command.
-enum class Link : uint8_t { Chain = 4, Chapter = 5 };
+/// The links within a domain, by the same bits of a link command, of a set command that links, and of a system set.
+enum class Link : uint8_t { SubInstruction = 1, Chain = 4, Chapter = 5, Program = 6, Cell = 7 };
+/// The links that a link's last byte names, relative to the current place.
+enum class SubLink : uint8_t {
+    TopCell = 1,
+    NextCell = 2,
+    PreviousCell = 3,
+    PreviousProgram = 7,
+    NextChain = 10,
+    PreviousChain = 11,
+    UpperChain = 12
+};
 /// Where a jump or call to the system space goes, by the top two bits of its sixth byte.
 enum class SystemSpace : uint8_t { FirstPlay = 0, ManagerMenu = 1, TitleSetMenu = 2, ManagerChain = 3 };
 
 constexpr uint8_t kLinkType = 1;
+constexpr uint8_t kSystemSetType = 2;
+constexpr uint8_t kSetType = 3;
+/// Set and compare commands whose link is always a sub-instruction.
+constexpr uint8_t kFirstSubLinkType = 4;
+constexpr uint8_t kLastSubLinkType = 6;
 
 bool IsMenu(DvdCommandDomain domain)
 {
@@ -29,7 +44,9 @@ bool SystemSpaceSound(DvdCommandBytes command, DvdCommandDomain from, bool call,
     case SystemSpace::ManagerMenu:
         return (bounds.managerMenus >> menu & 1) != 0;
     case SystemSpace::TitleSetMenu:
-        return true;
+        // A jump names the title set whose menu it enters, or none for the current title set's own menus, which only
+        // those menus may jump to; a call goes to the menus of the title playing.
+        return call || (command[4] == 0) == (from == DvdCommandDomain::TitleSetMenu);
     case SystemSpace::ManagerChain: {
         const int chain = command[2] << 8 | command[3];
         return chain >= 1 && chain <= bounds.managerChains;
@@ -48,7 +65,10 @@ bool JumpSound(DvdCommandBytes command, DvdCommandDomain from, const DvdProgramB
         return command[5] >= 1 && command[5] <= bounds.titles;
     case Jump::TitleSetTitle:
     case Jump::TitleSetChapter:
-        return inTitleSet && command[5] >= 1 && (bounds.titleSetTitles == 0 || command[5] <= bounds.titleSetTitles);
+        // A title that the manager does not list has no number for the machine to play it by.
+        return inTitleSet && command[5] >= 1 && (bounds.titleSetTitles == 0 || command[5] <= bounds.titleSetTitles) &&
+               (bounds.listedTitles.none() ||
+                (command[5] < bounds.listedTitles.size() && bounds.listedTitles[command[5]]));
     case Jump::Jump:
         return SystemSpaceSound(command, from, false, bounds);
     case Jump::Call:
@@ -57,14 +77,74 @@ bool JumpSound(DvdCommandBytes command, DvdCommandDomain from, const DvdProgramB
     return true;
 }
 
+bool Within(int number, int count)
+{
+    return count == 0 || (number >= 1 && number <= count);
+}
+
+/// A chain that the place names lies in its table.
+bool ChainLinkSound(int chain, const DvdChainPlace& place)
+{
+    return chain >= 1 && Within(chain, place.chains);
+}
+
+bool SubLinkSound(uint8_t link, const DvdChainPlace& place)
+{
+    switch (SubLink(link & 0x1F)) {
+    case SubLink::TopCell:
+        return !place.beforeCells;
+    case SubLink::NextCell:
+        return true;
+    case SubLink::PreviousCell:
+        return !place.beforeCells && !place.firstCell;
+    case SubLink::PreviousProgram:
+        return !place.beforeCells && !place.firstProgram;
+    case SubLink::NextChain:
+        return place.chains == 0 || ChainLinkSound(place.next, place);
+    case SubLink::PreviousChain:
+        return place.chains == 0 || ChainLinkSound(place.previous, place);
+    case SubLink::UpperChain:
+        return place.chains == 0 || ChainLinkSound(place.up, place);
+    }
+    return true;
+}
+
+bool LinkSound(DvdCommandBytes command, DvdCommandDomain domain, const DvdChainPlace& place)
+{
+    const int number = command[6] << 8 | command[7];
+    switch (Link(command[1] & 0x0F)) {
+    case Link::SubInstruction:
+        return SubLinkSound(command[7], place);
+    case Link::Chain:
+        return (number & 0x7FFF) >= 1 && Within(number & 0x7FFF, place.chains);
+    // A chapter is a title's.
+    case Link::Chapter:
+        return domain == DvdCommandDomain::Title && (number & 0x3FF) >= 1;
+    case Link::Program:
+        return (command[7] & 0x7F) >= 1 && Within(command[7] & 0x7F, place.programs);
+    case Link::Cell:
+        return command[7] >= 1 && Within(command[7], place.cells);
+    }
+    return true;
+}
+
 } // namespace
 
-bool DvdCommandSound(DvdCommandBytes command, DvdCommandDomain domain, const DvdProgramBounds& bounds)
+bool DvdCommandSound(DvdCommandBytes command, DvdCommandDomain domain, const DvdProgramBounds& bounds,
+                     const DvdChainPlace& place)
 {
-    if (command[0] >> 5 != kLinkType)
-        return true;
-    if (command[0] & 0x10)
+    const uint8_t type = command[0] >> 5;
+    if (type >= kFirstSubLinkType && type <= kLastSubLinkType)
+        return SubLinkSound(command[7], place);
+    if (type == kLinkType && (command[0] & 0x10))
         return JumpSound(command, domain, bounds);
-    // A chapter is a title's; a chain, a domain's own, which only the current place tells.
-    return Link(command[1] & 0x0F) != Link::Chapter || domain == DvdCommandDomain::Title;
+    // A set command links only when it names a link.
+    if (type == kLinkType || type == kSystemSetType || (type == kSetType && (command[1] & 0x0F) != 0))
+        return LinkSound(command, domain, place);
+    return true;
+}
+
+bool DvdCommandJumps(DvdCommandBytes command)
+{
+    return command[0] >> 5 == kLinkType && (command[0] & 0x10) != 0;
 }

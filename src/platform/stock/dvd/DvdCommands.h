@@ -1,9 +1,10 @@
 #pragma once
 
 // A look at the jumps, calls and links of a disc's program before the disc's machine runs them. The machine stops the
-// whole program when a command leaves for a domain from which the standard does not allow it, or for a title, menu or
-// program chain that the disc has not.
+// whole program when a command leaves for a domain from which the standard does not allow it, for a title, menu or
+// program chain that the disc has not, or for a program or cell outside its chain.
 
+#include <bitset>
 #include <cstdint>
 #include <span>
 
@@ -17,11 +18,33 @@ struct DvdProgramBounds {
     uint32_t managerMenus = 0;
     /// The titles of the title set that the command belongs to; 0 when unknown.
     int titleSetTitles = 0;
+    /// Of those, the ones that the manager's table of titles lists; none known when empty.
+    std::bitset<100> listedTitles;
+};
+
+/// Where in its program chain a command runs, and what the chain holds; counts of 0 are unknown.
+struct DvdChainPlace {
+    int programs = 0;
+    int cells = 0;
+    /// The chains of the chain's own table.
+    int chains = 0;
+    /// The chain's next, previous and upper chain; 0 when it has none.
+    int next = 0;
+    int previous = 0;
+    int up = 0;
+    /// Before the chain's first cell (its pre-commands), in its first cell, or in its first program.
+    bool beforeCells = false;
+    bool firstCell = false;
+    bool firstProgram = false;
 };
 
 /// One command of eight bytes, as the disc stores it.
 using DvdCommandBytes = std::span<const uint8_t, 8>;
 
-/// False when the command jumps, calls or links where it cannot from `domain`. Commands of other kinds, and those
-/// whose aim only the current place can tell, count as sound.
-bool DvdCommandSound(DvdCommandBytes command, DvdCommandDomain domain, const DvdProgramBounds& bounds);
+/// False when the command jumps, calls or links where it cannot from `domain`, or from `place` in its chain. Commands
+/// of other kinds, and those whose aim only the current place can tell, count as sound.
+bool DvdCommandSound(DvdCommandBytes command, DvdCommandDomain domain, const DvdProgramBounds& bounds,
+                     const DvdChainPlace& place = {});
+
+/// Whether the command jumps or calls to another domain, title or menu (rather than linking within its own).
+bool DvdCommandJumps(DvdCommandBytes command);

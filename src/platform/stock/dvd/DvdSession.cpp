@@ -219,9 +219,10 @@ DvdTitleTimes TimesOf(const ifo_handle_t& titleSet, int titleInSet)
     return times;
 }
 
-/// A chain whose programs lead to cells that it has: the disc's machine asserts, or reads through null maps, where
-/// the reader has kept a chain without them.
-bool ChainSound(const pgc_t* chain)
+/// A chain whose programs lead to cells that it has, whose angle blocks are marked as the standard marks them, and
+/// whose next, previous and upper chains are in its table of `chains` (0: unknown): the disc's machine asserts, or
+/// reads through null maps, where the reader has kept a chain without them.
+bool ChainSound(const pgc_t* chain, int chains = 0)
 {
     if (!chain)
         return true;
@@ -233,15 +234,25 @@ bool ChainSound(const pgc_t* chain)
         if (chain->program_map[i] < 1 || chain->program_map[i] > chain->nr_of_cells)
             return false;
     }
-    return true;
+    // A cell is in an angle block (type 1) exactly when it has a place in one (mode 1 to 3); other types are reserved.
+    for (int i = 0; i < chain->nr_of_cells; ++i) {
+        const cell_playback_t& cell = chain->cell_playback[i];
+        if (cell.block_type > 1 || (cell.block_mode == 0) != (cell.block_type == 0))
+            return false;
+    }
+    const auto inTable = [chains](int number) { return chains == 0 || number <= chains; };
+    return inTable(chain->next_pgc_nr) && inTable(chain->prev_pgc_nr) && inTable(chain->goup_pgc_nr);
 }
 
 bool ChainsSound(const pgcit_t* chains)
 {
     if (!chains)
         return true;
+    // The reader leaves out a chain that it cannot read, and the disc's machine plays a null one where a link
+    // leads to it.
     for (int i = 0; i < chains->nr_of_pgci_srp; ++i) {
-        if (!chains->pgci_srp || !ChainSound(chains->pgci_srp[i].pgc))
+        if (!chains->pgci_srp || !chains->pgci_srp[i].pgc ||
+            !ChainSound(chains->pgci_srp[i].pgc, chains->nr_of_pgci_srp))
             return false;
     }
     return true;
@@ -258,19 +269,41 @@ bool MenusSound(const pgci_ut_t* menus)
     return true;
 }
 
-/// Whether each command of a chain may run from its domain.
-bool CommandsSound(const pgc_t* chain, DvdCommandDomain domain, const DvdProgramBounds& bounds)
+/// Whether each command of a chain of a table of `chains` (0: unknown) may run from its domain and its place in
+/// the chain.
+bool CommandsSound(const pgc_t* chain, DvdCommandDomain domain, const DvdProgramBounds& bounds, int chains = 0)
 {
     if (!chain || !chain->command_tbl)
         return true;
     const pgc_command_tbl_t& table = *chain->command_tbl;
-    for (const auto& [commands, count] :
-         {std::pair{table.pre_cmds, table.nr_of_pre}, std::pair{table.post_cmds, table.nr_of_post},
-          std::pair{table.cell_cmds, table.nr_of_cell}}) {
+    DvdChainPlace place{.programs = chain->nr_of_programs,
+                        .cells = chain->nr_of_cells,
+                        .chains = chains,
+                        .next = chain->next_pgc_nr,
+                        .previous = chain->prev_pgc_nr,
+                        .up = chain->goup_pgc_nr};
+    const auto sound = [&](const vm_cmd_t* commands, int count, const DvdChainPlace& at) {
         for (int i = 0; commands && i < count; ++i) {
-            if (!DvdCommandSound(DvdCommandBytes(commands[i].bytes), domain, bounds))
+            if (!DvdCommandSound(DvdCommandBytes(commands[i].bytes), domain, bounds, at))
                 return false;
         }
+        return true;
+    };
+    DvdChainPlace before = place;
+    before.beforeCells = true;
+    if (!sound(table.pre_cmds, table.nr_of_pre, before) || !sound(table.post_cmds, table.nr_of_post, place))
+        return false;
+    // A cell's command runs at its end, from that cell.
+    const int secondProgram = chain->nr_of_programs > 1 && chain->program_map ? chain->program_map[1] : 256;
+    for (int cell = 1; cell <= chain->nr_of_cells && chain->cell_playback; ++cell) {
+        const int command = chain->cell_playback[cell - 1].cell_cmd_nr;
+        if (command < 1 || command > table.nr_of_cell || !table.cell_cmds)
+            continue;
+        DvdChainPlace at = place;
+        at.firstCell = cell == 1;
+        at.firstProgram = cell < secondProgram;
+        if (!sound(&table.cell_cmds[command - 1], 1, at))
+            return false;
     }
     return true;
 }
@@ -278,7 +311,7 @@ bool CommandsSound(const pgc_t* chain, DvdCommandDomain domain, const DvdProgram
 bool ChainCommandsSound(const pgcit_t* chains, DvdCommandDomain domain, const DvdProgramBounds& bounds)
 {
     for (int i = 0; chains && chains->pgci_srp && i < chains->nr_of_pgci_srp; ++i) {
-        if (!CommandsSound(chains->pgci_srp[i].pgc, domain, bounds))
+        if (!CommandsSound(chains->pgci_srp[i].pgc, domain, bounds, chains->nr_of_pgci_srp))
             return false;
     }
     return true;
@@ -371,7 +404,10 @@ Result<std::unique_ptr<DvdSession>> DvdSession::Open(const QString& path, QStrin
         DVDClose(reader);
     // The disc's machine does not survive a manager's information that the reader finds damaged.
     if (!managerReadable) {
-        *reason = QString("VIDEO_TS.IFO of %1 cannot be read").arg(path);
+        // What the look at the information files found names the file and the damage.
+        *reason = session->m_failures.isEmpty()
+                      ? QString("VIDEO_TS.IFO of %1 cannot be read").arg(path)
+                      : QString("%1 cannot be played: %2").arg(path, session->m_failures.last());
         session->Log(1, *reason);
         return Failure{VFW_E_INVALID_FILE_FORMAT};
     }
@@ -400,12 +436,17 @@ DvdSession::~DvdSession()
         dvdnav_close(m_nav);
 }
 
-bool DvdSession::CheckInformationFile(dvd_reader_t& reader, int titleSet)
+bool DvdSession::CheckInformationFile(dvd_reader_t& reader, int titleSet, bool* present)
 {
     for (const dvd_read_domain_t domain : {DVD_READ_INFO_FILE, DVD_READ_INFO_BACKUP_FILE}) {
+        // A title set that is looked for rather than named is no failure when it is missing.
+        m_quiet = present != nullptr;
         dvd_file_t* file = DVDOpenFile(&reader, titleSet, domain);
+        m_quiet = false;
         if (!file)
             continue;
+        if (present)
+            *present = true;
         const ssize_t blocks = DVDFileSize(file);
         Bytes bytes(size_t(std::clamp<ssize_t>(blocks, 0, kMostInformationBlocks)) * kDvdPackSize);
         const ssize_t read = bytes.empty() ? 0 : DVDReadBytes(file, bytes.data(), bytes.size());
@@ -414,8 +455,9 @@ bool DvdSession::CheckInformationFile(dvd_reader_t& reader, int titleSet)
         // The reader takes the first of the two that it can open.
         if (IfoTablesFit(bytes, titleSet == 0 ? IfoKind::VideoManager : IfoKind::TitleSet))
             return true;
-        Log(1, titleSet == 0 ? QString("VIDEO_TS.IFO points beyond its end")
-                             : QString("VTS_%1_0.IFO points beyond its end").arg(titleSet, 2, 10, QChar(u'0')));
+        const QString name =
+            titleSet == 0 ? QString("VIDEO_TS.IFO") : QString("VTS_%1_0.IFO").arg(titleSet, 2, 10, QChar(u'0'));
+        Log(1, QString("%1 points beyond its end, or counts more than its tables hold").arg(name));
         return false;
     }
     return titleSet != 0;
@@ -428,10 +470,38 @@ bool DvdSession::ReadLayout(dvd_reader_t& reader)
     ifo_handle_t* manager = ifoOpen(&reader, 0);
     if (!manager)
         return false;
+    // Without a first-play chain the machine starts in the first chain of the manager's menus, and reads through a
+    // null one when there is none.
+    const auto hasMenuChains = [](const pgci_ut_t* menus) {
+        if (!menus || !menus->lu || menus->nr_of_lus == 0)
+            return false;
+        for (int i = 0; i < menus->nr_of_lus; ++i) {
+            if (!menus->lu[i].pgcit || menus->lu[i].pgcit->nr_of_pgci_srp == 0)
+                return false;
+        }
+        return true;
+    };
+    // A first-play chain without cells must jump somewhere: libdvdnav plays the cell that it has not otherwise.
+    const auto jumps = [](const pgc_t* chain) {
+        const pgc_command_tbl_t* table = chain->command_tbl;
+        if (!table)
+            return false;
+        for (const auto& [commands, count] :
+             {std::pair{table->pre_cmds, table->nr_of_pre}, std::pair{table->post_cmds, table->nr_of_post}}) {
+            for (int i = 0; commands && i < count; ++i) {
+                if (DvdCommandJumps(DvdCommandBytes(commands[i].bytes)))
+                    return true;
+            }
+        }
+        return false;
+    };
+    const pgc_t* firstPlay = manager->first_play_pgc;
     if (!manager->vmgi_mat || !manager->tt_srpt || manager->tt_srpt->nr_of_srpts == 0 ||
-        !ChainSound(manager->first_play_pgc) || !MenusSound(manager->pgci_ut)) {
+        (!firstPlay && !hasMenuChains(manager->pgci_ut)) ||
+        (firstPlay && firstPlay->nr_of_cells == 0 && !jumps(firstPlay)) || !ChainSound(firstPlay) ||
+        !MenusSound(manager->pgci_ut)) {
         ifoClose(manager);
-        Log(1, "VIDEO_TS.IFO has no titles, or program chains without their cells");
+        Log(1, "VIDEO_TS.IFO has no titles, no first chain to play, or program chains without their cells");
         return false;
     }
     m_bounds = ManagerBounds(*manager);
@@ -441,30 +511,47 @@ bool DvdSession::ReadLayout(dvd_reader_t& reader)
         Log(1, "VIDEO_TS.IFO has commands that lead where its program cannot go");
         return false;
     }
-    const int titleSets = manager->vmgi_mat ? manager->vmgi_mat->vmg_nr_of_title_sets : 0;
     std::vector<std::pair<int, int>> titles; // Title set and title within it.
     if (const tt_srpt_t* table = manager->tt_srpt; table && table->title) {
         for (int i = 0; i < std::min<int>(table->nr_of_srpts, kMostTitles); ++i)
             titles.emplace_back(table->title[i].title_set_nr, table->title[i].vts_ttn);
     }
     ifoClose(manager);
-    for (int titleSet = 1; titleSet <= std::min(titleSets, kMostTitleSets); ++titleSet) {
-        if (!CheckInformationFile(reader, titleSet))
+    // Every title set that the disc holds is looked at, whatever number of them the manager states: the titles and
+    // the commands name theirs by number, and the machine opens what they name.
+    std::vector<int> present;
+    for (int titleSet = 1; titleSet <= kMostTitleSets; ++titleSet) {
+        bool found = false;
+        if (!CheckInformationFile(reader, titleSet, &found))
             return false;
+        if (found)
+            present.push_back(titleSet);
     }
     m_layout.titles.resize(titles.size());
-    for (int titleSet = 1; titleSet <= std::min(titleSets, kMostTitleSets); ++titleSet) {
+    m_titleChainCells.resize(titles.size());
+    for (const int titleSet : present) {
         ifo_handle_t* handle = ifoOpen(&reader, titleSet);
         if (!handle)
             continue;
         DvdProgramBounds bounds = m_bounds;
         bounds.titleSetTitles = handle->vts_ptt_srpt ? handle->vts_ptt_srpt->nr_of_srpts : 0;
+        for (const auto& [set, title] : titles) {
+            if (set == titleSet && title >= 1 && size_t(title) < bounds.listedTitles.size())
+                bounds.listedTitles.set(size_t(title));
+        }
         bool consistent = ChainsSound(handle->vts_pgcit) && MenusSound(handle->pgci_ut) &&
                           ChainCommandsSound(handle->vts_pgcit, DvdCommandDomain::Title, bounds) &&
                           MenuCommandsSound(handle->pgci_ut, DvdCommandDomain::TitleSetMenu, bounds);
+        std::vector<int> cells;
+        for (int i = 0; handle->vts_pgcit && handle->vts_pgcit->pgci_srp && i < handle->vts_pgcit->nr_of_pgci_srp;
+             ++i) {
+            const pgc_t* chain = handle->vts_pgcit->pgci_srp[i].pgc;
+            cells.push_back(chain ? chain->nr_of_cells : 0);
+        }
         for (size_t i = 0; i < titles.size(); ++i) {
             if (titles[i].first != titleSet)
                 continue;
+            m_titleChainCells[i] = cells;
             m_layout.titles[i] = TimesOf(*handle, titles[i].second);
             consistent = consistent && !m_layout.titles[i].chapterStarts.empty();
         }
@@ -497,7 +584,7 @@ bool DvdSession::ReadLayout(dvd_reader_t& reader)
 
 void DvdSession::Log(int level, const QString& text)
 {
-    if (level == 0 || text.isEmpty())
+    if (level == 0 || text.isEmpty() || m_quiet)
         return;
     if (m_failures.size() >= kMostFailures)
         m_failures.removeFirst();
@@ -533,7 +620,14 @@ DvdSession::Step DvdSession::Next()
         }
         if (!read) {
             Fail(QString("The disc cannot be read here: %1").arg(dvdnav_err_to_string(m_nav)), DvdWarning::Read);
-            if (++m_readErrors >= kMostReadErrors || dvdnav_next_pg_search(m_nav) != DVDNAV_STATUS_OK)
+            // A machine that did not start, or that is in no title or menu, has no program to skip to: the library
+            // reads the place it does not have.
+            int32_t title = 0;
+            int32_t chain = 0;
+            int32_t program = 0;
+            if (++m_readErrors >= kMostReadErrors ||
+                dvdnav_current_title_program(m_nav, &title, &chain, &program) != DVDNAV_STATUS_OK || program < 1 ||
+                (Domain() == DvdDomain::Title && !InCellOfTitle()) || dvdnav_next_pg_search(m_nav) != DVDNAV_STATUS_OK)
                 return {Step::Kind::Failed};
             continue;
         }
@@ -728,6 +822,8 @@ HRESULT DvdSession::PlayPrevChapter()
 {
     if (Domain() != DvdDomain::Title)
         return VFW_E_DVD_INVALIDDOMAIN;
+    if (!InCellOfTitle())
+        return VFW_E_DVD_OPERATION_INHIBITED;
     LeaveStill();
     return Answer(dvdnav_prev_pg_search(m_nav));
 }
@@ -736,8 +832,22 @@ HRESULT DvdSession::PlayNextChapter()
 {
     if (Domain() != DvdDomain::Title)
         return VFW_E_DVD_INVALIDDOMAIN;
+    if (!InCellOfTitle())
+        return VFW_E_DVD_OPERATION_INHIBITED;
     LeaveStill();
     return Answer(dvdnav_next_pg_search(m_nav));
+}
+
+bool DvdSession::InCellOfTitle() const
+{
+    int32_t title = 0;
+    int32_t chain = 0;
+    int32_t program = 0;
+    if (dvdnav_current_title_program(m_nav, &title, &chain, &program) != DVDNAV_STATUS_OK || title < 1 ||
+        size_t(title) > m_titleChainCells.size() || program < 1)
+        return false;
+    const std::vector<int>& cells = m_titleChainCells[size_t(title) - 1];
+    return chain >= 1 && size_t(chain) <= cells.size() && cells[size_t(chain) - 1] > 0;
 }
 
 HRESULT DvdSession::PlayAtTime(int64_t ticks)
@@ -1027,7 +1137,10 @@ DvdButtons DvdSession::Buttons() const
     pci_t* pci = dvdnav_get_current_nav_pci(m_nav);
     if (!pci || domain == DvdDomain::Stop)
         return buttons;
-    buttons.count = pci->hli.hl_gi.hli_ss ? pci->hli.hl_gi.btn_ns : 0;
+    // libdvdnav reads the buttons that a menu counts from the standard's 36 unchecked: a menu that counts more has
+    // none that can be chosen.
+    const int count = pci->hli.hl_gi.hli_ss ? pci->hli.hl_gi.btn_ns : 0;
+    buttons.count = count <= int(std::size(pci->hli.btnit)) ? count : 0;
     int32_t current = 0;
     if (buttons.count > 0 && dvdnav_get_current_highlight(m_nav, &current) == DVDNAV_STATUS_OK)
         buttons.current = std::clamp(current, 0, buttons.count);

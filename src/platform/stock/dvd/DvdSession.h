@@ -170,11 +170,15 @@ private:
     bool TitleReadable(int title);
     /// False when the manager's information is damaged.
     bool ReadLayout(dvd_reader_s& reader);
-    /// False when the information file of the title set (0: the manager) points beyond itself.
-    bool CheckInformationFile(dvd_reader_s& reader, int titleSet);
+    /// False when the information file of the title set (0: the manager) points beyond itself. With `present`, a
+    /// missing file is looked for quietly, and `present` tells whether one was found.
+    bool CheckInformationFile(dvd_reader_s& reader, int titleSet, bool* present = nullptr);
     void CheckPlace();
     /// Whether the button's command may run from here; the disc's machine stops the program on one that may not.
     bool ButtonSound(int button);
+    /// Whether a title plays in a program of a chain that has cells: libdvdnav skips to the next program, or cell,
+    /// from the cell it takes to be current, and reads outside the chain's cells when it has none.
+    bool InCellOfTitle() const;
 
 public:
     /// For libdvdnav's and libdvdread's loggers.
@@ -184,10 +188,16 @@ private:
     dvdnav_s* m_nav = nullptr;
     DvdDiscLayout m_layout;
     DvdProgramBounds m_bounds;
-    std::array<uint8_t, kDvdPackSize> m_block{};
+    /// For each title, the number of cells of each program chain of its title set.
+    std::vector<std::vector<int>> m_titleChainCells;
+    /// libdvdnav decodes a navigation pack where it read it, by the lengths of its packets as they stand: a damaged
+    /// pack leads it as far as two packets of the largest length beyond its start, which stay within this buffer.
+    static constexpr size_t kBlockSlack = 2 * (0xFFFF + 6) + kDvdPackSize;
+    std::array<uint8_t, kDvdPackSize + kBlockSlack> m_block{};
     std::vector<DvdNotice> m_notices;
     QStringList m_failures;
     int m_readErrors = 0;
+    bool m_quiet = false; ///< The libraries' messages are not failures while set.
 
     bool m_started = false;
     bool m_inStill = false;

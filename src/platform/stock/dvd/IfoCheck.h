@@ -1,8 +1,9 @@
 #pragma once
 
 // A look at a disc's information files before the DVD reader parses them: each table that the file points to must
-// lie within the file, with the length it claims, and each program chain with its commands too. The reader trusts
-// those lengths and allocates by them, and frees twice what it refuses of a chain's commands.
+// lie within the file, with the length it claims, the entries it counts within that length, and each program chain
+// with its commands, program map and cells too. The reader trusts those lengths and counts and allocates by them,
+// and frees twice what it refuses of a chain's commands.
 
 #include "platform/base/Bytes.h"
 
@@ -12,5 +13,6 @@ enum class IfoKind {
 };
 
 /// False when the file says that it is of the other kind, a table or a program chain starts or ends beyond the file, a
-/// chain has more commands than the standard allows, or the file is too short for its pointers.
+/// table counts more entries than its length holds, a chain has more commands than the standard allows, or the file
+/// is too short for its pointers.
 bool IfoTablesFit(ByteSpan ifo, IfoKind kind);
