@@ -295,10 +295,26 @@ std::function<void(SwfListing&)> BitmapFill(int bitmap, QPoint origin)
     };
 }
 
-/// DefineMorphShape of a box that moves: CharacterId UI16, StartBounds RECT, EndBounds RECT, Offset UI32 (from the
-/// end of this field to EndEdges), MorphFillStyles {FillStyleCount UI8, MORPHFILLSTYLE {FillStyleType UI8 = 0x00,
-/// StartColor RGBA, EndColor RGBA}}, MorphLineStyles {LineStyleCount UI8 = 0}, StartEdges SHAPE, EndEdges SHAPE.
-/// A SHAPE is NumFillBits UB[4], NumLineBits UB[4], ShapeRecords.
+/// The rest of a morph of a box, after its fill styles `styles`: Offset UI32 (from the end of this field to EndEdges),
+/// the fill styles, MorphLineStyles {LineStyleCount UI8 = 0}, StartEdges SHAPE, whose box sets fill style 1, and
+/// EndEdges SHAPE. A SHAPE is NumFillBits UB[4], NumLineBits UB[4], ShapeRecords.
+void MorphBoxEdges(SwfListing& out, SwfListing styles, QRect start, QRect end)
+{
+    styles.UI8(0);   // LineStyleCount
+    styles.UB(4, 1); // StartEdges: NumFillBits
+    styles.UB(4, 0); // StartEdges: NumLineBits
+    BoxRecords(styles, start, 1, true);
+    SwfListing endEdges;
+    endEdges.UB(4, 0); // EndEdges: NumFillBits
+    endEdges.UB(4, 0); // EndEdges: NumLineBits
+    BoxRecords(endEdges, end, 0, false);
+    out.UI32(uint32_t(styles.Done().size())); // Offset
+    out.Append(styles).Append(endEdges);
+}
+
+/// DefineMorphShape of a box that moves: CharacterId UI16, StartBounds RECT, EndBounds RECT, then Offset UI32,
+/// MorphFillStyles {FillStyleCount UI8, MORPHFILLSTYLE {FillStyleType UI8 = 0x00, StartColor RGBA, EndColor RGBA}},
+/// MorphLineStyles, StartEdges, EndEdges as above.
 Bytes MorphBox(int id, QRect start, QRect end, uint32_t colour)
 {
     SwfListing styles;
@@ -306,21 +322,12 @@ Bytes MorphBox(int id, QRect start, QRect end, uint32_t colour)
     styles.UI8(0x00);     // FillStyleType: solid
     Rgba(styles, colour); // StartColor
     Rgba(styles, colour); // EndColor
-    styles.UI8(0);        // LineStyleCount
-    styles.UB(4, 1);      // StartEdges: NumFillBits
-    styles.UB(4, 0);      // StartEdges: NumLineBits
-    BoxRecords(styles, start, 1, true);
-    SwfListing endEdges;
-    endEdges.UB(4, 0); // EndEdges: NumFillBits
-    endEdges.UB(4, 0); // EndEdges: NumLineBits
-    BoxRecords(endEdges, end, 0, false);
 
     SwfListing out;
-    out.UI16(uint32_t(id));                   // CharacterId
-    Rect(out, start);                         // StartBounds
-    Rect(out, end);                           // EndBounds
-    out.UI32(uint32_t(styles.Done().size())); // Offset
-    out.Append(styles).Append(endEdges);
+    out.UI16(uint32_t(id)); // CharacterId
+    Rect(out, start);       // StartBounds
+    Rect(out, end);         // EndBounds
+    MorphBoxEdges(out, styles, start, end);
     return SwfTag(DefineMorphShape, out.Done());
 }
 
@@ -560,12 +567,11 @@ std::function<void(SwfListing&)> GradientFill(int type, QRect box, uint32_t from
 
 /// DefineMorphShape2 of a box that stands still while its focal gradient moves: CharacterId UI16, StartBounds,
 /// EndBounds, StartEdgeBounds, EndEdgeBounds RECT, Reserved UB[6] = 0, UsesNonScalingStrokes UB[1] = 0,
-/// UsesScalingStrokes UB[1] = 0, Offset UI32 (from the end of this field to EndEdges), MorphFillStyles
-/// {FillStyleCount UI8 = 1, MORPHFILLSTYLE {FillStyleType UI8 = 0x13, StartGradientMatrix MATRIX, EndGradientMatrix
-/// MATRIX, Gradient MORPHFOCALGRADIENT {SpreadMode UB[2] = 0, InterpolationMode UB[2] = 0, NumGradients UB[4],
-/// GradientRecords MORPHGRADRECORD {StartRatio UI8, StartColor RGBA, EndRatio UI8, EndColor RGBA}, StartFocalPoint
-/// FIXED8, EndFocalPoint FIXED8}}}, MorphLineStyles {LineStyleCount UI8 = 0}, StartEdges SHAPE, EndEdges SHAPE. The
-/// box lies at the shape's origin; its placements move it.
+/// UsesScalingStrokes UB[1] = 0, then Offset UI32, MorphFillStyles {FillStyleCount UI8 = 1, MORPHFILLSTYLE
+/// {FillStyleType UI8 = 0x13, StartGradientMatrix MATRIX, EndGradientMatrix MATRIX, Gradient MORPHFOCALGRADIENT
+/// {SpreadMode UB[2] = 0, InterpolationMode UB[2] = 0, NumGradients UB[4], GradientRecords MORPHGRADRECORD
+/// {StartRatio UI8, StartColor RGBA, EndRatio UI8, EndColor RGBA}, StartFocalPoint FIXED8, EndFocalPoint FIXED8}}},
+/// MorphLineStyles, StartEdges, EndEdges as above. The box lies at the shape's origin; its placements move it.
 Bytes MorphFocalBox(int id, QSize size)
 {
     using namespace SwfScene;
@@ -588,24 +594,15 @@ Bytes MorphFocalBox(int id, QSize size)
     Rgba(styles, 0x000000);                                // EndColor
     styles.SI16(int(std::lround(kMorphFocalStart * 256))); // StartFocalPoint
     styles.SI16(int(std::lround(kMorphFocalEnd * 256)));   // EndFocalPoint
-    styles.UI8(0);                                         // LineStyleCount
-    styles.UB(4, 1);                                       // StartEdges: NumFillBits
-    styles.UB(4, 0);                                       // StartEdges: NumLineBits
-    BoxRecords(styles, box, 1, true);
-    SwfListing endEdges;
-    endEdges.UB(4, 0); // EndEdges: NumFillBits
-    endEdges.UB(4, 0); // EndEdges: NumLineBits
-    BoxRecords(endEdges, box, 0, false);
 
     SwfListing out;
     out.UI16(uint32_t(id)); // CharacterId
     for (int i = 0; i < 4; ++i)
-        Rect(out, box);                       // StartBounds, EndBounds, StartEdgeBounds, EndEdgeBounds
-    out.UB(6, 0);                             // Reserved
-    out.UB(1, 0);                             // UsesNonScalingStrokes
-    out.UB(1, 0);                             // UsesScalingStrokes
-    out.UI32(uint32_t(styles.Done().size())); // Offset
-    out.Append(styles).Append(endEdges);
+        Rect(out, box); // StartBounds, EndBounds, StartEdgeBounds, EndEdgeBounds
+    out.UB(6, 0);       // Reserved
+    out.UB(1, 0);       // UsesNonScalingStrokes
+    out.UB(1, 0);       // UsesScalingStrokes
+    MorphBoxEdges(out, styles, box, box);
     return SwfTag(DefineMorphShape2, out.Done());
 }
 
