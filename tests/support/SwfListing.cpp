@@ -123,6 +123,7 @@ enum TagCode {
     DefineBitsJpeg3 = 35,
     DefineSprite = 39,
     DefineMorphShape = 46,
+    DefineMorphShape2 = 84,
     FileAttributes = 69,
     PlaceObject3 = 70,
     DefineShape4 = 83,
@@ -294,10 +295,26 @@ std::function<void(SwfListing&)> BitmapFill(int bitmap, QPoint origin)
     };
 }
 
-/// DefineMorphShape of a box that moves: CharacterId UI16, StartBounds RECT, EndBounds RECT, Offset UI32 (from the
-/// end of this field to EndEdges), MorphFillStyles {FillStyleCount UI8, MORPHFILLSTYLE {FillStyleType UI8 = 0x00,
-/// StartColor RGBA, EndColor RGBA}}, MorphLineStyles {LineStyleCount UI8 = 0}, StartEdges SHAPE, EndEdges SHAPE.
-/// A SHAPE is NumFillBits UB[4], NumLineBits UB[4], ShapeRecords.
+/// The rest of a morph of a box, after its fill styles `styles`: Offset UI32 (from the end of this field to EndEdges),
+/// the fill styles, MorphLineStyles {LineStyleCount UI8 = 0}, StartEdges SHAPE, whose box sets fill style 1, and
+/// EndEdges SHAPE. A SHAPE is NumFillBits UB[4], NumLineBits UB[4], ShapeRecords.
+void MorphBoxEdges(SwfListing& out, SwfListing styles, QRect start, QRect end)
+{
+    styles.UI8(0);   // LineStyleCount
+    styles.UB(4, 1); // StartEdges: NumFillBits
+    styles.UB(4, 0); // StartEdges: NumLineBits
+    BoxRecords(styles, start, 1, true);
+    SwfListing endEdges;
+    endEdges.UB(4, 0); // EndEdges: NumFillBits
+    endEdges.UB(4, 0); // EndEdges: NumLineBits
+    BoxRecords(endEdges, end, 0, false);
+    out.UI32(uint32_t(styles.Done().size())); // Offset
+    out.Append(styles).Append(endEdges);
+}
+
+/// DefineMorphShape of a box that moves: CharacterId UI16, StartBounds RECT, EndBounds RECT, then Offset UI32,
+/// MorphFillStyles {FillStyleCount UI8, MORPHFILLSTYLE {FillStyleType UI8 = 0x00, StartColor RGBA, EndColor RGBA}},
+/// MorphLineStyles, StartEdges, EndEdges as above.
 Bytes MorphBox(int id, QRect start, QRect end, uint32_t colour)
 {
     SwfListing styles;
@@ -305,21 +322,12 @@ Bytes MorphBox(int id, QRect start, QRect end, uint32_t colour)
     styles.UI8(0x00);     // FillStyleType: solid
     Rgba(styles, colour); // StartColor
     Rgba(styles, colour); // EndColor
-    styles.UI8(0);        // LineStyleCount
-    styles.UB(4, 1);      // StartEdges: NumFillBits
-    styles.UB(4, 0);      // StartEdges: NumLineBits
-    BoxRecords(styles, start, 1, true);
-    SwfListing endEdges;
-    endEdges.UB(4, 0); // EndEdges: NumFillBits
-    endEdges.UB(4, 0); // EndEdges: NumLineBits
-    BoxRecords(endEdges, end, 0, false);
 
     SwfListing out;
-    out.UI16(uint32_t(id));                   // CharacterId
-    Rect(out, start);                         // StartBounds
-    Rect(out, end);                           // EndBounds
-    out.UI32(uint32_t(styles.Done().size())); // Offset
-    out.Append(styles).Append(endEdges);
+    out.UI16(uint32_t(id)); // CharacterId
+    Rect(out, start);       // StartBounds
+    Rect(out, end);         // EndBounds
+    MorphBoxEdges(out, styles, start, end);
     return SwfTag(DefineMorphShape, out.Done());
 }
 
@@ -516,9 +524,23 @@ Bytes StrokedBox(int id, QRect box, int width, uint32_t fill, uint32_t line)
     return SwfTag(DefineShape4, out.Done());
 }
 
-/// FILLSTYLE of a gradient: FillStyleType UI8 (0x10 linear, 0x12 radial, 0x13 focal), GradientMatrix MATRIX {HasScale
-/// UB[1] = 1, NScaleBits UB[5], ScaleX, ScaleY FB, HasRotate UB[1] = 0, NTranslateBits UB[5], TranslateX, TranslateY
-/// SB}, Gradient GRADIENT {SpreadMode UB[2] = 0 (pad), InterpolationMode UB[2] = 0 (normal RGB), NumGradients UB[4],
+/// A gradient's MATRIX, which takes its square of -16384 to 16384 onto the box: HasScale UB[1] = 1, NScaleBits UB[5],
+/// ScaleX, ScaleY FB, HasRotate UB[1] = 0, NTranslateBits UB[5], TranslateX, TranslateY SB.
+void GradientMatrix(SwfListing& out, QRect box)
+{
+    out.UB(1, 1);                                                    // HasScale
+    out.UB(5, 28);                                                   // NScaleBits
+    out.FB(28, box.width() * kTwips / 32768.0);                      // ScaleX
+    out.FB(28, box.height() * kTwips / 32768.0);                     // ScaleY
+    out.UB(1, 0);                                                    // HasRotate
+    out.UB(5, kCoordBits);                                           // NTranslateBits
+    out.SB(kCoordBits, (box.left() * 2 + box.width()) * kTwips / 2); // TranslateX: the box's middle
+    out.SB(kCoordBits, (box.top() * 2 + box.height()) * kTwips / 2); // TranslateY
+    out.Align();
+}
+
+/// FILLSTYLE of a gradient: FillStyleType UI8 (0x10 linear, 0x12 radial, 0x13 focal), GradientMatrix MATRIX, Gradient
+/// GRADIENT {SpreadMode UB[2] = 0 (pad), InterpolationMode UB[2] = 0 (normal RGB), NumGradients UB[4],
 /// GradientRecords GRADRECORD {Ratio UI8, Color RGB (RGBA in DefineShape3 and 4)}}, or for the focal one
 /// FOCALGRADIENT, the same fields and then FocalPoint FIXED8 (SI16, 8.8 fixed point: -1 to 1 along the gradient's
 /// x axis). The matrix takes the gradient's square of -16384 to 16384 onto the box.
@@ -526,16 +548,8 @@ std::function<void(SwfListing&)> GradientFill(int type, QRect box, uint32_t from
                                               double focal = 0)
 {
     return [=](SwfListing& out) {
-        out.UI8(uint32_t(type));                                         // FillStyleType
-        out.UB(1, 1);                                                    // HasScale
-        out.UB(5, 28);                                                   // NScaleBits
-        out.FB(28, box.width() * kTwips / 32768.0);                      // ScaleX
-        out.FB(28, box.height() * kTwips / 32768.0);                     // ScaleY
-        out.UB(1, 0);                                                    // HasRotate
-        out.UB(5, kCoordBits);                                           // NTranslateBits
-        out.SB(kCoordBits, (box.left() * 2 + box.width()) * kTwips / 2); // TranslateX: the box's middle
-        out.SB(kCoordBits, (box.top() * 2 + box.height()) * kTwips / 2); // TranslateY
-        out.Align();
+        out.UI8(uint32_t(type)); // FillStyleType
+        GradientMatrix(out, box);
         out.UB(2, 0); // SpreadMode: pad
         out.UB(2, 0); // InterpolationMode: normal RGB
         out.UB(4, 2); // NumGradients
@@ -549,6 +563,47 @@ std::function<void(SwfListing&)> GradientFill(int type, QRect box, uint32_t from
         if (type == 0x13)
             out.SI16(int(std::lround(focal * 256))); // FocalPoint
     };
+}
+
+/// DefineMorphShape2 of a box that stands still while its focal gradient moves: CharacterId UI16, StartBounds,
+/// EndBounds, StartEdgeBounds, EndEdgeBounds RECT, Reserved UB[6] = 0, UsesNonScalingStrokes UB[1] = 0,
+/// UsesScalingStrokes UB[1] = 0, then Offset UI32, MorphFillStyles {FillStyleCount UI8 = 1, MORPHFILLSTYLE
+/// {FillStyleType UI8 = 0x13, StartGradientMatrix MATRIX, EndGradientMatrix MATRIX, Gradient MORPHFOCALGRADIENT
+/// {SpreadMode UB[2] = 0, InterpolationMode UB[2] = 0, NumGradients UB[4], GradientRecords MORPHGRADRECORD
+/// {StartRatio UI8, StartColor RGBA, EndRatio UI8, EndColor RGBA}, StartFocalPoint FIXED8, EndFocalPoint FIXED8}}},
+/// MorphLineStyles, StartEdges, EndEdges as above. The box lies at the shape's origin; its placements move it.
+Bytes MorphFocalBox(int id, QSize size)
+{
+    using namespace SwfScene;
+    const QRect box(QPoint(0, 0), size);
+    SwfListing styles;
+    styles.UI8(1);                                         // FillStyleCount
+    styles.UI8(0x13);                                      // FillStyleType: focal gradient
+    GradientMatrix(styles, box);                           // StartGradientMatrix
+    GradientMatrix(styles, box);                           // EndGradientMatrix
+    styles.UB(2, 0);                                       // SpreadMode: pad
+    styles.UB(2, 0);                                       // InterpolationMode: normal RGB
+    styles.UB(4, 2);                                       // NumGradients
+    styles.UI8(0);                                         // GradientRecords[0]: StartRatio
+    Rgba(styles, 0xffffff);                                // StartColor
+    styles.UI8(0);                                         // EndRatio
+    Rgba(styles, 0xffff00);                                // EndColor
+    styles.UI8(255);                                       // GradientRecords[1]: StartRatio
+    Rgba(styles, 0x000000);                                // StartColor
+    styles.UI8(255);                                       // EndRatio
+    Rgba(styles, 0x000000);                                // EndColor
+    styles.SI16(int(std::lround(kMorphFocalStart * 256))); // StartFocalPoint
+    styles.SI16(int(std::lround(kMorphFocalEnd * 256)));   // EndFocalPoint
+
+    SwfListing out;
+    out.UI16(uint32_t(id)); // CharacterId
+    for (int i = 0; i < 4; ++i)
+        Rect(out, box); // StartBounds, EndBounds, StartEdgeBounds, EndEdgeBounds
+    out.UB(6, 0);       // Reserved
+    out.UB(1, 0);       // UsesNonScalingStrokes
+    out.UB(1, 0);       // UsesScalingStrokes
+    MorphBoxEdges(out, styles, box, box);
+    return SwfTag(DefineMorphShape2, out.Done());
 }
 
 /// The two halves of a JPEG file: its encoding tables (SOI, the DQT and DHT segments, EOI) and its picture (SOI, the
@@ -602,7 +657,8 @@ std::function<void(SwfListing&)> PictureFill(int bitmap, QPoint origin)
 /// The JPEG tags: JPEGTables {JPEGData UI8[]}; DefineBits {CharacterID UI16, JPEGData UI8[]: the picture without the
 /// tables}; DefineBitsJPEG2 {CharacterID UI16, ImageData UI8[]: here the tables, then the picture}; DefineBitsJPEG3
 /// {CharacterID UI16, AlphaDataOffset UI32 (the size of ImageData), ImageData UI8[], BitmapAlphaData: zlib of one
-/// byte a pixel}.
+/// byte a pixel}. The picture's colours are premultiplied by that alpha, as those of a bitmap with alpha always are:
+/// its dark blue columns, at half alpha, are full blue.
 Bytes JpegTags(int firstId, const Bytes& whole)
 {
     using namespace SwfScene;
@@ -624,7 +680,7 @@ Bytes JpegTags(int firstId, const Bytes& whole)
     QByteArray alpha;
     for (int y = 0; y < kJpegBoxes[0].height(); ++y)
         for (int x = 0; x < kJpegBoxes[0].width(); ++x)
-            alpha.append(char(x < kJpegRedColumns ? 0 : 255));
+            alpha.append(char(x < kJpegRedColumns ? 0 : x < kJpegDarkColumn ? 255 : kJpegDarkAlpha));
     const QByteArray packedAlpha = qCompress(alpha).mid(4);
     SwfListing bits3;
     bits3.UI16(uint32_t(firstId + 2));                        // CharacterID
@@ -810,7 +866,7 @@ QByteArray TextMovie()
 QByteArray StyledMovie(const Bytes& jpeg)
 {
     using namespace SwfScene;
-    enum Id { Outlined = 1, Stroked, Linear, Radial, Jpeg, JpegBox = Jpeg + 3, Focal = JpegBox + 3 };
+    enum Id { Outlined = 1, Stroked, Linear, Radial, Jpeg, JpegBox = Jpeg + 3, Focal = JpegBox + 3, MorphFocal };
     Bytes tags;
     SwfListing background;
     Rgb(background, 0x202020); // BackgroundColor RGB
@@ -829,6 +885,12 @@ QByteArray StyledMovie(const Bytes& jpeg)
     for (const int id :
          {int(Outlined), int(Stroked), int(Linear), int(Radial), int(JpegBox), JpegBox + 1, JpegBox + 2, int(Focal)})
         Add(tags, PlaceTag({.depth = depth++, .character = id}));
+    Add(tags, MorphFocalBox(MorphFocal, kMorphFocalBoxes[0].size()));
+    for (int i = 0; i < 3; ++i)
+        Add(tags, PlaceTag({.depth = depth++,
+                            .character = MorphFocal,
+                            .translation = kMorphFocalBoxes[i].topLeft(),
+                            .ratio = kMorphFocalRatios[i]}));
     Add(tags, SwfTag(ShowFrame, {}));
     Add(tags, SwfTag(End, {}));
     return SwfFile(false, 8, kStage, 20, 1, tags);
@@ -837,14 +899,18 @@ QByteArray StyledMovie(const Bytes& jpeg)
 /// DefineBitsLossless or DefineBitsLossless2, format 3, of 3 x 2 texels: CharacterId UI16, BitmapFormat UI8 = 3,
 /// BitmapWidth UI16, BitmapHeight UI16, BitmapColorTableSize UI8 (the colours less one), ZlibBitmapData: zlib of
 /// COLORMAPDATA {ColorTableRGB RGB[colours], ColormapPixelData UI8[]} or, in the second tag, ALPHACOLORMAPDATA
-/// {ColorTableRGB RGBA[colours], ColormapPixelData UI8[]}. Each row of indices is padded to 4 bytes.
+/// {ColorTableRGB RGBA[colours], ColormapPixelData UI8[]}, whose colours are premultiplied by their alpha as all the
+/// colours of the second tag are. Each row of indices is padded to 4 bytes.
 Bytes MappedBitmap(int id, bool alpha)
 {
     QByteArray data;
-    for (const char* colour : {"\xff\x00\x00", "\x00\xff\x00", "\x00\x00\xff"}) {
-        data.append(colour, 3); // Red, Green, Blue
-        if (alpha)
-            data.append('\xff'); // Alpha: opaque, which reads alike premultiplied or not
+    if (alpha) {
+        data.append("\xff\x00\x00\xff", 4); // Red, Green, Blue, Alpha: opaque red
+        data.append("\x00\xff\x00\xff", 4); // opaque green
+        data.append("\x00\x00\x80\x80", 4); // premultiplied, as every colour here: full blue at half alpha
+    } else {
+        for (const char* colour : {"\xff\x00\x00", "\x00\xff\x00", "\x00\x00\xff"})
+            data.append(colour, 3); // Red, Green, Blue
     }
     const int rows[2][3] = {{0, 1, 2}, {2, 1, 0}};
     for (const auto& row : rows) {

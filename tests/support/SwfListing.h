@@ -69,10 +69,19 @@ inline const QRect kRadialBox(220, 120, 60, 60);  ///< White in the middle to bl
 /// As the radial one, but white at the focal point, half the radius right of the middle.
 inline const QRect kFocalBox(300, 120, 60, 60);
 inline const double kFocalPoint = 0.5;
-/// Three 40 x 40 JPEG pictures, red in their left 16 columns and blue in the rest: of the tag that shares its tables,
-/// of one whose data holds its own tables before the picture, and of one with an alpha plane that clears the red.
+/// Three 40 x 40 JPEG pictures, red in their left 16 columns, dark blue (0, 0, 128) from column 32 and blue between:
+/// of the tag that shares its tables, of one whose data holds its own tables before the picture, and of one with an
+/// alpha plane that clears the red and halves the dark blue's alpha, which makes it full blue at half alpha.
 inline const QRect kJpegBoxes[3] = {{20, 220, 40, 40}, {100, 220, 40, 40}, {180, 220, 40, 40}};
 inline const int kJpegRedColumns = 16;
+inline const int kJpegDarkColumn = 32;
+inline const int kJpegDarkAlpha = 128;
+/// One morph of a focal gradient placed at the ratios 0, 32768 and 65535: its focal point goes from half the radius
+/// left of the box's middle to half right, and its colour there from white to yellow; black on its circle throughout.
+inline const QRect kMorphFocalBoxes[3] = {{240, 220, 40, 40}, {295, 220, 40, 40}, {350, 220, 40, 40}};
+inline const int kMorphFocalRatios[3] = {0, 32768, 65535};
+inline const double kMorphFocalStart = -0.5;
+inline const double kMorphFocalEnd = 0.5;
 
 // The transform movie's boxes: white, but for their colour transforms.
 inline const QRect kMultipliedBox(20, 20, 60, 40); ///< Red kept, green halved, blue quartered, alpha halved.
@@ -81,7 +90,7 @@ inline const QRect kThirdBox(180, 20, 60, 40);     ///< Placed by the third plac
 /// A bitmap of premultiplied alpha, 20 pixels a texel: opaque red, then full green at half alpha.
 inline const QRect kPremultipliedBox(20, 100, 40, 20);
 /// Colour-mapped bitmaps of 3 x 2 texels, 20 pixels each: red, green, blue over blue, green, red; of RGB colours and
-/// of RGBA ones.
+/// of RGBA ones, whose blue has half alpha.
 inline const QRect kMappedBoxes[2] = {{100, 100, 60, 40}, {180, 100, 60, 40}};
 } // namespace SwfScene
 
@@ -95,8 +104,8 @@ QByteArray SceneMovie(bool packed, bool withActions);
 QByteArray SpriteMovie(int mainFrames);
 /// A movie of one frame whose one box is filled with a clipped bitmap far smaller than the box.
 QByteArray ClippedBitmapMovie();
-/// A movie of one frame with the shapes above: lines of both styles, the three gradients and the three kinds of JPEG
-/// tag, which take `jpeg`, a file of 40 x 40 pixels with its tables, apart.
+/// A movie of one frame with the shapes above: lines of both styles, the three gradients, the three kinds of JPEG tag,
+/// which take `jpeg`, a file of 40 x 40 pixels with its tables, apart, and the morph of a focal gradient.
 QByteArray StyledMovie(const Bytes& jpeg);
 /// A movie of two frames: boxes placed with colour transforms, by the second and the third placement tag, a bitmap
 /// with alpha and two colour-mapped ones; the second frame removes the box with the added terms.

@@ -529,6 +529,31 @@ QImage DecodePicture(ByteSpan bytes)
     return image.convertToFormat(QImage::Format_ARGB32);
 }
 
+/// A colour of a bitmap with alpha, which the file keeps premultiplied; a channel above its alpha is damage and is cut
+/// to it.
+QRgb PremultipliedPixel(uint8_t red, uint8_t green, uint8_t blue, uint8_t alpha)
+{
+    return qRgba(std::min(red, alpha), std::min(green, alpha), std::min(blue, alpha), alpha);
+}
+
+/// Gives the decoded picture its alpha plane, one byte a pixel. The picture's colours were premultiplied by that alpha
+/// before they were encoded, so the picture takes them as they stand. A plane of another size leaves it opaque.
+void ApplyAlphaPlane(ByteSpan packedPlane, QImage& image)
+{
+    const size_t pixels = size_t(image.width()) * size_t(image.height());
+    const std::optional<Bytes> plane = Inflate(packedPlane, pixels);
+    if (!plane || plane->size() != pixels)
+        return;
+    image.reinterpretAsFormat(QImage::Format_ARGB32_Premultiplied);
+    for (int y = 0; y < image.height(); ++y) {
+        auto* row = reinterpret_cast<QRgb*>(image.scanLine(y));
+        for (int x = 0; x < image.width(); ++x) {
+            const uint8_t alpha = (*plane)[size_t(y) * size_t(image.width()) + size_t(x)];
+            row[x] = PremultipliedPixel(uint8_t(qRed(row[x])), uint8_t(qGreen(row[x])), uint8_t(qBlue(row[x])), alpha);
+        }
+    }
+}
+
 void MovieParser::ReadJpeg(ByteSpan body, Tag tag)
 {
     ByteReader in(body);
@@ -561,16 +586,9 @@ void MovieParser::ReadJpeg(ByteSpan body, Tag tag)
     }
     if (image.isNull() || !Spend(size_t(image.sizeInBytes())))
         return;
-    if (!alpha.empty()) {
-        const size_t pixels = size_t(image.width()) * size_t(image.height());
-        if (const std::optional<Bytes> plane = Inflate(alpha, pixels); plane && plane->size() == pixels) {
-            for (int y = 0; y < image.height(); ++y) {
-                auto* row = reinterpret_cast<QRgb*>(image.scanLine(y));
-                for (int x = 0; x < image.width(); ++x)
-                    row[x] = (row[x] & 0x00ffffff) | QRgb((*plane)[size_t(y) * size_t(image.width()) + x]) << 24;
-            }
-        }
-    }
+    // The alpha plane belongs to JPEG data; a PNG or GIF in the same tag keeps its own transparency.
+    if (!alpha.empty() && picture.size() >= 2 && picture[0] == 0xff && (picture[1] == 0xd8 || picture[1] == 0xd9))
+        ApplyAlphaPlane(alpha, image);
     Define(id, image.convertToFormat(QImage::Format_ARGB32_Premultiplied));
 }
 
@@ -612,18 +630,14 @@ void MovieParser::ReadLossless(ByteSpan body, bool withAlpha)
                     continue;
                 }
                 const uint8_t* entry = data->data() + index * (withAlpha ? 4 : 3);
-                const uint8_t alpha = withAlpha ? entry[3] : 255;
-                // Palette colours are straight; the image keeps them premultiplied.
-                out[x] = qPremultiply(qRgba(entry[0], entry[1], entry[2], alpha));
+                out[x] = PremultipliedPixel(entry[0], entry[1], entry[2], withAlpha ? entry[3] : 255);
             } else if (format == 4) {
                 const uint16_t pixel = uint16_t(row[2 * x] << 8 | row[2 * x + 1]);
                 const auto five = [](int v) { return (v << 3) | (v >> 2); };
                 out[x] = qRgb(five(pixel >> 10 & 31), five(pixel >> 5 & 31), five(pixel & 31));
             } else {
                 const uint8_t* pixel = row + 4 * x;
-                const uint8_t alpha = withAlpha ? pixel[0] : 255;
-                // Stored premultiplied already; a channel above its alpha is damage and is cut to it.
-                out[x] = qRgba(std::min(pixel[1], alpha), std::min(pixel[2], alpha), std::min(pixel[3], alpha), alpha);
+                out[x] = PremultipliedPixel(pixel[1], pixel[2], pixel[3], withAlpha ? pixel[0] : 255);
             }
         }
     }

@@ -124,13 +124,24 @@ testing::AssertionResult Near(const QImage& image, QPoint at, QRgb colour, int t
 
 constexpr QRgb kBackground = 0x202020;
 
-/// The styled movie, its JPEG pictures written by ffmpeg: blue, with red in the left columns.
+/// The colour over the background at `alpha` from 0 to 1.
+QRgb Over(QRgb colour, double alpha)
+{
+    const auto channel = [&](int value) { return int(std::lround(value * alpha + qRed(kBackground) * (1 - alpha))); };
+    return qRgb(channel(qRed(colour)), channel(qGreen(colour)), channel(qBlue(colour)));
+}
+
+/// The styled movie, its JPEG pictures written by ffmpeg: blue, with red in the left columns and dark blue in the
+/// right ones.
 QByteArray StyledMovieWithJpegs()
 {
-    const QString jpeg = FfmpegFixture(
-        "two-colours.jpg",
-        QString("-f lavfi -i color=c=blue:s=40x40,drawbox=x=0:y=0:w=%1:h=40:color=red:t=fill -frames:v 1 -q:v 2")
-            .arg(kJpegRedColumns));
+    const QString jpeg =
+        FfmpegFixture("three-colours.jpg", QString("-f lavfi -i color=c=blue:s=40x40,drawbox=x=0:y=0:w=%1:h=40:color="
+                                                   "red:t=fill,drawbox=x=%2:y=0:w=%3:h=40:color=0x000080:t=fill "
+                                                   "-frames:v 1 -q:v 2")
+                                               .arg(kJpegRedColumns)
+                                               .arg(kJpegDarkColumn)
+                                               .arg(40 - kJpegDarkColumn));
     return StyledMovie(FileContents(jpeg));
 }
 
@@ -186,18 +197,46 @@ TEST(SwfPlayer, SpreadsGradientsOverTheSquareThatTheirMatrixPlaces)
               qGreen(picture.pixel(focalMiddle - QPoint(10, 0))) + 40);
 }
 
+TEST(SwfPlayer, BlendsAMorphsFocalGradientItsFocalPointAndColoursFromStartToEnd)
+{
+    FlashPlayer player(kStage);
+    ASSERT_TRUE(player.LoadMovieData(StyledMovieWithJpegs()));
+    const QImage picture = player.Picture();
+    const double radius = kMorphFocalBoxes[0].width() / 2.0;
+    for (int i = 0; i < 3; ++i) {
+        SCOPED_TRACE(i);
+        const double t = kMorphFocalRatios[i] / 65535.0;
+        const QPoint middle = kMorphFocalBoxes[i].topLeft() + QPoint(int(radius), int(radius));
+        const double focal = kMorphFocalStart + (kMorphFocalEnd - kMorphFocalStart) * t;
+        // White at the start's focal point, yellow at the end's.
+        const QRgb focalColour = qRgb(255, 255, int(std::lround(255 * (1 - t))));
+        EXPECT_TRUE(Near(picture, middle + QPoint(int(std::lround(focal * radius)), 0), focalColour, 24));
+        EXPECT_TRUE(Near(picture, middle + QPoint(18, 18), 0x000000, 10));
+        // Lighter on the focal point's side; even in the middle. The two pixels' centres lie 8.5 pixels either side.
+        const int right = qGreen(picture.pixel(middle + QPoint(8, 0)));
+        const int left = qGreen(picture.pixel(middle - QPoint(9, 0)));
+        if (std::abs(focal) < 0.01)
+            EXPECT_NEAR(right, left, 12);
+        else
+            EXPECT_GT((right - left) * (focal > 0 ? 1 : -1), 30);
+    }
+}
+
 TEST(SwfPlayer, DrawsJpegPicturesOfEachTagWithSharedOrOwnTablesAndAnAlphaPlane)
 {
     FlashPlayer player(kStage);
     ASSERT_TRUE(player.LoadMovieData(StyledMovieWithJpegs()));
     const QImage picture = player.Picture();
-    // Red in the left columns and blue in the rest, the alpha plane's clear columns showing the background.
+    // Red in the left columns, blue and then dark blue; the alpha plane's clear columns show the background, and
+    // its colours, premultiplied, make the dark blue at half alpha full blue over it.
+    const QRgb dark = Over(0x0000ff, kJpegDarkAlpha / 255.0);
     for (int i = 0; i < 3; ++i) {
         SCOPED_TRACE(i);
         const QRect box = kJpegBoxes[i];
         for (const int y : {4, 20, 35}) {
             EXPECT_TRUE(Near(picture, box.topLeft() + QPoint(4, y), i == 2 ? kBackground : 0xff0000, 24));
-            EXPECT_TRUE(Near(picture, box.topLeft() + QPoint(kJpegRedColumns + 10, y), 0x0000ff, 24));
+            EXPECT_TRUE(Near(picture, box.topLeft() + QPoint(kJpegRedColumns + 6, y), 0x0000ff, 24));
+            EXPECT_TRUE(Near(picture, box.topLeft() + QPoint(kJpegDarkColumn + 4, y), i == 2 ? dark : 0x000080, 16));
         }
         EXPECT_TRUE(Near(picture, box.topLeft() + QPoint(-2, 20), kBackground, 2)) << "nothing outside the box";
         EXPECT_TRUE(Near(picture, box.bottomRight() + QPoint(2, 0), kBackground, 2));
@@ -208,27 +247,26 @@ TEST(SwfPlayer, AppliesColourTransformsPlacesByTheThirdTagAndRemoves)
 {
     FlashPlayer player(kStage);
     ASSERT_TRUE(player.LoadMovieData(TransformMovie()));
-    const auto over = [](QRgb colour, double alpha) {
-        const auto channel = [&](int value) { return int(std::lround(value * alpha + 0x20 * (1 - alpha))); };
-        return qRgb(channel(qRed(colour)), channel(qGreen(colour)), channel(qBlue(colour)));
-    };
     const auto expectFrame = [&](bool addedShown) {
         const QImage picture = player.Picture();
         // Only multiply terms and only add terms: a reader that took the flags in the other order reads the one as
         // the other.
-        EXPECT_TRUE(Near(picture, kMultipliedBox.center(), over(qRgb(255, 128, 64), 0.5), 4));
+        EXPECT_TRUE(Near(picture, kMultipliedBox.center(), Over(qRgb(255, 128, 64), 0.5), 4));
         EXPECT_TRUE(Near(picture, kAddedBox.center(), addedShown ? qRgb(127, 255, 255) : kBackground, 2));
         ExpectBox(picture, 0xffffff, kThirdBox, "third placement");
         // Premultiplied: the green texel is full green at half alpha, not half green at half alpha.
         EXPECT_TRUE(Near(picture, kPremultipliedBox.topLeft() + QPoint(10, 10), 0xff0000, 2));
-        EXPECT_TRUE(Near(picture, kPremultipliedBox.topLeft() + QPoint(30, 10), over(0x00ff00, 128 / 255.0), 4));
-        // Colour-mapped, each row of indices padded to 4 bytes, the palette of 3 or 4 bytes a colour.
-        for (const QRect& box : kMappedBoxes)
+        EXPECT_TRUE(Near(picture, kPremultipliedBox.topLeft() + QPoint(30, 10), Over(0x00ff00, 128 / 255.0), 4));
+        // Colour-mapped, each row of indices padded to 4 bytes, the palette of 3 or 4 bytes a colour; the second's
+        // blue, premultiplied, is full blue at half alpha.
+        for (const bool alpha : {false, true}) {
+            const QRect box = kMappedBoxes[alpha ? 1 : 0];
+            const QRgb colours[3] = {0xff0000, 0x00ff00, alpha ? Over(0x0000ff, 128 / 255.0) : 0x0000ff};
             for (int x = 0; x < 3; ++x) {
-                const QRgb colours[3] = {0xff0000, 0x00ff00, 0x0000ff};
                 EXPECT_TRUE(Near(picture, box.topLeft() + QPoint(10 + 20 * x, 10), colours[x], 2));
                 EXPECT_TRUE(Near(picture, box.topLeft() + QPoint(10 + 20 * x, 30), colours[2 - x], 2));
             }
+        }
     };
     {
         SCOPED_TRACE("first frame");
