@@ -226,19 +226,24 @@ void BoxRecords(SwfListing& out, QRect box, int fillBits, bool setFill1)
     EndShape(out);
 }
 
-/// DefineShape, DefineShape2 or DefineShape3 of one box: ShapeId UI16, ShapeBounds RECT, SHAPEWITHSTYLE {FillStyles
-/// FILLSTYLEARRAY, LineStyles LINESTYLEARRAY, NumFillBits UB[4], NumLineBits UB[4], ShapeRecords}. `fillStyle`
-/// writes the one FILLSTYLE.
+/// DefineShape to DefineShape4 of one box: ShapeId UI16, ShapeBounds RECT, in DefineShape4 EdgeBounds RECT, Reserved
+/// UB[5], UsesFillWindingRule, UsesNonScalingStrokes, UsesScalingStrokes UB[1] each (all 0: no line), then
+/// SHAPEWITHSTYLE {FillStyles FILLSTYLEARRAY, LineStyles LINESTYLEARRAY, NumFillBits UB[4], NumLineBits UB[4],
+/// ShapeRecords}. `fillStyle` writes the one FILLSTYLE.
 Bytes BoxShape(int code, int id, QRect box, const std::function<void(SwfListing&)>& fillStyle)
 {
     SwfListing out;
     out.UI16(uint32_t(id)); // ShapeId
     Rect(out, box);         // ShapeBounds
-    out.UI8(1);             // FillStyleCount
-    fillStyle(out);         // FillStyles[0]
-    out.UI8(0);             // LineStyleCount
-    out.UB(4, 1);           // NumFillBits
-    out.UB(4, 0);           // NumLineBits
+    if (code == DefineShape4) {
+        Rect(out, box); // EdgeBounds: without a line, the shape's bounds
+        out.UI8(0);     // Reserved, UsesFillWindingRule, UsesNonScalingStrokes, UsesScalingStrokes
+    }
+    out.UI8(1);     // FillStyleCount
+    fillStyle(out); // FillStyles[0]
+    out.UI8(0);     // LineStyleCount
+    out.UB(4, 1);   // NumFillBits
+    out.UB(4, 0);   // NumLineBits
     BoxRecords(out, box, 1, true);
     return SwfTag(code, out.Done());
 }
@@ -543,7 +548,7 @@ void GradientMatrix(SwfListing& out, QRect box)
 /// GRADIENT {SpreadMode UB[2] = 0 (pad), InterpolationMode UB[2] = 0 (normal RGB), NumGradients UB[4],
 /// GradientRecords GRADRECORD {Ratio UI8, Color RGB (RGBA in DefineShape3 and 4)}}, or for the focal one
 /// FOCALGRADIENT, the same fields and then FocalPoint FIXED8 (SI16, 8.8 fixed point: -1 to 1 along the gradient's
-/// x axis). The matrix takes the gradient's square of -16384 to 16384 onto the box.
+/// x axis), which only DefineShape4 may hold. The matrix takes the gradient's square of -16384 to 16384 onto the box.
 std::function<void(SwfListing&)> GradientFill(int type, QRect box, uint32_t from, uint32_t to, bool alpha,
                                               double focal = 0)
 {
@@ -572,6 +577,9 @@ std::function<void(SwfListing&)> GradientFill(int type, QRect box, uint32_t from
 /// {SpreadMode UB[2] = 0, InterpolationMode UB[2] = 0, NumGradients UB[4], GradientRecords MORPHGRADRECORD
 /// {StartRatio UI8, StartColor RGBA, EndRatio UI8, EndColor RGBA}, StartFocalPoint FIXED8, EndFocalPoint FIXED8}}},
 /// MorphLineStyles, StartEdges, EndEdges as above. The box lies at the shape's origin; its placements move it.
+/// The record layouts list only linear and radial gradients for a morph, whose MORPHGRADIENT is NumGradients UI8 and
+/// its records: the focal form is that of the movies that use one, the UI8 read as the gradient's first byte and a
+/// focal point for each end after the records. With spread and interpolation 0 that byte is the same in both.
 Bytes MorphFocalBox(int id, QSize size)
 {
     using namespace SwfScene;
@@ -877,7 +885,7 @@ QByteArray StyledMovie(const Bytes& jpeg)
     // The radial gradient's square is the box: its circle touches the box's sides.
     Add(tags, BoxShape(DefineShape2, Radial, kRadialBox, GradientFill(0x12, kRadialBox, 0xffffff, 0x000000, false)));
     Add(tags,
-        BoxShape(DefineShape3, Focal, kFocalBox, GradientFill(0x13, kFocalBox, 0xffffff, 0x000000, true, kFocalPoint)));
+        BoxShape(DefineShape4, Focal, kFocalBox, GradientFill(0x13, kFocalBox, 0xffffff, 0x000000, true, kFocalPoint)));
     Add(tags, JpegTags(Jpeg, jpeg));
     for (int i = 0; i < 3; ++i)
         Add(tags, BoxShape(DefineShape, JpegBox + i, kJpegBoxes[i], PictureFill(Jpeg + i, kJpegBoxes[i].topLeft())));
