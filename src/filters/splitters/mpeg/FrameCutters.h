@@ -3,6 +3,7 @@
 #include "filters/splitters/base/Packet.h"
 #include "filters/splitters/base/PacketBuffers.h"
 
+#include <algorithm>
 #include <deque>
 #include <memory>
 
@@ -43,7 +44,7 @@ protected:
     virtual void EndBefore(ByteSpan /*next*/) {}
     /// For `EndBefore`, which may look at the first bytes of the packet as pending ones, then take them away again.
     void Extend(ByteSpan bytes) { m_bytes.insert(m_bytes.end(), bytes.begin(), bytes.end()); }
-    void Retract(size_t count) { m_bytes.resize(m_bytes.size() - count); }
+    void Retract(size_t count) { m_bytes.resize(m_bytes.size() - std::min(count, m_bytes.size())); }
 
 private:
     struct Stamp {
