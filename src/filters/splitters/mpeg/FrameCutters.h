@@ -44,7 +44,10 @@ protected:
     virtual void EndBefore(ByteSpan /*next*/) {}
     /// For `EndBefore`, which may look at the first bytes of the packet as pending ones, then take them away again.
     void Extend(ByteSpan bytes) { m_bytes.insert(m_bytes.end(), bytes.begin(), bytes.end()); }
-    void Retract(size_t count) { m_bytes.resize(m_bytes.size() - std::min(count, m_bytes.size())); }
+    void Retract(size_t count)
+    {
+        m_bytes.erase(m_bytes.end() - std::ptrdiff_t(std::min(count, m_bytes.size())), m_bytes.end());
+    }
 
 private:
     struct Stamp {
