@@ -486,11 +486,14 @@ void mdrToolRightbarViewEffectPIP::LoadMovieLists()
 
 void mdrToolRightbarViewEffectPIP::ClosePip()
 {
+    const bool hadGraph = m_graph != nullptr;
     if (m_graph)
         DeletePipSourceGraph(std::move(m_graph));
     ++m_closedSources;
     m_settings->SetSourceName({});
     UpdateCommands();
+    if (hadGraph)
+        Q_EMIT SourceChanged();
 }
 
 void mdrToolRightbarViewEffectPIP::ClosePipIfFile(const QString& name)
@@ -529,6 +532,8 @@ CPipSourceGraph* mdrToolRightbarViewEffectPIP::OpenPipSource(const QString& name
     if (m_graph)
         ApplyChannelFile(m_channelFile);
     UpdateCommands();
+    if (m_graph)
+        Q_EMIT SourceChanged();
     return m_graph.get();
 }
 

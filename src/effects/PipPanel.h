@@ -137,6 +137,10 @@ public:
     mdrToolRightbarViewEffectPIPKXPreview* RemovalRow() const;
     void UpdateCommands();
 
+Q_SIGNALS:
+    /// A source was opened or closed: the preview shows one over the idle picture when nothing else plays.
+    void SourceChanged();
+
 protected:
     void resizeEvent(QResizeEvent* event) override;
     void showEvent(QShowEvent* event) override;

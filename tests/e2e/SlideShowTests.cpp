@@ -118,27 +118,9 @@ protected:
         qputenv("MELODRA_WIDGET_TRACE", m_savedTrace);
     }
 
-    /// Clicks the first traced element of that name (and text, when given), once it shows; false when it never does.
     bool Click(const QString& name, const QString& text = {}, int clicks = 1)
     {
-        std::optional<TracedElement> found;
-        WaitUntil(
-            [&] {
-                for (const TracedElement& item : ReadTracedWidgets(m_trace).elements)
-                    if (item.name == name && (text.isEmpty() || item.text.startsWith(text)))
-                        return found.emplace(item), true;
-                return false;
-            },
-            10s);
-        if (!found) {
-            for (const TracedElement& item : ReadTracedWidgets(m_trace).elements)
-                std::cerr << item.name.toStdString() << " " << item.text.toStdString() << '\n';
-            return false;
-        }
-        const QPoint at = found->rect.center();
-        ClickOnScreen(at, clicks);
-        std::this_thread::sleep_for(1s);
-        return true;
+        return ClickTraced(m_trace, name, text, clicks);
     }
 
     std::optional<PlayerProcess> player;

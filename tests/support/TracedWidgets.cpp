@@ -1,9 +1,14 @@
 #include "support/TracedWidgets.h"
 
+#include "support/XServer.h"
+
 #include <QFile>
 
 #include <algorithm>
+#include <iostream>
 #include <iterator>
+#include <optional>
+#include <thread>
 
 namespace {
 
@@ -85,4 +90,25 @@ TracedWidgets ReadTracedWidgets(const QString& path)
                                   .text = QString(text).replace("\\n", "\n")});
     }
     return trace;
+}
+
+bool ClickTraced(const QString& path, const QString& name, const QString& text, int clicks)
+{
+    std::optional<TracedElement> found;
+    WaitUntil(
+        [&] {
+            for (const TracedElement& item : ReadTracedWidgets(path).elements)
+                if (item.name == name && (text.isEmpty() || item.text.startsWith(text)))
+                    return found.emplace(item), true;
+            return false;
+        },
+        std::chrono::seconds(10));
+    if (!found) {
+        for (const TracedElement& item : ReadTracedWidgets(path).elements)
+            std::cerr << item.name.toStdString() << " " << item.text.toStdString() << '\n';
+        return false;
+    }
+    ClickOnScreen(found->rect.center(), clicks);
+    std::this_thread::sleep_for(std::chrono::seconds(1));
+    return true;
 }

@@ -54,3 +54,7 @@ struct TracedWidgets {
 
 /// Reads the trace; empty when the file is missing. A line that does not hold every field is passed over.
 TracedWidgets ReadTracedWidgets(const QString& path);
+
+/// Clicks the middle of the first traced element of that name (and, when given, whose text starts with `text`) once
+/// the trace shows it, `clicks` times; false, after listing what the trace holds, when it never shows.
+bool ClickTraced(const QString& path, const QString& name, const QString& text = {}, int clicks = 1);

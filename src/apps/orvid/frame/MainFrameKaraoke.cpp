@@ -3,6 +3,7 @@
 #include "apps/orvid/dialogs/ChildView.h"
 #include "apps/orvid/frame/VideoPlacement.h"
 #include "content/ProductContext.h"
+#include "effects/PipPanel.h"
 #include "effects/RightToolbar.h"
 #include "musicbox/player/MusicBoxPlayer.h"
 #include "platform/stock/video/VideoInterfaces.h"
@@ -39,10 +40,12 @@ bool CMainFrame::PlaceKaraokePreview()
     const bool singing =
         (m_rightBar && m_rightBar->TaskView().KaraokePane().Player().IsOpen()) || (miniPlayer && miniPlayer->engine());
     const bool sliding = m_rightBar && m_rightBar->TaskView().SlideShowPanel().Player().HasEitherLayer();
+    // A picture in picture opened while nothing plays is laid over the idle picture, which the preview then shows.
+    const bool insetting = m_pipPanel && m_pipPanel->SourceGraph();
     const auto window = ComQuery<IVideoWindow>(m_previewRenderer);
     if (!window)
         return false;
-    if ((!singing && !sliding) || m_iMediaLoadState != LoadState::Closed || !isVisible()) {
+    if ((!singing && !sliding && !insetting) || m_iMediaLoadState != LoadState::Closed || !isVisible()) {
         window->SetVisible(false);
         return false;
     }

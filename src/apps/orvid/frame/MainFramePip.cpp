@@ -49,6 +49,7 @@ void CMainFrame::CreatePipPanel()
     group->SetIconIndex(mdrToolRightbarViewEffectPIP::kTaskIcon);
     group->SetItemWindow(m_pipPanel);
     m_pipPanel->AddTaskItems(group, mdrToolRightbarViewEffectPIP::kTaskIcon, tasks);
+    connect(m_pipPanel, &mdrToolRightbarViewEffectPIP::SourceChanged, this, [this] { PlaceVideoWindow(); });
     QTimer::singleShot(0, m_pipPanel, [panel = m_pipPanel] { panel->LoadAtStartup(); });
 }
 
