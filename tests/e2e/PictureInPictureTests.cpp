@@ -1,6 +1,6 @@
 // A film laid over the preview as its picture in picture, chosen in the real program's panel: it plays on in a loop.
 
-#include "Player.h"
+#include "TracedPlayer.h"
 #include "support/Fixtures.h"
 #include "support/Process.h"
 #include "support/TracedWidgets.h"
@@ -33,31 +33,13 @@ int MiddleGrey(QByteArrayView frame, QSize size)
     return int(sum / std::max<int64_t>(count, 1));
 }
 
-class PictureInPicture : public testing::Test {
+class PictureInPicture : public TracedPlayerTest {
 protected:
     void SetUp() override
     {
         ForgetStoredState();
-        m_trace = ScratchPath("picture in picture widgets.txt");
-        QFile::remove(m_trace);
-        m_savedTrace = qgetenv("MELODRA_WIDGET_TRACE");
-        qputenv("MELODRA_WIDGET_TRACE", m_trace.toUtf8());
-        player.emplace();
-        player->WaitForWindow();
-        // The trace follows the window to where the window manager puts it.
-        std::this_thread::sleep_for(3s);
+        StartTraced("picture in picture widgets.txt");
     }
-
-    void TearDown() override
-    {
-        if (player)
-            player->Close();
-        qputenv("MELODRA_WIDGET_TRACE", m_savedTrace);
-    }
-
-    std::optional<PlayerProcess> player;
-    QString m_trace;
-    QByteArray m_savedTrace;
 };
 
 TEST_F(PictureInPicture, AForegroundMovieGoesOnInALoopPastItsEnd)
@@ -67,8 +49,8 @@ TEST_F(PictureInPicture, AForegroundMovieGoesOnInALoopPastItsEnd)
         FfmpegFixture("pip light and dark.mp4",
                       "-f lavfi -i color=c=0xe0e0e0:s=320x240:r=25:d=1 -f lavfi -i color=c=0x202020:s=320x240:r=25:d=1 "
                       "-filter_complex '[0][1]concat' -c:v libx264 -pix_fmt yuv420p");
-    ASSERT_TRUE(ClickTraced(m_trace, "taskGroupHeader", "Picture"));
-    ASSERT_TRUE(ClickTraced(m_trace, "pip33312"));
+    ASSERT_TRUE(Click("taskGroupHeader", "Picture"));
+    ASSERT_TRUE(Click("pip33312"));
     ASSERT_TRUE(WaitUntil([] { return WindowShown("^Foreground Movie"); })) << "no file dialog";
     std::this_thread::sleep_for(1s);
     OutputOf({"xdotool", "type", "--delay", "10", film});

@@ -1,6 +1,6 @@
 // A slide show of the catalogue's demo pictures, played in the real program for a minute.
 
-#include "Player.h"
+#include "TracedPlayer.h"
 #include "platform/base/Paths.h"
 #include "support/Fixtures.h"
 #include "support/Process.h"
@@ -68,7 +68,7 @@ void WriteCatalogue(const QString& folder, const std::vector<std::pair<QString, 
     catalogue.write(R"(<cat enable="1" name="demo" list="demo.lst" url="http://127.0.0.1/" hash="0"/cat>)");
 }
 
-class SlideShow : public testing::Test {
+class SlideShow : public TracedPlayerTest {
 protected:
     void SetUp() override
     {
@@ -101,31 +101,8 @@ protected:
         QDir().mkpath(home + "/Transition");
         ASSERT_TRUE(QFile::copy(FfmpegFixture("slide even mask.jpg", "-f lavfi -i color=c=white:s=640x480 -frames:v 1"),
                                 home + "/Transition/" + kEvenMask));
-        m_trace = ScratchPath("slide show widgets.txt");
-        QFile::remove(m_trace);
-        m_savedTrace = qgetenv("MELODRA_WIDGET_TRACE");
-        qputenv("MELODRA_WIDGET_TRACE", m_trace.toUtf8());
-        player.emplace();
-        player->WaitForWindow();
-        // The trace follows the window to where the window manager puts it.
-        std::this_thread::sleep_for(3s);
+        StartTraced("slide show widgets.txt");
     }
-
-    void TearDown() override
-    {
-        if (player)
-            player->Close();
-        qputenv("MELODRA_WIDGET_TRACE", m_savedTrace);
-    }
-
-    bool Click(const QString& name, const QString& text = {}, int clicks = 1)
-    {
-        return ClickTraced(m_trace, name, text, clicks);
-    }
-
-    std::optional<PlayerProcess> player;
-    QString m_trace;
-    QByteArray m_savedTrace;
 };
 
 TEST_F(SlideShow, SixPackagedPicturesChangeEverySixSecondsForAMinuteWithoutABlackFrame)
