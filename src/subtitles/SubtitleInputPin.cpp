@@ -5,6 +5,7 @@
 #include "subtitles/hdmv/RenderedHdmvSubtitle.h"
 #include "subtitles/render/RenderedTextSubtitle.h"
 #include "subtitles/ssf/SubtitleFile.h"
+#include "subtitles/text/readers/SsfText.h"
 #include "subtitles/vobsub/VobSubStream.h"
 #include "util/Languages.h"
 #include "util/TextScanner.h"
@@ -136,11 +137,9 @@ std::optional<STSEntry> ParseSsfSubtitle(ByteSpan packet)
     } catch (const ssf::Exception&) {
         return std::nullopt;
     }
-    for (const auto& definition : document.GetRootRef().nodes) {
-        const ssf::Definition* text = definition->Type() == u"subtitle" ? definition->Find(u"@") : nullptr;
-        if (text && text->IsValue(ssf::ValueKind::String))
-            return STSEntry{.text = QString(text->GetAsString()).replace(u'\n', QStringLiteral("\\N"))};
-    }
+    for (const auto& definition : document.GetRootRef().nodes)
+        if (const std::optional<QString> text = SsfSubtitleText(*definition))
+            return STSEntry{.text = *text};
     return std::nullopt;
 }
 

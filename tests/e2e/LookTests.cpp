@@ -1036,6 +1036,54 @@ INSTANTIATE_TEST_SUITE_P(Languages, Look, testing::Values(0, 13, 14), LanguageTe
 
 namespace {
 
+/// The Filters menu of the playing film, sent by the web remote, and the property sheet of a filter that it lists.
+class FilterPropertiesLook : public Look {
+protected:
+    FilterPropertiesLook() { m_webPort = FreeLocalPort(); }
+
+    /// The kind of the window in front, as the trace last shows it.
+    QString FrontKind() const
+    {
+        const TracedWidgets now = ReadTracedWidgets(m_tracePath);
+        return now.Front().empty() ? QString() : now.Window(now.Front().front())->kind;
+    }
+};
+
+} // namespace
+
+TEST_P(FilterPropertiesLook, EachFilterOpensItsSheetWithThePinsPage)
+{
+    const QRect window = player->WindowRect();
+    RunProcess({"xdotool", "mousemove", QString::number(window.x() + 300), QString::number(window.y() + 300)});
+    ChildProcess command({"curl", "--silent", "--max-time", "120",
+                          QString("http://127.0.0.1:%1/command.html?wm_command=950").arg(m_webPort)});
+    ASSERT_TRUE(WaitUntil([&] { return FrontKind() == "menu"; }, 30s)) << "the Filters menu did not open";
+    const TracedWidgets menu = Judge("filters menu");
+    // A filter that offers no streams of its own is an item that opens its sheet at once.
+    std::optional<TracedElement> plain;
+    for (const TracedElement& e : menu.elements)
+        if (e.kind == "menuitem" && e.window == menu.Front().front() && !e.Is("submenu") && !plain)
+            plain = e;
+    ASSERT_TRUE(plain) << menu.raw.toStdString();
+    EXPECT_FALSE(plain->Is("disabled")) << plain->text.toStdString();
+    ClickElement(*plain);
+    ASSERT_TRUE(WaitUntil([&] { return FrontKind() == "dialog"; }, 30s))
+        << "no sheet for " << plain->text.toStdString();
+    const TracedWidgets sheet = Judge("filter properties " + plain->text);
+    static const QString kPinPage[] = {"Pin Info", "引脚信息", "接腳資訊"};
+    const QString pinPage = kPinPage[GetParam() == 0 ? 0 : GetParam() == 13 ? 1 : 2];
+    const bool tab = std::any_of(sheet.elements.begin(), sheet.elements.end(),
+                                 [&](const TracedElement& e) { return e.kind == "tab" && e.text == pinPage; });
+    EXPECT_TRUE(tab) << sheet.raw.toStdString();
+    Key("Escape");
+    command.Finish(20s);
+    ExpectNoFaults();
+}
+
+INSTANTIATE_TEST_SUITE_P(Languages, FilterPropertiesLook, testing::Values(0, 13, 14), LanguageTestName);
+
+namespace {
+
 /// The capture panes of a player with a file camera plugged in, whose work folder cannot be written: the camera pane
 /// with its effects and the capture bar of the camera that plays; then the screen-capture pane, its frame, the
 /// failure of a photo and of a recording that cannot be saved, and the frame given its border back.

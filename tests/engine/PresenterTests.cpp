@@ -20,6 +20,7 @@
 #include <QFile>
 
 #include <QGuiApplication>
+#include <QScopeGuard>
 
 #include <gtest/gtest.h>
 
@@ -438,6 +439,23 @@ TEST_F(Presenter, DisplayBitmapAndColourControlsReachThePicture)
     ASSERT_EQ(controls->SetProcAmpControl(0, brighter), S_OK);
     for (const int shift : {0, 8, 16})
         EXPECT_NEAR(Channel(m_presenter->Presented().pixel(30, 30), shift), 0x80 + 40, 2);
+}
+
+TEST_F(Presenter, WithoutTheMixerModeTheRendererHasNoColourControls)
+{
+    CurrentSettings().VMR9MixerMode = false;
+    PublishSettings();
+    const auto restore = qScopeGuard([] {
+        CurrentSettings().VMR9MixerMode = true;
+        PublishSettings();
+    });
+    HRESULT result = S_OK;
+    const auto presenter = MakeCom<CVMR9AllocatorPresenter>(nullptr, result);
+    const Result<ComPtr<IUnknown>> renderer = presenter->CreateRenderer();
+    ASSERT_TRUE(renderer);
+    EXPECT_FALSE(ComQuery<IVMRMixerControl9>(renderer->Get()));
+    EXPECT_TRUE(ComQuery<IVMRMixerBitmap9>(renderer->Get())) << "the display's bitmap is not the mixer's";
+    EXPECT_TRUE(ComQuery<IVMRMixerControl9>(m_renderer.Get())) << "made in the mixer mode, the default";
 }
 
 TEST_F(Presenter, TearingTestBarsStayInsideANarrowVideo)

@@ -579,7 +579,7 @@ void CDX9AllocatorPresenter::RecordJitter()
 
 bool CDX9AllocatorPresenter::NeedsRecreation(HRESULT presented)
 {
-    return presented == gfx::kDeviceLost || m_window.Screen().adapter != m_deviceAdapter;
+    return presented == gfx::kDeviceLost || AdapterOfWindow() != m_deviceAdapter;
 }
 
 HRESULT CDX9AllocatorPresenter::RecreateDevice()

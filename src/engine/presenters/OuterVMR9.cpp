@@ -7,8 +7,10 @@
 
 namespace DSObjects {
 
-COuterVMR9::COuterVMR9(CVMR9AllocatorPresenter& presenter)
-    : m_presenter(&presenter), m_inner(std::make_unique<CVideoRenderer>(CLSID_VideoMixingRenderer9, this))
+COuterVMR9::COuterVMR9(CVMR9AllocatorPresenter& presenter, bool mixerMode)
+    : m_presenter(&presenter),
+      m_inner(std::make_unique<CVideoRenderer>(CLSID_VideoMixingRenderer9, this)),
+      m_mixerMode(mixerMode)
 {}
 
 COuterVMR9::~COuterVMR9() = default;
@@ -16,8 +18,11 @@ COuterVMR9::~COuterVMR9() = default;
 void* COuterVMR9::NonDelegatingQueryInterface(const IID& iid)
 {
     // The display's bitmap and the colour controls are the presenter's, whatever the renderer would say.
-    if (void* found = FindInterface<IVMRMixerBitmap9, IVMRMixerControl9>(this, iid))
+    if (void* found = FindInterface<IVMRMixerBitmap9>(this, iid))
         return found;
+    if (m_mixerMode)
+        if (void* found = FindInterface<IVMRMixerControl9>(this, iid))
+            return found;
     if (iid != IUnknown::kIid) {
         // The picture's sizes are the presenter's, whatever the renderer would say.
         if (iid == IBasicVideo::kIid || iid == IBasicVideo2::kIid)

@@ -45,7 +45,8 @@ class COuterVMR9 final : public CUnknown,
                          public IVMRMixerBitmap9,
                          public IVMRMixerControl9 {
 public:
-    explicit COuterVMR9(CVMR9AllocatorPresenter& presenter);
+    /// Without the mixer there are no colour controls: the picture goes through as the decoder gave it.
+    COuterVMR9(CVMR9AllocatorPresenter& presenter, bool mixerMode);
     ~COuterVMR9() override;
 
     void* NonDelegatingQueryInterface(const IID& iid) override;
@@ -70,6 +71,7 @@ private:
     /// The presenter holds the renderer through the graph; the renderer holds the presenter as its allocator.
     ComPtr<CVMR9AllocatorPresenter> m_presenter;
     std::unique_ptr<CVideoRenderer> m_inner;
+    bool m_mixerMode;
 };
 
 } // namespace DSObjects

@@ -4,6 +4,7 @@
 #include "platform/desktop/X11Display.h"
 #include "platform/graph/GraphInterfaces.h"
 #include "platform/stock/video/VideoRenderer.h"
+#include "settings/Settings.h"
 
 #include <mutex>
 
@@ -48,7 +49,7 @@ void* CVMR9AllocatorPresenter::NonDelegatingQueryInterface(const IID& iid)
 
 Result<ComPtr<IUnknown>> CVMR9AllocatorPresenter::CreateRenderer()
 {
-    const auto outer = MakeCom<COuterVMR9>(*this);
+    const auto outer = MakeCom<COuterVMR9>(*this, SettingsSnapshot()->VMR9MixerMode);
     const auto filter = ComQuery<IBaseFilter>(outer.Get());
     const auto config = ComQuery<IVMRFilterConfig9>(outer.Get());
     const auto notify = ComQuery<IVMRSurfaceAllocatorNotify9>(outer.Get());

@@ -22,6 +22,8 @@ constexpr ReaderRow kSubtitleReaderTable[] = {
     {ReadUsf, SubtitleFormatId::Usf},
     {ReadMpl2, SubtitleFormatId::Srt},
     {ReadRealText, SubtitleFormatId::Txt},
+    // Saved as a script: the ssf engine, not this one, writes its documents.
+    {ReadSsf, SubtitleFormatId::Ssa},
 };
 
 /// The number of lines from `start` that end before `end`.

@@ -108,6 +108,13 @@ the next
 </window>
 )";
 
+constexpr char kSsf[] = R"(// a style, and a subtitle that starts where the one before it stops
+style#big = { font = { face = "Arial"; size = 32; }; };
+subtitle = { time = { id = first; start = 1.5; stop = 0:03; }; @ = "Hello\nworld"; };
+subtitle = { time = { start = first; stop = 4.25; }; style = big; @ = "Again"; };
+subtitle = { @ = "never shown: it has no time"; };
+)";
+
 } // namespace
 
 const std::vector<Sample>& Samples()
@@ -138,6 +145,7 @@ const std::vector<Sample>& Samples()
         {"realtext.rt",
          kRealText,
          {"1500-3000 {\\b1}Hello{\\b}\\Nworld & all", "4000-65250 Until the next", "65250-70000 Last"}},
+        {"document.ssf", kSsf, {"1500-3000 Hello\\Nworld", "3000-4250 Again"}},
     };
     return samples;
 }

@@ -699,6 +699,9 @@ CPPageTweaks::CPPageTweaks() : CPPageBase(kPageTweaks, {"Tweaks", "微调", "微
     m_preventMinimize = Check(kPreventMinText, this);
     layout->addWidget(m_freeResize);
     layout->addWidget(m_preventMinimize);
+    // The skin fixes the window's size, which a drag of its border cannot change, so whether that drag keeps the
+    // picture's ratio never matters: the box stays hidden, and the setting keeps its stored value.
+    m_freeResize->hide();
     layout->addStretch();
     MarkOnToggle(this, {m_freeResize, m_preventMinimize});
     for (QLineEdit* edit : {m_jumpS, m_jumpM, m_jumpL})

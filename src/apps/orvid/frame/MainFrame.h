@@ -826,6 +826,8 @@ private:
     CommandState FilterStreamItemState(int index) const;
     void OnSelectAudioTrack(int index);
     void OnFilterStreamSelect(int index);
+    /// Shows the property sheet of a filter, or of one of its pins, that the Filters menu lists.
+    void OnFilterProperties(int index);
     void OnAudioStep(bool next);
     void OnStreamStep(uint32_t group, bool next);
     int SubtitleStreamTotal() const;
@@ -963,6 +965,8 @@ private:
     QMenu* m_shortMenu = nullptr;
     QMenu* m_longMenu = nullptr;
     std::vector<FilterStreamItem> m_filterStreams; ///< By the index of their items.
+    /// The filters and pins whose properties the Filters menu offers, by the index of their items.
+    std::vector<ComPtr<IUnknown>> m_filterTargets;
     /// Counts the command lines that closed the media to open their own: a close forgets only the switches that were
     /// given before it. Read on the graph thread as its close ends.
     std::atomic<uint32_t> m_commandLinesAfterClose = 0;

@@ -4,10 +4,12 @@
 #include "apps/orvid/frame/MainFrame.h"
 #include "apps/orvid/frame/VideoOSD.h"
 
+#include "apps/orvid/dialogs/ComPropertySheet.h"
 #include "apps/orvid/frame/DiscPlayback.h"
 #include "apps/orvid/frame/PlaybackTexts.h"
 #include "apps/orvid/frame/TextPassThruFilter.h"
 #include "content/ProductContext.h"
+#include "filters/decoders/pages/PinInfoWnd.h"
 #include "filters/decoders/switcher/AudioSwitcher.h"
 #include "filters/splitters/mpeg/MpegSplitterFilter.h"
 #include "settings/Settings.h"
@@ -20,6 +22,7 @@
 
 namespace {
 
+constexpr CommandRange kFilterPropertyItems{Command(2000), Command(2099)};
 constexpr CommandRange kFilterStreamItems{Command(2100), Command(2199)};
 constexpr CommandRange kAudioTrackItems{Command(2200), Command(2299)};
 constexpr CommandRange kAudioLanguageItems{Command(2500), Command(2599)};
@@ -46,6 +49,15 @@ CommandState StreamItemState(const std::optional<StreamInfo>& info)
     if (info->flags & AMSTREAMSELECTINFO_EXCLUSIVE)
         return CommandState().Chosen(true);
     return CommandState().Checked((info->flags & AMSTREAMSELECTINFO_ENABLED) != 0);
+}
+
+/// The object's own pages, without those that it hands on from another object (a pin's from its filter).
+std::vector<CLSID> OwnPagesOf(IUnknown* object, const ComPtr<ISpecifyPropertyPages>& besides = nullptr)
+{
+    const auto specify = ComQuery<ISpecifyPropertyPages>(object);
+    if (!specify || specify.Get() == besides.Get())
+        return {};
+    return specify->GetPages();
 }
 
 } // namespace
@@ -108,6 +120,9 @@ void CMainFrame::RegisterStreamCommands()
         else
             SelectStreamInGroup(index, kVideoGroup);
     });
+    m_commands.Add(
+        kFilterPropertyItems, [this](int index) { OnFilterProperties(index); },
+        [this](int) { return CommandState(!m_playback.recording); });
     m_commands.Add(
         kFilterStreamItems, [this](int index) { OnFilterStreamSelect(index); },
         [this](int index) { return FilterStreamItemState(index); });
@@ -232,6 +247,22 @@ void CMainFrame::OnFilterStreamSelect(int index)
     const FilterStreamItem& item = m_filterStreams[size_t(index)];
     if (Failed(item.selector->Enable(item.stream, AMSTREAMSELECTENABLE_ENABLE)))
         QApplication::beep();
+}
+
+void CMainFrame::OnFilterProperties(int index)
+{
+    if (index < 0 || index >= int(m_filterTargets.size()))
+        return;
+    const ComPtr<IUnknown> target = m_filterTargets[size_t(index)];
+    CComPropertySheet sheet(Tr(kFilterPropertiesTitle), this);
+    sheet.AddPages(target);
+    if (ComQuery<IBaseFilter>(target))
+        sheet.AddPage(MakeCom<CInternalPropertyPageTempl<CPinInfoWnd>>(), target);
+    if (sheet.PageCount() == 0)
+        return;
+    sheet.exec();
+    if (const auto session = Session())
+        OpenSetupStatusBar(*session);
 }
 
 // Subtitles.
@@ -363,6 +394,7 @@ void CMainFrame::BuildFiltersMenu(QMenu& menu)
 {
     menu.clear();
     m_filterStreams.clear();
+    m_filterTargets.clear();
     if (!IsLoaded())
         return;
     // The window's own text pass-through, the null text renderer and the script renderer are not the user's business.
@@ -370,16 +402,36 @@ void CMainFrame::BuildFiltersMenu(QMenu& menu)
     for (const ComPtr<IBaseFilter>& filter : Graph()->EnumFilters()) {
         if (std::ranges::find(kHidden, filter->GetClassID()) != std::end(kHidden))
             continue;
+        if (int(m_filterTargets.size()) >= kFilterPropertyItems.Size())
+            break;
         QString name = filter->Name();
         if (name.size() > 42)
             name = name.left(40) + QStringLiteral("...");
+        const Command properties = kFilterPropertyItems.At(int(m_filterTargets.size()));
+        m_filterTargets.push_back(filter);
+        // The pins that offer pages of their own, not those of their filter.
+        const auto filterPages = ComQuery<ISpecifyPropertyPages>(filter);
+        std::vector<ComPtr<IPin>> pagedPins;
+        for (const ComPtr<IPin>& pin : filter->EnumPins())
+            if (!OwnPagesOf(pin.Get(), filterPages).empty())
+                pagedPins.push_back(pin);
         const auto selector = ComQuery<IAMStreamSelect>(filter);
         const int count = selector ? selector->Count() : 0;
-        if (count == 0) {
-            menu.addAction(EscapeMenuText(name))->setEnabled(false);
+        if (pagedPins.empty() && count == 0) {
+            m_commands.AddMenuItem(menu, properties, EscapeMenuText(name));
             continue;
         }
         QMenu* sub = menu.addMenu(EscapeMenuText(name));
+        m_commands.AddMenuItem(*sub, properties, Tr(kFilterPropertiesItemText));
+        for (const ComPtr<IPin>& pin : pagedPins) {
+            if (int(m_filterTargets.size()) >= kFilterPropertyItems.Size())
+                break;
+            m_commands.AddMenuItem(*sub, kFilterPropertyItems.At(int(m_filterTargets.size())),
+                                   Tr(kPinPropertiesItemText).arg(EscapeMenuText(pin->Name())));
+            m_filterTargets.push_back(pin);
+        }
+        if (count > 0)
+            sub->addSeparator();
         std::optional<uint32_t> group;
         for (int i = 0; i < count && int(m_filterStreams.size()) < kFilterStreamItems.Size(); ++i) {
             const auto info = selector->Info(i);

@@ -204,6 +204,9 @@ inline constexpr UiString kRepeatPlaylistText{"Repeat Playlist", "列表循环",
 inline constexpr UiString kDisabledStreamText{"Disabled", "禁用", "停用"};
 inline constexpr UiString kUnknownStreamNumberText{"Unknown %1", "未知 %1", "未知 %1"};
 inline constexpr UiString kUnknownStreamText{"Unknown Stream", "未知流", "未知串流"};
+inline constexpr UiString kFilterPropertiesItemText{"&Properties...", "属性(&P)...", "內容(&P)..."};
+inline constexpr UiString kPinPropertiesItemText{"%1 (pin) properties...", "%1 (引脚) 属性...", "%1 (接腳) 內容..."};
+inline constexpr UiString kFilterPropertiesTitle{"Properties", "属性", "內容"};
 inline constexpr UiString kAudioWordText{"Audio", "音频", "音訊"};
 inline constexpr UiString kVideoWordText{"Video", "视频", "視訊"};
 inline constexpr UiString kDefaultWordText{"Default", "默认", "預設"};

@@ -12,6 +12,8 @@
 
 namespace {
 
+constexpr UiString kPinText{"Pin:", "引脚：", "接腳："};
+
 QString DescribeType(const CMediaType& type)
 {
     return CMediaTypeDesc::Dump(type).join('\n') + '\n';
@@ -64,7 +66,7 @@ bool CPinInfoWnd::BuildControls()
         list->addItem((pin->Direction() == PinDirection::Input ? "[IN] " : "[OUT] ") + pin->Name());
 
     auto* form = new QFormLayout(this);
-    form->addRow("Pin:", list);
+    form->addRow(Tr(kPinText), list);
     form->addRow(text);
     return true;
 }

@@ -19,3 +19,4 @@ SubtitleReader ReadXssScript;
 SubtitleReader ReadUsf;
 SubtitleReader ReadMpl2;
 SubtitleReader ReadRealText;
+SubtitleReader ReadSsf;

@@ -38,6 +38,7 @@
 #include "util/GraphHelpers.h"
 
 #include <QApplication>
+#include <QComboBox>
 #include <QDialogButtonBox>
 #include <QDir>
 #include <QDockWidget>
@@ -55,6 +56,8 @@
 #include <QPushButton>
 #include <QScopeGuard>
 #include <QScreen>
+#include <QTabWidget>
+#include <QTimer>
 #include <QToolBar>
 #include <QToolTip>
 #include <QTreeWidget>
@@ -1637,6 +1640,62 @@ TEST_F(MainWindow, AnswersTheKeyboardsMediaKeys)
     EXPECT_TRUE(Pump([&] { return frame->GetMediaState() == 1; }));
     QApplication::sendEvent(&*frame, &press);
     EXPECT_TRUE(Pump([&] { return frame->GetMediaState() == 2; }));
+}
+
+TEST_F(MainWindow, ListsEachFilterOfTheGraphWithItsPropertiesAndItsPins)
+{
+    frame->OpenFiles({Film()});
+    ASSERT_TRUE(Pump([&] { return frame->GetMediaState() == 2; }));
+
+    // The Filters menu as it pops up: every filter reaches its properties, itself or through its submenu (a pin's own
+    // pages have an item of their own there).
+    std::vector<Command> properties;
+    QTimer user;
+    QObject::connect(&user, &QTimer::timeout, [&] {
+        auto* popup = qobject_cast<QMenu*>(QApplication::activePopupWidget());
+        if (!popup)
+            return;
+        std::function<void(const QMenu&)> collect = [&](const QMenu& menu) {
+            for (QAction* item : menu.actions()) {
+                if (item->menu())
+                    collect(*item->menu());
+                else if (const Command command = CommandRouter::CommandOf(*item); command != Command::None)
+                    if (int(command) >= 2000 && int(command) <= 2099 && item->isEnabled() &&
+                        !item->text().contains("(pin)"))
+                        properties.push_back(command);
+            }
+        };
+        collect(*popup);
+        popup->close();
+    });
+    user.start(20);
+    ASSERT_TRUE(frame->Commands().Send(Command::FiltersMenu));
+    user.stop();
+    ASSERT_GE(properties.size(), 3u) << "the splitter, the decoders and the renderers";
+
+    // Each sheet ends with the page that tells what the filter's pins are connected to.
+    for (const Command command : properties) {
+        QStringList tabs, pins;
+        QTimer sheet;
+        QObject::connect(&sheet, &QTimer::timeout, [&] {
+            QWidget* dialog = QApplication::activeModalWidget();
+            auto* pages = dialog ? dialog->findChild<QTabWidget*>() : nullptr;
+            if (!pages)
+                return;
+            for (int i = 0; i < pages->count(); ++i)
+                tabs << pages->tabText(i);
+            if (auto* list = pages->widget(pages->count() - 1)->findChild<QComboBox*>())
+                for (int i = 0; i < list->count(); ++i)
+                    pins << list->itemText(i);
+            dialog->close();
+        });
+        sheet.start(20);
+        EXPECT_TRUE(frame->Commands().Send(command)) << int(command);
+        sheet.stop();
+        ASSERT_FALSE(tabs.isEmpty()) << "no sheet for " << int(command);
+        EXPECT_EQ(tabs.back(), "Pin Info") << int(command);
+        EXPECT_FALSE(pins.isEmpty()) << int(command);
+    }
 }
 
 TEST_F(MainWindow, GivesEveryBoundKeyAHandler)
