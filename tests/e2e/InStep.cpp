@@ -90,34 +90,67 @@ std::string Offsets::Describe() const
     return text.str();
 }
 
-QString BeepingSong()
+namespace {
+
+/// The beeps of `BeepingSong` in a WAV file of that name, beside the lyrics given.
+QString BeepingWav(const QString& name, const QString& lyrics)
 {
     // Each beep has its line: none after the last.
     const QString beeps = QString("0.5*sin(2*PI*1000*t)*lt(mod(t-%1\\,%2)\\,0.3)*gte(t\\,%1)*lt(t\\,%3)")
                               .arg(kFirstSungSecond)
                               .arg(kLineSpacing)
                               .arg(kSongLength - 1);
-    const QString song = FfmpegFixture("beeping song.wav", QString("-f lavfi -i \"aevalsrc=%1|%1:s=44100:d=%2\" "
-                                                                   "-c:a pcm_s16le")
-                                                               .arg(beeps)
-                                                               .arg(kSongLength));
-    QString lyrics = "[ti:Beeps]\n[ar:Testers]\n";
-    for (double start = kFirstSungSecond; start < kSongLength - 1; start += kLineSpacing) {
-        lyrics += "[" + LyricClock(start, '.') + "]Sing along now\n[" + LyricClock(start + 0.5, '.') + "]\n";
-    }
+    const QString song = FfmpegFixture(name + ".wav", QString("-f lavfi -i \"aevalsrc=%1|%1:s=44100:d=%2\" "
+                                                              "-c:a pcm_s16le")
+                                                          .arg(beeps)
+                                                          .arg(kSongLength));
     QFile file(song.chopped(4) + ".lrc");
     if (!file.open(QIODevice::WriteOnly) || file.write(lyrics.toUtf8()) != lyrics.toUtf8().size())
         throw std::runtime_error("Cannot write the lyrics");
     return song;
 }
 
+} // namespace
+
+QString BeepingSong()
+{
+    QString lyrics = "[ti:Beeps]\n[ar:Testers]\n";
+    for (double start = kFirstSungSecond; start < kSongLength - 1; start += kLineSpacing) {
+        lyrics += "[" + LyricClock(start, '.') + "]Sing along now\n[" + LyricClock(start + 0.5, '.') + "]\n";
+    }
+    return BeepingWav("beeping song", lyrics);
+}
+
+QString FillingSong()
+{
+    QString lyrics = "[ti:Fills]\n[ar:Testers]\n";
+    for (double beep = kFirstSungSecond; beep < kSongLength - 1; beep += kLineSpacing) {
+        const QString start = LyricClock(beep - kFillLead, '.');
+        lyrics += QString("[%1]<%1>Sing<%2> along <%3>now\n[%4]\n")
+                      .arg(start, LyricClock(beep, '.'), LyricClock(beep + 0.01, '.'), LyricClock(beep + 0.5, '.'));
+    }
+    return BeepingWav("filling song", lyrics);
+}
+
 Offsets PictureOffsets(const PlayerProcess::PictureAndSound& recorded)
 {
-    // The share of bright pixels in each frame. A line or a flash turns up from one frame to the next, where the
+    return PictureOffsets(recorded, [](uint8_t grey) { return grey > 110; });
+}
+
+Offsets FillOffsets(const PlayerProcess::PictureAndSound& recorded)
+{
+    // The white of the unsung text turns into the darker sung colour, where a line that turns up or goes takes no
+    // white away.
+    return PictureOffsets(recorded, [](uint8_t grey) { return grey < 200; });
+}
+
+Offsets PictureOffsets(const PlayerProcess::PictureAndSound& recorded, const std::function<bool(uint8_t grey)>& lit)
+{
+    // The share of lit pixels in each frame. A line or a flash turns up from one frame to the next, where the
     // stage's stars and lights behind a line swell and fade over many: a picture starts where the share rises by a good
     // part of the recording's range within a few frames, so that a star that swells over the lyrics counts for nothing.
-    const auto brightShare = [](QByteArrayView frame) {
-        const auto bright = std::count_if(frame.begin(), frame.end(), [](char value) { return uint8_t(value) > 110; });
+    const auto brightShare = [&](QByteArrayView frame) {
+        const auto bright = std::count_if(frame.begin(), frame.end(), [&](char value) { return lit(uint8_t(value)); });
         return double(bright) / double(frame.size());
     };
     std::vector<double> shares;
@@ -280,4 +313,50 @@ QRect FilmArea(const PlayerProcess& player)
     const QRect window = player.WindowRect();
     constexpr int kSide = 16;
     return {window.topLeft() + QPoint(window.width() / 3, window.height() / 3), QSize(kSide, kSide)};
+}
+
+QRect UpperTitleRowArea(PlayerProcess& player)
+{
+    // The runs of rows that hold the lyrics' white or sung pixels, in the lower part of the picture: the upper row is
+    // the one with the most of them, where stars and the intro card's name have few.
+    constexpr int kAbove = 100;
+    constexpr int kBelow = 40;
+    constexpr int kFewestInRow = 30;
+    const QImage screen = player.Screenshot();
+    const QRect window = player.WindowRect();
+    const QRect plain = MusicBoxUser(player).LyricArea();
+    const auto text = [](QRgb pixel) { return qRed(pixel) > 200 && qBlue(pixel) > 120; };
+    // A run of rows, its pixels' count and the sum of their columns: a star beside the line moves the mean little.
+    struct Run {
+        int top = 0;
+        int bottom = 0;
+        int count = 0;
+        int64_t columns = 0;
+    };
+    Run best;
+    Run run;
+    for (int y = plain.top() - kAbove; y < plain.bottom() + kBelow && y < screen.height(); ++y) {
+        int count = 0;
+        int64_t columns = 0;
+        for (int x = window.left(); x <= window.right() && x < screen.width(); ++x)
+            if (text(screen.pixel(x, y))) {
+                ++count;
+                columns += x;
+            }
+        if (count < kFewestInRow) {
+            run = {};
+            continue;
+        }
+        if (run.count == 0)
+            run.top = y;
+        run.bottom = y;
+        run.count += count;
+        run.columns += columns;
+        if (run.count > best.count)
+            best = run;
+    }
+    if (best.count == 0)
+        return {};
+    const QPoint centre(int(best.columns / best.count), (best.top + best.bottom) / 2);
+    return {centre - QPoint(kLyricArea.width() / 2, kLyricArea.height() / 2), kLyricArea.size()};
 }

@@ -1,10 +1,14 @@
 #include "e2e/InStep.h"
+#include "platform/base/Paths.h"
 #include "support/Fixtures.h"
 
 #include <gmock/gmock.h>
 
+#include <QFile>
+
 #include <cmath>
 #include <cstdio>
+#include <functional>
 #include <thread>
 
 using namespace std::chrono_literals;
@@ -97,9 +101,15 @@ TEST(InStep, TheJudgeTakesALineWhereItTurnsUpNotWhereAStarSwellsBehindIt)
     EXPECT_EQ(cut.missing, 0) << cut.Describe();
 }
 
-TEST(InStep, TheMusicBoxShowsEachLyricLineWithItsSoundAfterAStartASeekAndAPause)
+namespace {
+
+using Judge = Offsets (*)(const PlayerProcess::PictureAndSound& recorded);
+
+/// Plays the song in the music box and holds what `judge` times in the area that `area` finds to their bounds, after
+/// the start, a seek and a pause.
+void ExpectMusicBoxInStep(const QString& song, const std::function<QRect(PlayerProcess&)>& area, Judge judge,
+                          const QString& screenshot)
 {
-    const QString song = BeepingSong();
     PlayerProcess player;
     player.WaitForWindow();
     const MusicBoxUser user(player);
@@ -108,11 +118,14 @@ TEST(InStep, TheMusicBoxShowsEachLyricLineWithItsSoundAfterAStartASeekAndAPause)
     user.PlayRow(0);
     std::this_thread::sleep_for(2s);
     user.SeekTo(kFirstSungSecond - 1, kSongLength);
-    std::this_thread::sleep_for(500ms);
-    player.Screenshot().save(ScratchPath("in step music box.png"));
+    // Until the first line shows.
+    std::this_thread::sleep_for(2500ms);
+    player.Screenshot().save(ScratchPath(screenshot));
+    const QRect recorded = area(player);
+    ASSERT_FALSE(recorded.isEmpty()) << "no lyrics to be seen";
     Offsets all;
     const auto expectLines = [&](const char* when) {
-        const Offsets offsets = LyricOffsets(player, user.LyricArea(), kLines);
+        const Offsets offsets = judge(player.RecordPictureAndSound(recorded, kLines));
         ExpectLinesInStep(offsets, when);
         all.Add(offsets);
     };
@@ -130,6 +143,37 @@ TEST(InStep, TheMusicBoxShowsEachLyricLineWithItsSoundAfterAStartASeekAndAPause)
     user.PlayPause();
     expectLines("after a pause");
     ExpectMeanInStep(all);
+}
+
+QRect PlainLyricArea(PlayerProcess& player)
+{
+    return MusicBoxUser(player).LyricArea();
+}
+
+} // namespace
+
+TEST(InStep, TheMusicBoxShowsEachLyricLineWithItsSoundAfterAStartASeekAndAPause)
+{
+    ExpectMusicBoxInStep(BeepingSong(), PlainLyricArea, PictureOffsets, "in step music box.png");
+}
+
+TEST(InStep, TheMusicBoxFillsEachLineWithItsSoundAfterAStartASeekAndAPause)
+{
+    // The fill of a line sweeps over its middle in 10 ms at the beep: drawn only with the preview's frames, it came
+    // from -26 to +14 ms at best, one frame's span.
+    ExpectMusicBoxInStep(FillingSong(), PlainLyricArea, FillOffsets, "in step music box fill.png");
+}
+
+TEST(InStep, TheTitleModesLyricsFillWithTheirSound)
+{
+    // The upper row's fill, as a layer of the mix, changed only with the mix's frames. The row's middle, where it is
+    // timed, lies a little right of the line's: the fill reaches it some 7 ms after the beep.
+    QFile ini(UserDataFolder() + "/Melodra.ini");
+    ASSERT_TRUE(ini.open(QIODevice::WriteOnly));
+    ini.write("[Settings]\nKtvLyricMode=1\n");
+    ini.close();
+    ExpectMusicBoxInStep(FillingSong(), UpperTitleRowArea, FillOffsets, "in step title mode.png");
+    ForgetStoredState();
 }
 
 TEST(InStep, TheKaraokePaneShowsEachLyricLineWithItsSound)
