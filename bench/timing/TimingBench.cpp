@@ -42,6 +42,8 @@ using Judge = Offsets (*)(const PlayerProcess::PictureAndSound& recorded);
 /// The song in the music box, after the start, a seek and a pause, with the title mode's upper row where `titles`.
 Offsets MusicBoxOffsets(const QString& song, Judge judge, bool titles)
 {
+    // Each from a song list of its own, in which the song is the first row.
+    ForgetStoredState();
     if (titles) {
         QFile ini(UserDataFolder() + "/Melodra.ini");
         if (!ini.open(QIODevice::WriteOnly) || ini.write("[Settings]\nKtvLyricMode=1\n") < 0)
@@ -56,7 +58,8 @@ Offsets MusicBoxOffsets(const QString& song, Judge judge, bool titles)
     user.PlayRow(0);
     std::this_thread::sleep_for(2s);
     user.SeekTo(kFirstSungSecond - 1, kSongLength);
-    std::this_thread::sleep_for(1200ms);
+    // Until the first line shows.
+    std::this_thread::sleep_for(2500ms);
     const QRect area = titles ? UpperTitleRowArea(player) : user.LyricArea();
     if (area.isEmpty())
         throw std::runtime_error("No lyrics to be seen");
@@ -68,13 +71,12 @@ Offsets MusicBoxOffsets(const QString& song, Judge judge, bool titles)
     std::this_thread::sleep_for(1500ms);
     user.PlayPause();
     offsets.Add(judge(player.RecordPictureAndSound(area, kRecording)));
-    if (titles)
-        ForgetStoredState();
     return offsets;
 }
 
 Offsets KaraokePaneLines()
 {
+    ForgetStoredState();
     const QString song = BeepingSong();
     PlayerProcess player;
     player.WaitForWindow();

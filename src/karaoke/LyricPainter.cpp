@@ -337,10 +337,10 @@ void DrawLyrics(Frame frame, const Lyrics& lyrics, LyricTime time, LyricDisplayM
 std::optional<LyricTime> NextLyricChange(QSize frame, const Lyrics& lyrics, LyricTime from, LyricTime until,
                                          LyricDisplayMode mode, const LyricStyle& style)
 {
-    // A few pixels are as far as the eye notices a fill or a list move at once, and a frame for every pixel would
-    // keep the window drawing; frames this close together would not all be shown.
+    // A few pixels are as far as the eye notices a fill or a list move at once. A frame for every pixel would keep the
+    // window drawing, and a busy machine then shows every picture late: at most a frame each 10 ms, a quarter of the
+    // preview's period, which keeps a fast fill within 10 ms of its sound.
     constexpr double kFarthestStep = 3;
-    constexpr LyricTime kShortestStay = 0.004;
     constexpr LyricTime kSearchStep = 0.001;
     const std::optional<LyricTime> lineChange = lyrics.NextLineChange(from);
     const LyricTime searchEnd = lineChange ? std::min(*lineChange, until) : until;
@@ -348,14 +348,14 @@ std::optional<LyricTime> NextLyricChange(QSize frame, const Lyrics& lyrics, Lyri
     const auto found = [&]() -> std::optional<LyricTime> {
         return lineChange && *lineChange < until ? lineChange : std::nullopt;
     };
-    if (!index || !lyrics.LineShown(from) || frame.isEmpty() || searchEnd <= from + kShortestStay)
+    if (!index || !lyrics.LineShown(from) || frame.isEmpty() || searchEnd <= from + kLyricFrameStay)
         return found();
     const LineFont font(style, frame, mode);
     const LyricLine& line = lyrics.lines[*index];
     const double fillWidth = font.Width(line.text);
     const double sung = line.SungFraction(from);
     const double scrolled = ScrollPosition(lyrics, *index, from);
-    for (LyricTime at = from + kShortestStay; at < searchEnd; at += kSearchStep) {
+    for (LyricTime at = from + kLyricFrameStay; at < searchEnd; at += kSearchStep) {
         if (std::abs(line.SungFraction(at) - sung) * fillWidth >= kFarthestStep)
             return at;
         if (mode == LyricDisplayMode::TitleStyle2 &&

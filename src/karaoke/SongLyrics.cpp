@@ -305,8 +305,15 @@ LyricChangeDrawn DrawKaraokeLineChange(CProductContext& product, Frame frame, co
     const std::optional<PreviewLyrics> line = ReadPreviewLyrics(product, change.heardAt, titles);
     if (!line || std::abs(line->time - change.time) > kFarthestStray)
         return {};
-    line->Draw(frame, change.time + kBesideChange, subtitle);
-    return {.drawn = true, .next = line->NextChange(frame.Size(), change.time + kBesideChange, until)};
+    // The frame stays until the next, at least a stay later: it shows the lyrics as they stand half-way through that,
+    // but not past a line's change.
+    const LyricTime from = change.time + kBesideChange;
+    const std::optional<LyricTime> nextLine = line->lyrics->NextLineChange(from);
+    LyricTime shown = from + kLyricFrameStay / 2;
+    if (nextLine && *nextLine < shown)
+        shown = std::max(*nextLine - kBesideChange, from);
+    line->Draw(frame, shown, subtitle);
+    return {.drawn = true, .next = line->NextChange(frame.Size(), from, until)};
 }
 
 void RenderKtvLyricFrame(CProductContext& product, Frame frame, REFERENCE_TIME shownAt)

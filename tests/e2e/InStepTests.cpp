@@ -105,11 +105,16 @@ namespace {
 
 using Judge = Offsets (*)(const PlayerProcess::PictureAndSound& recorded);
 
-/// Plays the song in the music box and holds what `judge` times in the area that `area` finds to their bounds, after
-/// the start, a seek and a pause.
+/// Plays the song in the music box, from a song list of its own and with these settings, and holds what `judge` times
+/// in the area that `area` finds to their bounds, after the start, a seek and a pause.
 void ExpectMusicBoxInStep(const QString& song, const std::function<QRect(PlayerProcess&)>& area, Judge judge,
-                          const QString& screenshot)
+                          const QString& screenshot, const QByteArray& settings = {})
 {
+    ForgetStoredState();
+    if (!settings.isEmpty()) {
+        QFile ini(UserDataFolder() + "/Melodra.ini");
+        ASSERT_TRUE(ini.open(QIODevice::WriteOnly) && ini.write(settings) == settings.size());
+    }
     PlayerProcess player;
     player.WaitForWindow();
     const MusicBoxUser user(player);
@@ -168,11 +173,8 @@ TEST(InStep, TheTitleModesLyricsFillWithTheirSound)
 {
     // The upper row's fill, as a layer of the mix, changed only with the mix's frames. The row's middle, where it is
     // timed, lies a little right of the line's: the fill reaches it some 7 ms after the beep.
-    QFile ini(UserDataFolder() + "/Melodra.ini");
-    ASSERT_TRUE(ini.open(QIODevice::WriteOnly));
-    ini.write("[Settings]\nKtvLyricMode=1\n");
-    ini.close();
-    ExpectMusicBoxInStep(FillingSong(), UpperTitleRowArea, FillOffsets, "in step title mode.png");
+    ExpectMusicBoxInStep(FillingSong(), UpperTitleRowArea, FillOffsets, "in step title mode.png",
+                         "[Settings]\nKtvLyricMode=1\n");
     ForgetStoredState();
 }
 

@@ -403,7 +403,7 @@ TEST(SongLyrics, ALineOrFillThatChangesWithinAFramesStayIsDrawnAsBeforeItAndItsC
     EXPECT_TRUE(drawn.drawn);
     EXPECT_TRUE(lit()) << "the line as it stands from its change on";
 
-    // Then the fill's steps, each a few milliseconds after the one before, until it stands.
+    // Then the fill's steps, each at least 10 ms after the one before, until it stands.
     std::vector<size_t> fills{sungPixels()};
     std::vector<REFERENCE_TIME> steps{change->heardAt};
     while (drawn.next && steps.size() < 100) {
@@ -413,11 +413,11 @@ TEST(SongLyrics, ALineOrFillThatChangesWithinAFramesStayIsDrawnAsBeforeItAndItsC
         fills.push_back(sungPixels());
     }
     EXPECT_GT(steps.size(), 3U);
-    EXPECT_LE(steps.back(), 151 * kMs) << "no step once the fill stands";
+    EXPECT_LE(steps.back(), 160 * kMs) << "no step once the fill stands, but for its last pixels";
     EXPECT_TRUE(std::ranges::is_sorted(fills)) << "the fill grows with each step";
     EXPECT_GT(fills.back(), fills.front() + 20);
     for (size_t i = 1; i < steps.size(); ++i)
-        EXPECT_GE(steps[i] - steps[i - 1], 4 * kMs) << i;
+        EXPECT_GE(steps[i] - steps[i - 1], 10 * kMs) << i;
 
     // A frame whose stay sees no change is drawn for its time, and foretells nothing.
     std::ranges::fill(pixels, 0);
