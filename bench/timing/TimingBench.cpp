@@ -190,18 +190,19 @@ QRect SubtitleArea(const QRect& window)
     return {text.center() - QPoint(32, 8), QSize(64, 16)};
 }
 
-Offsets PeerSubtitles()
+/// mpv's subtitles of a film, judged by `judge` after a start, a seek and a pause.
+Offsets PeerSubtitleOffsets(const QString& film, Judge judge)
 {
-    Peer peer({"--sid=1", QString("--start=%1").arg(kFirstSungSecond - 1), BeepingSongFilm()});
+    Peer peer({"--sid=1", QString("--start=%1").arg(kFirstSungSecond - 1), film});
     const QRect area = SubtitleArea(peer.Place());
     Offsets offsets;
-    offsets.Add(PictureOffsets(RecordScreenAndSink(area, kRecording)));
+    offsets.Add(judge(RecordScreenAndSink(area, kRecording)));
     peer.Keys({"Right"});
-    offsets.Add(PictureOffsets(RecordScreenAndSink(area, kRecording)));
+    offsets.Add(judge(RecordScreenAndSink(area, kRecording)));
     peer.Keys({"space"});
     std::this_thread::sleep_for(1500ms);
     peer.Keys({"space"});
-    offsets.Add(PictureOffsets(RecordScreenAndSink(area, kRecording)));
+    offsets.Add(judge(RecordScreenAndSink(area, kRecording)));
     return offsets;
 }
 
@@ -228,31 +229,14 @@ QString FillingSongFilm()
         script += QString("Dialogue: 0,%1,%2,Default,,0,0,0,,{\\k%3}Sing{\\k1} along {\\k49}now\n")
                       .arg(clock(beep - kFillLead), clock(beep + 0.5))
                       .arg(int(std::lround(kFillLead * 100)));
-    const QString ass = ScratchPath("filling song.ass");
-    QFile file(ass);
-    if (!file.open(QIODevice::WriteOnly) || file.write(script.toUtf8()) != script.toUtf8().size())
-        throw std::runtime_error("Cannot write the karaoke subtitles");
-    file.close();
+    const QByteArray text = script.toUtf8();
+    const QString ass =
+        ScratchFile("filling song.ass", {reinterpret_cast<const uint8_t*>(text.constData()), size_t(text.size())});
     return FfmpegFixture("filling song film.mkv",
                          QString("-f lavfi -i color=black:s=704x576:r=25:d=%1 -i \"%2\" -i \"%3\" -map 0 -map 1 "
                                  "-map 2 -c:v libx264 -pix_fmt yuv420p -c:a pcm_s16le -c:s ass")
                              .arg(kSongLength)
                              .arg(FillingSong(), ass));
-}
-
-Offsets PeerFills()
-{
-    Peer peer({"--sid=1", QString("--start=%1").arg(kFirstSungSecond - 1), FillingSongFilm()});
-    const QRect area = SubtitleArea(peer.Place());
-    Offsets offsets;
-    offsets.Add(FillOffsets(RecordScreenAndSink(area, kRecording)));
-    peer.Keys({"Right"});
-    offsets.Add(FillOffsets(RecordScreenAndSink(area, kRecording)));
-    peer.Keys({"space"});
-    std::this_thread::sleep_for(1500ms);
-    peer.Keys({"space"});
-    offsets.Add(FillOffsets(RecordScreenAndSink(area, kRecording)));
-    return offsets;
 }
 
 Offsets PeerFlashes()
@@ -280,8 +264,8 @@ const Figures& Measured()
         measured.titleFill = MusicBoxOffsets(FillingSong(), FillOffsets, true);
         measured.karaokePane = KaraokePaneLines();
         measured.film = FilmFlashes();
-        measured.peerSubtitles = PeerSubtitles();
-        measured.peerFills = PeerFills();
+        measured.peerSubtitles = PeerSubtitleOffsets(BeepingSongFilm(), PictureOffsets);
+        measured.peerFills = PeerSubtitleOffsets(FillingSongFilm(), FillOffsets);
         measured.peerFlashes = PeerFlashes();
         return measured;
     }();
