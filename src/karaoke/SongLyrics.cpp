@@ -298,16 +298,20 @@ std::optional<LyricLineChange> DrawKaraokeLine(CProductContext& product, Frame f
 }
 
 LyricChangeDrawn DrawKaraokeLineChange(CProductContext& product, Frame frame, const LyricLineChange& change,
-                                       REFERENCE_TIME until, const QRect& subtitle, bool titles)
+                                       REFERENCE_TIME seen, REFERENCE_TIME until, const QRect& subtitle, bool titles)
 {
-    // A seek since the change was foretold moves the song away from it.
+    // A seek since the change was foretold moves the song away from it; a frame drawn late finds the song further on
+    // by as much.
     constexpr LyricTime kFarthestStray = 0.05;
-    const std::optional<PreviewLyrics> line = ReadPreviewLyrics(product, change.heardAt, titles);
-    if (!line || std::abs(line->time - change.time) > kFarthestStray)
+    const REFERENCE_TIME at = std::max(change.heardAt, seen);
+    const std::optional<PreviewLyrics> line = ReadPreviewLyrics(product, at, titles);
+    const LyricTime expected = change.time + double(at - change.heardAt) / kUnitsPerSecond;
+    if (!line || std::abs(line->time - expected) > kFarthestStray)
         return {};
     // The frame stays until the next, at least a stay later: it shows the lyrics as they stand half-way through that,
-    // but not past a line's change.
-    const LyricTime from = change.time + kBesideChange;
+    // but not past a line's change. A frame drawn late, as on a busy machine, shows them as they stand when it is
+    // seen: drawn change by change, each a stay after the one before, a fast fill crept on far behind its sound.
+    const LyricTime from = std::max(change.time, line->time) + kBesideChange;
     const std::optional<LyricTime> nextLine = line->lyrics->NextLineChange(from);
     LyricTime shown = from + kLyricFrameStay / 2;
     if (nextLine && *nextLine < shown)

@@ -61,10 +61,12 @@ struct LyricChangeDrawn {
     /// The change after it, when it is heard before the `until` given.
     std::optional<LyricLineChange> next;
 };
-/// Draws those lyrics as they stand right after `change`; nothing is drawn when the song no longer sings them, or has
-/// moved away from the change. Takes the karaoke lock.
+/// Draws those lyrics as they stand right after `change`, or as they stand at the steady time `seen` when that is
+/// later: the frame is seen then, and a sound heard then goes with it. Nothing is drawn when the song no longer sings
+/// them, or has moved away from the change. Takes the karaoke lock.
 LyricChangeDrawn DrawKaraokeLineChange(CProductContext& product, Frame frame, const LyricLineChange& change,
-                                       REFERENCE_TIME until, const QRect& subtitle = {}, bool titles = false);
+                                       REFERENCE_TIME seen, REFERENCE_TIME until, const QRect& subtitle = {},
+                                       bool titles = false);
 
 /// Draws the lyrics as a layer of their own, in the two title modes, while the song plays and its length is known;
 /// nothing in the plain mode. They stand as at the steady time `shownAt`. Takes the karaoke lock.

@@ -109,8 +109,7 @@ private:
     {
         if (!m_lineChange)
             return std::nullopt;
-        const REFERENCE_TIME cost =
-            m_changeCost >= 0 ? m_changeCost : std::max<REFERENCE_TIME>(m_overlayTiming.Rest(), 0);
+        const REFERENCE_TIME cost = ChangeCost();
         return OverlayTiming::ChangeStartAt(OverlayTiming::ChangeDrawnAt(m_lineChange->heardAt, cost, m_windowDelay),
                                             cost, m_nextTick, m_roadCost);
     }
@@ -123,14 +122,22 @@ private:
             return false;
         const REFERENCE_TIME start = SteadyTime();
         std::copy(m_beneathLine.begin(), m_beneathLine.end(), frame.pixels);
+        // Seen when drawn and shown, the lead before the sound that goes with it.
+        const REFERENCE_TIME seen = start + ChangeCost() + m_windowDelay + OverlayTiming::kLineLead;
         const LyricChangeDrawn drawn =
-            DrawKaraokeLineChange(Product(), frame, *change, m_changesUntil, m_subtitleRows, m_titles);
+            DrawKaraokeLineChange(Product(), frame, *change, seen, m_changesUntil, m_subtitleRows, m_titles);
         if (!drawn.drawn)
             return false;
         m_lineChange = drawn.next;
         const REFERENCE_TIME cost = SteadyTime() - start;
         m_changeCost = m_changeCost < 0 ? cost : m_changeCost + (cost - m_changeCost) / kCostSmoothing;
         return true;
+    }
+
+    /// What drawing a change between the ticks takes, as measured, or the rest of a tick's road until it is.
+    REFERENCE_TIME ChangeCost() const
+    {
+        return m_changeCost >= 0 ? m_changeCost : std::max<REFERENCE_TIME>(m_overlayTiming.Rest(), 0);
     }
 
     void ProcessPreviewFrame(ConstFrame frame, REFERENCE_TIME drawnAt) override

@@ -399,7 +399,7 @@ TEST(SongLyrics, ALineOrFillThatChangesWithinAFramesStayIsDrawnAsBeforeItAndItsC
     ASSERT_TRUE(change);
     EXPECT_DOUBLE_EQ(change->time, 10.0);
     EXPECT_NEAR(double(change->heardAt), double(100 * kMs), 1);
-    LyricChangeDrawn drawn = DrawKaraokeLineChange(product, frame, *change, 250 * kMs);
+    LyricChangeDrawn drawn = DrawKaraokeLineChange(product, frame, *change, change->heardAt, 250 * kMs);
     EXPECT_TRUE(drawn.drawn);
     EXPECT_TRUE(lit()) << "the line as it stands from its change on";
 
@@ -408,7 +408,7 @@ TEST(SongLyrics, ALineOrFillThatChangesWithinAFramesStayIsDrawnAsBeforeItAndItsC
     std::vector<REFERENCE_TIME> steps{change->heardAt};
     while (drawn.next && steps.size() < 100) {
         steps.push_back(drawn.next->heardAt);
-        drawn = DrawKaraokeLineChange(product, frame, *drawn.next, 250 * kMs);
+        drawn = DrawKaraokeLineChange(product, frame, *drawn.next, drawn.next->heardAt, 250 * kMs);
         EXPECT_TRUE(drawn.drawn);
         fills.push_back(sungPixels());
     }
@@ -419,6 +419,15 @@ TEST(SongLyrics, ALineOrFillThatChangesWithinAFramesStayIsDrawnAsBeforeItAndItsC
     for (size_t i = 1; i < steps.size(); ++i)
         EXPECT_GE(steps[i] - steps[i - 1], 10 * kMs) << i;
 
+    // A frame drawn late for its change, seen 35 ms after it, shows the fill as it stands then, not the change it
+    // missed, and foretells the next change from then on.
+    std::ranges::fill(pixels, 0);
+    const LyricChangeDrawn late = DrawKaraokeLineChange(product, frame, *change, 135 * kMs, 250 * kMs);
+    EXPECT_TRUE(late.drawn);
+    EXPECT_GT(sungPixels(), fills.front() + (fills.back() - fills.front()) / 2);
+    ASSERT_TRUE(late.next);
+    EXPECT_GE(late.next->heardAt, 145 * kMs);
+
     // A frame whose stay sees no change is drawn for its time, and foretells nothing.
     std::ranges::fill(pixels, 0);
     EXPECT_FALSE(DrawKaraokeLine(product, frame, 350 * kMs, 250 * kMs, 550 * kMs));
@@ -426,7 +435,7 @@ TEST(SongLyrics, ALineOrFillThatChangesWithinAFramesStayIsDrawnAsBeforeItAndItsC
     // A song that moved since the change was foretold draws nothing for it.
     song.playerPosition = [](REFERENCE_TIME at) { return 20 + double(at) / kUnitsPerSecond; };
     std::ranges::fill(pixels, 0);
-    EXPECT_FALSE(DrawKaraokeLineChange(product, frame, *change, 250 * kMs).drawn);
+    EXPECT_FALSE(DrawKaraokeLineChange(product, frame, *change, change->heardAt, 250 * kMs).drawn);
     EXPECT_FALSE(lit());
 
     // The title modes' lyrics are the preview's to draw only where the mix leaves them to it.
