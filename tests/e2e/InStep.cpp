@@ -51,6 +51,7 @@ bool SongsDialogShown()
 void Offsets::Add(const Offsets& other)
 {
     ms.insert(ms.end(), other.ms.begin(), other.ms.end());
+    leewayMs.insert(leewayMs.end(), other.leewayMs.begin(), other.leewayMs.end());
     missing += other.missing;
     missedAt.insert(missedAt.end(), other.missedAt.begin(), other.missedAt.end());
 }
@@ -75,13 +76,39 @@ double Offsets::Worst() const
     return std::abs(Earliest()) > std::abs(Latest()) ? Earliest() : Latest();
 }
 
+double Offsets::SurelyLatest() const
+{
+    double latest = 0;
+    for (size_t i = 0; i < ms.size(); ++i)
+        latest = i == 0 ? ms[i] - leewayMs[i] : std::max(latest, ms[i] - leewayMs[i]);
+    return latest;
+}
+
+Offsets Offsets::Dated() const
+{
+    Offsets dated;
+    for (size_t i = 0; i < ms.size(); ++i)
+        if (leewayMs[i] <= kDatedWithinMs) {
+            dated.ms.push_back(ms[i]);
+            dated.leewayMs.push_back(leewayMs[i]);
+        }
+    dated.missing = missing;
+    dated.missedAt = missedAt;
+    return dated;
+}
+
 std::string Offsets::Describe() const
 {
     std::ostringstream text;
-    text << ms.size() << " pictures, " << missing << " missing; mean " << std::lround(Mean()) << " ms, from "
-         << std::lround(Earliest()) << " to " << std::lround(Latest()) << " ms:";
-    for (const double offset : ms)
-        text << ' ' << std::lround(offset);
+    text << ms.size() << " pictures (" << Dated().ms.size() << " dated within " << kDatedWithinMs << " ms), " << missing
+         << " missing; mean " << std::lround(Mean()) << " ms, from " << std::lround(Earliest()) << " to "
+         << std::lround(Latest()) << " ms:";
+    // A picture that the recorder may have seen late shows how much earlier it may have come.
+    for (size_t i = 0; i < ms.size(); ++i) {
+        text << ' ' << std::lround(ms[i]);
+        if (leewayMs[i] > kDatedWithinMs)
+            text << "(-" << std::lround(leewayMs[i]) << ')';
+    }
     if (!missedAt.empty()) {
         text << "; missed at";
         for (const double at : missedAt)
@@ -160,6 +187,7 @@ Offsets PictureOffsets(const PlayerProcess::PictureAndSound& recorded, const std
     });
     const double step = shares.empty() ? 0 : (std::ranges::max(shares) - std::ranges::min(shares)) * kRiseShare;
     std::vector<double> pictures;
+    std::vector<double> leeways;
     bool rising = false;
     size_t before = 0;
     for (size_t i = 0; i < shares.size(); ++i) {
@@ -167,8 +195,10 @@ Offsets PictureOffsets(const PlayerProcess::PictureAndSound& recorded, const std
         while (before + 1 < i && recorded.frameTimes[before + 1] <= at - kRiseSeconds)
             ++before;
         const bool rises = recorded.frameTimes[before] <= at - kRiseSeconds && shares[i] - shares[before] > step;
-        if (rises && !rising)
+        if (rises && !rising) {
             pictures.push_back(at);
+            leeways.push_back(i > 0 ? (at - recorded.frameTimes[i - 1]) * 1000 : 0);
+        }
         rising = rises;
     }
 
@@ -190,6 +220,7 @@ Offsets PictureOffsets(const PlayerProcess::PictureAndSound& recorded, const std
             offsets.missedAt.push_back(beep - recorded.frameTimes.front());
         } else {
             offsets.ms.push_back((*nearest - beep) * 1000);
+            offsets.leewayMs.push_back(leeways[size_t(nearest - pictures.begin())]);
         }
     }
     return offsets;
@@ -318,31 +349,30 @@ QRect FilmArea(const PlayerProcess& player)
 QRect UpperTitleRowArea(PlayerProcess& player)
 {
     // The runs of rows that hold the lyrics' white or sung pixels, in the lower part of the picture: the upper row is
-    // the one with the most of them, where stars and the intro card's name have few.
+    // the one with the most of them, where stars and the intro card's name have few. The area lies over the middle of
+    // the row's text, from its first glyph to its last, as the plain line's does: there the fill passes a few
+    // milliseconds after the beep. A mean of the text's columns lay right of it, over the start of the last word,
+    // which fills slowly after the beep, so that the fill was found up to 46 ms late there or not at all.
     constexpr int kAbove = 100;
     constexpr int kBelow = 40;
     constexpr int kFewestInRow = 30;
+    /// Wider than the space between two words, narrower than that between the text and a star beside it.
+    constexpr int kWidestGap = 24;
     const QImage screen = player.Screenshot();
     const QRect window = player.WindowRect();
     const QRect plain = MusicBoxUser(player).LyricArea();
     const auto text = [](QRgb pixel) { return qRed(pixel) > 200 && qBlue(pixel) > 120; };
-    // A run of rows, its pixels' count and the sum of their columns: a star beside the line moves the mean little.
     struct Run {
         int top = 0;
         int bottom = 0;
         int count = 0;
-        int64_t columns = 0;
     };
     Run best;
     Run run;
     for (int y = plain.top() - kAbove; y < plain.bottom() + kBelow && y < screen.height(); ++y) {
         int count = 0;
-        int64_t columns = 0;
         for (int x = window.left(); x <= window.right() && x < screen.width(); ++x)
-            if (text(screen.pixel(x, y))) {
-                ++count;
-                columns += x;
-            }
+            count += text(screen.pixel(x, y)) ? 1 : 0;
         if (count < kFewestInRow) {
             run = {};
             continue;
@@ -351,12 +381,32 @@ QRect UpperTitleRowArea(PlayerProcess& player)
             run.top = y;
         run.bottom = y;
         run.count += count;
-        run.columns += columns;
         if (run.count > best.count)
             best = run;
     }
     if (best.count == 0)
         return {};
-    const QPoint centre(int(best.columns / best.count), (best.top + best.bottom) / 2);
+    // The columns with text in the row, and of their groups the widest: the line, without the stars beside it.
+    std::vector<int> columns;
+    for (int x = window.left(); x <= window.right() && x < screen.width(); ++x)
+        for (int y = best.top; y <= best.bottom; ++y)
+            if (text(screen.pixel(x, y))) {
+                columns.push_back(x);
+                break;
+            }
+    int first = columns.front();
+    int widestFirst = first;
+    int widestLast = first;
+    for (size_t i = 1; i <= columns.size(); ++i) {
+        if (i < columns.size() && columns[i] - columns[i - 1] <= kWidestGap)
+            continue;
+        if (columns[i - 1] - first > widestLast - widestFirst) {
+            widestFirst = first;
+            widestLast = columns[i - 1];
+        }
+        if (i < columns.size())
+            first = columns[i];
+    }
+    const QPoint centre((widestFirst + widestLast) / 2, (best.top + best.bottom) / 2);
     return {centre - QPoint(kLyricArea.width() / 2, kLyricArea.height() / 2), kLyricArea.size()};
 }

@@ -12,9 +12,15 @@
 #include <string>
 #include <vector>
 
+/// A picture is dated to within this when the grab before the one that first showed it came this soon before.
+constexpr double kDatedWithinMs = 5;
+
 /// Picture minus sound, in milliseconds: positive when the picture comes late.
 struct Offsets {
     std::vector<double> ms;
+    /// For each picture, how much earlier it may have come: the time since the grab before the one that first showed
+    /// it. A busy machine leaves the recorder gaps of tens of milliseconds between its grabs.
+    std::vector<double> leewayMs;
     /// Beeps that had no picture near them.
     int missing = 0;
     /// Where those beeps were, in seconds from the recording's first picture.
@@ -27,6 +33,10 @@ struct Offsets {
     double Latest() const;
     /// The farthest from 0, either way.
     double Worst() const;
+    /// The latest that a picture surely came: its offset less its leeway.
+    double SurelyLatest() const;
+    /// The pictures dated to within a few milliseconds.
+    Offsets Dated() const;
     std::string Describe() const;
 };
 
