@@ -38,6 +38,17 @@ struct Figures {
 };
 
 using Judge = Offsets (*)(const PlayerProcess::PictureAndSound& recorded);
+using Recordings = std::vector<PlayerProcess::PictureAndSound>;
+
+/// Judged once all are recorded: a busy machine judges a recording for seconds, while the media plays on, and a last
+/// recording then came after the song's end and heard no beep at all.
+Offsets JudgeAll(const Recordings& recordings, Judge judge)
+{
+    Offsets offsets;
+    for (const PlayerProcess::PictureAndSound& recording : recordings)
+        offsets.Add(judge(recording));
+    return offsets;
+}
 
 /// The song in the music box, after the start, a seek and a pause, with the title mode's upper row where `titles`.
 Offsets MusicBoxOffsets(const QString& song, Judge judge, bool titles)
@@ -63,15 +74,15 @@ Offsets MusicBoxOffsets(const QString& song, Judge judge, bool titles)
     const QRect area = titles ? UpperTitleRowArea(player) : user.LyricArea();
     if (area.isEmpty())
         throw std::runtime_error("No lyrics to be seen");
-    Offsets offsets;
-    offsets.Add(judge(player.RecordPictureAndSound(area, kRecording)));
+    Recordings recordings;
+    recordings.push_back(player.RecordPictureAndSound(area, kRecording));
     user.SeekTo(kFirstSungSecond + 10, kSongLength);
-    offsets.Add(judge(player.RecordPictureAndSound(area, kRecording)));
+    recordings.push_back(player.RecordPictureAndSound(area, kRecording));
     user.PlayPause();
     std::this_thread::sleep_for(1500ms);
     user.PlayPause();
-    offsets.Add(judge(player.RecordPictureAndSound(area, kRecording)));
-    return offsets;
+    recordings.push_back(player.RecordPictureAndSound(area, kRecording));
+    return JudgeAll(recordings, judge);
 }
 
 Offsets KaraokePaneLines()
@@ -83,25 +94,25 @@ Offsets KaraokePaneLines()
     if (!OpenInKaraokePane(player, song))
         throw std::runtime_error("The karaoke pane did not open the song");
     std::this_thread::sleep_for(std::chrono::milliseconds(int(kFirstSungSecond * 1000) - 1500));
-    Offsets offsets;
+    Recordings recordings;
     for (int i = 0; i < 3; ++i)
-        offsets.Add(LyricOffsets(player, MusicBoxUser(player).LyricArea(), kRecording));
-    return offsets;
+        recordings.push_back(player.RecordPictureAndSound(MusicBoxUser(player).LyricArea(), kRecording));
+    return JudgeAll(recordings, PictureOffsets);
 }
 
 Offsets FilmFlashes()
 {
     PlayerProcess player({FlashingFilm()});
     player.WaitForWindow();
-    Offsets offsets;
-    offsets.Add(PictureOffsets(player.RecordPictureAndSound(FilmArea(player), 5s)));
+    Recordings recordings;
+    recordings.push_back(player.RecordPictureAndSound(FilmArea(player), 5s));
     player.Click(MainSeekBarAt(player, 0.3));
-    offsets.Add(PictureOffsets(player.RecordPictureAndSound(FilmArea(player), 5s)));
+    recordings.push_back(player.RecordPictureAndSound(FilmArea(player), 5s));
     player.Keys({"space"});
     std::this_thread::sleep_for(1s);
     player.Keys({"space"});
-    offsets.Add(PictureOffsets(player.RecordPictureAndSound(FilmArea(player), 5s)));
-    return offsets;
+    recordings.push_back(player.RecordPictureAndSound(FilmArea(player), 5s));
+    return JudgeAll(recordings, PictureOffsets);
 }
 
 /// mpv on a screen and a sound server of its own, as the player is on those of `PlayerProcess`.
@@ -195,15 +206,15 @@ Offsets PeerSubtitleOffsets(const QString& film, Judge judge)
 {
     Peer peer({"--sid=1", QString("--start=%1").arg(kFirstSungSecond - 1), film});
     const QRect area = SubtitleArea(peer.Place());
-    Offsets offsets;
-    offsets.Add(judge(RecordScreenAndSink(area, kRecording)));
+    Recordings recordings;
+    recordings.push_back(RecordScreenAndSink(area, kRecording));
     peer.Keys({"Right"});
-    offsets.Add(judge(RecordScreenAndSink(area, kRecording)));
+    recordings.push_back(RecordScreenAndSink(area, kRecording));
     peer.Keys({"space"});
     std::this_thread::sleep_for(1500ms);
     peer.Keys({"space"});
-    offsets.Add(judge(RecordScreenAndSink(area, kRecording)));
-    return offsets;
+    recordings.push_back(RecordScreenAndSink(area, kRecording));
+    return JudgeAll(recordings, judge);
 }
 
 /// The filling song's sound beside a black picture, with its fills as karaoke subtitles: each syllable takes the sung
@@ -244,15 +255,15 @@ Offsets PeerFlashes()
     Peer peer({FlashingFilm()});
     const QRect window = peer.Place();
     const QRect area(window.topLeft() + QPoint(window.width() / 3, window.height() / 3), QSize(16, 16));
-    Offsets offsets;
-    offsets.Add(PictureOffsets(RecordScreenAndSink(area, 5s)));
+    Recordings recordings;
+    recordings.push_back(RecordScreenAndSink(area, 5s));
     peer.Keys({"Left"});
-    offsets.Add(PictureOffsets(RecordScreenAndSink(area, 5s)));
+    recordings.push_back(RecordScreenAndSink(area, 5s));
     peer.Keys({"space"});
     std::this_thread::sleep_for(1s);
     peer.Keys({"space"});
-    offsets.Add(PictureOffsets(RecordScreenAndSink(area, 5s)));
-    return offsets;
+    recordings.push_back(RecordScreenAndSink(area, 5s));
+    return JudgeAll(recordings, PictureOffsets);
 }
 
 const Figures& Measured()
@@ -272,10 +283,16 @@ const Figures& Measured()
     return figures;
 }
 
-void Report(benchmark::State& state, const Offsets& ours, const Offsets& peer, double target)
+/// Of the pictures that the recordings date to within a few milliseconds, for ours and the peer's alike; those that
+/// a gap between the recorder's grabs hid are counted apart.
+void Report(benchmark::State& state, const Offsets& all, const Offsets& allPeer, double target)
 {
     for (auto _ : state) {
     }
+    const Offsets ours = all.Dated();
+    const Offsets peer = allPeer.Dated();
+    state.counters["undated_ours"] = double(all.ms.size() - ours.ms.size());
+    state.counters["undated_peer"] = double(allPeer.ms.size() - peer.ms.size());
     if (ours.ms.empty() || peer.ms.empty()) {
         state.SkipWithError(("nothing was timed: " + ours.Describe() + " / " + peer.Describe()).c_str());
         return;
