@@ -41,10 +41,10 @@ void ExpectLinesInStep(const Offsets& offsets, const char* when)
     std::printf("%s: %s\n", when, offsets.Describe().c_str());
 }
 
-/// The mean of the lines that the recording dates well.
+/// The mean of the lines that the recordings date well, at least half of them.
 void ExpectMeanInStep(const Offsets& all)
 {
-    EXPECT_GE(all.Dated().ms.size(), kFewestLines) << all.Describe();
+    EXPECT_GE(all.Dated().ms.size() * 2, all.ms.size()) << all.Describe();
     EXPECT_LE(std::abs(all.Dated().Mean()), kLargestMeanLine) << all.Describe();
     testing::Test::RecordProperty("LineOffsets", all.Describe());
     std::printf("all: %s\n", all.Describe().c_str());
