@@ -1,17 +1,21 @@
 // Pictures against their sound, as a viewer sees and hears them, beside mpv measured the same way in the same run:
 // the lyric lines of a WAV song in the music box and in the karaoke pane against mpv's subtitles of the same lines,
-// and a film's flashes against its beeps. Each is recorded after the start, after a seek and after a pause, with the
-// screen grabbed every millisecond and the null sink's monitor in one ffmpeg process. The row compares the worst
-// offset, the farthest from the sound either way; the mean and the range are among its other figures.
+// the fill of the lines, in the plain mode and in the title mode's upper row, against mpv's karaoke subtitles of the
+// same fills, and a film's flashes against its beeps. Each is recorded after the start, after a seek and after a pause,
+// with the screen grabbed every millisecond and the null sink's monitor in one ffmpeg process. The row compares the
+// worst offset, the farthest from the sound either way; the mean and the range are among its other figures.
 
 #include "e2e/InStep.h"
+#include "platform/base/Paths.h"
 #include "support/Comparison.h"
 #include "support/Fixtures.h"
 #include "support/NullSink.h"
 #include "support/XServer.h"
 
+#include <QFile>
 #include <QImage>
 
+#include <cmath>
 #include <csignal>
 #include <stdexcept>
 #include <thread>
@@ -24,15 +28,38 @@ constexpr auto kRecording = 7s;
 
 struct Figures {
     Offsets musicBox;
+    Offsets musicBoxFill;
+    Offsets titleFill;
     Offsets karaokePane;
     Offsets film;
     Offsets peerSubtitles;
+    Offsets peerFills;
     Offsets peerFlashes;
 };
 
-Offsets MusicBoxLines()
+using Judge = Offsets (*)(const PlayerProcess::PictureAndSound& recorded);
+using Recordings = std::vector<PlayerProcess::PictureAndSound>;
+
+/// Judged once all are recorded: a busy machine judges a recording for seconds, while the media plays on, and a last
+/// recording then came after the song's end and heard no beep at all.
+Offsets JudgeAll(const Recordings& recordings, Judge judge)
 {
-    const QString song = BeepingSong();
+    Offsets offsets;
+    for (const PlayerProcess::PictureAndSound& recording : recordings)
+        offsets.Add(judge(recording));
+    return offsets;
+}
+
+/// The song in the music box, after the start, a seek and a pause, with the title mode's upper row where `titles`.
+Offsets MusicBoxOffsets(const QString& song, Judge judge, bool titles)
+{
+    // Each from a song list of its own, in which the song is the first row.
+    ForgetStoredState();
+    if (titles) {
+        QFile ini(UserDataFolder() + "/Melodra.ini");
+        if (!ini.open(QIODevice::WriteOnly) || ini.write("[Settings]\nKtvLyricMode=1\n") < 0)
+            throw std::runtime_error("Cannot write the settings");
+    }
     PlayerProcess player;
     player.WaitForWindow();
     const MusicBoxUser user(player);
@@ -41,45 +68,51 @@ Offsets MusicBoxLines()
         throw std::runtime_error("The music box did not take the song");
     user.PlayRow(0);
     std::this_thread::sleep_for(2s);
-    Offsets offsets;
     user.SeekTo(kFirstSungSecond - 1, kSongLength);
-    offsets.Add(LyricOffsets(player, user.LyricArea(), kRecording));
+    // Until the first line shows.
+    std::this_thread::sleep_for(2500ms);
+    const QRect area = titles ? UpperTitleRowArea(player) : user.LyricArea();
+    if (area.isEmpty())
+        throw std::runtime_error("No lyrics to be seen");
+    Recordings recordings;
+    recordings.push_back(player.RecordPictureAndSound(area, kRecording));
     user.SeekTo(kFirstSungSecond + 10, kSongLength);
-    offsets.Add(LyricOffsets(player, user.LyricArea(), kRecording));
+    recordings.push_back(player.RecordPictureAndSound(area, kRecording));
     user.PlayPause();
     std::this_thread::sleep_for(1500ms);
     user.PlayPause();
-    offsets.Add(LyricOffsets(player, user.LyricArea(), kRecording));
-    return offsets;
+    recordings.push_back(player.RecordPictureAndSound(area, kRecording));
+    return JudgeAll(recordings, judge);
 }
 
 Offsets KaraokePaneLines()
 {
+    ForgetStoredState();
     const QString song = BeepingSong();
     PlayerProcess player;
     player.WaitForWindow();
     if (!OpenInKaraokePane(player, song))
         throw std::runtime_error("The karaoke pane did not open the song");
     std::this_thread::sleep_for(std::chrono::milliseconds(int(kFirstSungSecond * 1000) - 1500));
-    Offsets offsets;
+    Recordings recordings;
     for (int i = 0; i < 3; ++i)
-        offsets.Add(LyricOffsets(player, MusicBoxUser(player).LyricArea(), kRecording));
-    return offsets;
+        recordings.push_back(player.RecordPictureAndSound(MusicBoxUser(player).LyricArea(), kRecording));
+    return JudgeAll(recordings, PictureOffsets);
 }
 
 Offsets FilmFlashes()
 {
     PlayerProcess player({FlashingFilm()});
     player.WaitForWindow();
-    Offsets offsets;
-    offsets.Add(PictureOffsets(player.RecordPictureAndSound(FilmArea(player), 5s)));
+    Recordings recordings;
+    recordings.push_back(player.RecordPictureAndSound(FilmArea(player), 5s));
     player.Click(MainSeekBarAt(player, 0.3));
-    offsets.Add(PictureOffsets(player.RecordPictureAndSound(FilmArea(player), 5s)));
+    recordings.push_back(player.RecordPictureAndSound(FilmArea(player), 5s));
     player.Keys({"space"});
     std::this_thread::sleep_for(1s);
     player.Keys({"space"});
-    offsets.Add(PictureOffsets(player.RecordPictureAndSound(FilmArea(player), 5s)));
-    return offsets;
+    recordings.push_back(player.RecordPictureAndSound(FilmArea(player), 5s));
+    return JudgeAll(recordings, PictureOffsets);
 }
 
 /// mpv on a screen and a sound server of its own, as the player is on those of `PlayerProcess`.
@@ -168,19 +201,53 @@ QRect SubtitleArea(const QRect& window)
     return {text.center() - QPoint(32, 8), QSize(64, 16)};
 }
 
-Offsets PeerSubtitles()
+/// mpv's subtitles of a film, judged by `judge` after a start, a seek and a pause.
+Offsets PeerSubtitleOffsets(const QString& film, Judge judge)
 {
-    Peer peer({"--sid=1", QString("--start=%1").arg(kFirstSungSecond - 1), BeepingSongFilm()});
+    Peer peer({"--sid=1", QString("--start=%1").arg(kFirstSungSecond - 1), film});
     const QRect area = SubtitleArea(peer.Place());
-    Offsets offsets;
-    offsets.Add(PictureOffsets(RecordScreenAndSink(area, kRecording)));
+    Recordings recordings;
+    recordings.push_back(RecordScreenAndSink(area, kRecording));
     peer.Keys({"Right"});
-    offsets.Add(PictureOffsets(RecordScreenAndSink(area, kRecording)));
+    recordings.push_back(RecordScreenAndSink(area, kRecording));
     peer.Keys({"space"});
     std::this_thread::sleep_for(1500ms);
     peer.Keys({"space"});
-    offsets.Add(PictureOffsets(RecordScreenAndSink(area, kRecording)));
-    return offsets;
+    recordings.push_back(RecordScreenAndSink(area, kRecording));
+    return JudgeAll(recordings, judge);
+}
+
+/// The filling song's sound beside a black picture, with its fills as karaoke subtitles: each syllable takes the sung
+/// colour at its own time.
+QString FillingSongFilm()
+{
+    QString script =
+        "[Script Info]\nScriptType: v4.00+\nPlayResX: 704\nPlayResY: 576\n\n[V4+ Styles]\n"
+        "Format: Name, Fontname, Fontsize, PrimaryColour, SecondaryColour, OutlineColour, BackColour, Bold, "
+        "Italic, Underline, StrikeOut, ScaleX, ScaleY, Spacing, Angle, BorderStyle, Outline, Shadow, "
+        "Alignment, MarginL, MarginR, MarginV, Encoding\n"
+        "Style: Default,Sans,44,&H009648FF,&H00FFFFFF,&H001E1414,&H00000000,0,0,0,0,100,100,0,0,1,2,0,2,"
+        "10,10,20,1\n\n[Events]\n"
+        "Format: Layer, Start, End, Style, Name, MarginL, MarginR, MarginV, Effect, Text\n";
+    const auto clock = [](double seconds) {
+        const int hundredths = int(std::lround(seconds * 100));
+        return QString("0:%1:%2.%3")
+            .arg(hundredths / 6000, 2, 10, QChar('0'))
+            .arg(hundredths / 100 % 60, 2, 10, QChar('0'))
+            .arg(hundredths % 100, 2, 10, QChar('0'));
+    };
+    for (double beep = kFirstSungSecond; beep < kSongLength - 1; beep += kLineSpacing)
+        script += QString("Dialogue: 0,%1,%2,Default,,0,0,0,,{\\k%3}Sing{\\k1} along {\\k49}now\n")
+                      .arg(clock(beep - kFillLead), clock(beep + 0.5))
+                      .arg(int(std::lround(kFillLead * 100)));
+    const QByteArray text = script.toUtf8();
+    const QString ass =
+        ScratchFile("filling song.ass", {reinterpret_cast<const uint8_t*>(text.constData()), size_t(text.size())});
+    return FfmpegFixture("filling song film.mkv",
+                         QString("-f lavfi -i color=black:s=704x576:r=25:d=%1 -i \"%2\" -i \"%3\" -map 0 -map 1 "
+                                 "-map 2 -c:v libx264 -pix_fmt yuv420p -c:a pcm_s16le -c:s ass")
+                             .arg(kSongLength)
+                             .arg(FillingSong(), ass));
 }
 
 Offsets PeerFlashes()
@@ -188,35 +255,44 @@ Offsets PeerFlashes()
     Peer peer({FlashingFilm()});
     const QRect window = peer.Place();
     const QRect area(window.topLeft() + QPoint(window.width() / 3, window.height() / 3), QSize(16, 16));
-    Offsets offsets;
-    offsets.Add(PictureOffsets(RecordScreenAndSink(area, 5s)));
+    Recordings recordings;
+    recordings.push_back(RecordScreenAndSink(area, 5s));
     peer.Keys({"Left"});
-    offsets.Add(PictureOffsets(RecordScreenAndSink(area, 5s)));
+    recordings.push_back(RecordScreenAndSink(area, 5s));
     peer.Keys({"space"});
     std::this_thread::sleep_for(1s);
     peer.Keys({"space"});
-    offsets.Add(PictureOffsets(RecordScreenAndSink(area, 5s)));
-    return offsets;
+    recordings.push_back(RecordScreenAndSink(area, 5s));
+    return JudgeAll(recordings, PictureOffsets);
 }
 
 const Figures& Measured()
 {
     static const Figures figures = [] {
         Figures measured;
-        measured.musicBox = MusicBoxLines();
+        measured.musicBox = MusicBoxOffsets(BeepingSong(), PictureOffsets, false);
+        measured.musicBoxFill = MusicBoxOffsets(FillingSong(), FillOffsets, false);
+        measured.titleFill = MusicBoxOffsets(FillingSong(), FillOffsets, true);
         measured.karaokePane = KaraokePaneLines();
         measured.film = FilmFlashes();
-        measured.peerSubtitles = PeerSubtitles();
+        measured.peerSubtitles = PeerSubtitleOffsets(BeepingSongFilm(), PictureOffsets);
+        measured.peerFills = PeerSubtitleOffsets(FillingSongFilm(), FillOffsets);
         measured.peerFlashes = PeerFlashes();
         return measured;
     }();
     return figures;
 }
 
-void Report(benchmark::State& state, const Offsets& ours, const Offsets& peer, double target)
+/// Of the pictures that the recordings date to within a few milliseconds, for ours and the peer's alike; those that
+/// a gap between the recorder's grabs hid are counted apart.
+void Report(benchmark::State& state, const Offsets& all, const Offsets& allPeer, double target)
 {
     for (auto _ : state) {
     }
+    const Offsets ours = all.Dated();
+    const Offsets peer = allPeer.Dated();
+    state.counters["undated_ours"] = double(all.ms.size() - ours.ms.size());
+    state.counters["undated_peer"] = double(allPeer.ms.size() - peer.ms.size());
     if (ours.ms.empty() || peer.ms.empty()) {
         state.SkipWithError(("nothing was timed: " + ours.Describe() + " / " + peer.Describe()).c_str());
         return;
@@ -241,6 +317,16 @@ void MusicBoxLyricOffset(benchmark::State& state)
     Report(state, Measured().musicBox, Measured().peerSubtitles, 1);
 }
 
+void MusicBoxFillOffset(benchmark::State& state)
+{
+    Report(state, Measured().musicBoxFill, Measured().peerFills, 1);
+}
+
+void TitleModeFillOffset(benchmark::State& state)
+{
+    Report(state, Measured().titleFill, Measured().peerFills, 1);
+}
+
 void KaraokePaneLyricOffset(benchmark::State& state)
 {
     Report(state, Measured().karaokePane, Measured().peerSubtitles, 1);
@@ -252,6 +338,8 @@ void FilmFlashAgainstBeep(benchmark::State& state)
 }
 
 BENCHMARK(MusicBoxLyricOffset)->Iterations(1)->Unit(benchmark::kMillisecond);
+BENCHMARK(MusicBoxFillOffset)->Iterations(1)->Unit(benchmark::kMillisecond);
+BENCHMARK(TitleModeFillOffset)->Iterations(1)->Unit(benchmark::kMillisecond);
 BENCHMARK(KaraokePaneLyricOffset)->Iterations(1)->Unit(benchmark::kMillisecond);
 BENCHMARK(FilmFlashAgainstBeep)->Iterations(1)->Unit(benchmark::kMillisecond);
 

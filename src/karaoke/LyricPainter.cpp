@@ -81,21 +81,49 @@ private:
     std::list<std::pair<LineKey, std::shared_ptr<const DrawnLine>>> m_lines; ///< The latest first.
 };
 
-class LineDrawer {
+/// The font of the lines in a frame, and how wide and tall they are in it.
+class LineFont {
 public:
-    LineDrawer(QPainter& painter, const LyricStyle& style, int pixelSize) : m_painter(painter), m_style(style)
+    LineFont(const LyricStyle& style, QSize frame, LyricDisplayMode mode)
     {
+        const int pixelSize = frame.height() / kRowsOfFrame;
         m_font = style.font;
         m_font.setPixelSize(std::max(pixelSize, 8));
         m_font.setStyleStrategy(QFont::PreferAntialias);
         m_outline = std::max(1.5, pixelSize / 14.0);
+        // Lines wider than this are drawn smaller, so that they fit.
+        m_widest = frame.width() * (mode == LyricDisplayMode::TitleStyle1 ? 0.875 : 0.94);
     }
-
-    /// Lines wider than this are drawn smaller, so that they fit.
-    void SetWidestLine(double width) { m_widest = width; }
 
     double Width(const QString& text) const { return QFontMetricsF(FontFor(text)).horizontalAdvance(text); }
     double LineHeight() const { return QFontMetricsF(m_font).height() * kLineSpacing; }
+    double Outline() const { return m_outline; }
+    const QFont& Font() const { return m_font; }
+
+    QFont FontFor(const QString& text) const
+    {
+        const double natural = QFontMetricsF(m_font).horizontalAdvance(text);
+        if (m_widest <= 0 || natural <= m_widest)
+            return m_font;
+        QFont smaller = m_font;
+        smaller.setPixelSize(std::max(6, int(m_font.pixelSize() * m_widest / natural)));
+        return smaller;
+    }
+
+private:
+    QFont m_font;
+    double m_outline = 2;
+    double m_widest = 0;
+};
+
+class LineDrawer {
+public:
+    LineDrawer(QPainter& painter, const LyricStyle& style, const LineFont& font)
+        : m_painter(painter), m_style(style), m_font(font.Font()), m_lineFont(font), m_outline(font.Outline())
+    {}
+
+    double Width(const QString& text) const { return m_lineFont.Width(text); }
+    double LineHeight() const { return m_lineFont.LineHeight(); }
     /// How far a line's outlined glyphs reach above and below its baseline.
     double Above() const { return QFontMetricsF(m_font).ascent() + m_outline + 2; }
     double Below() const { return QFontMetricsF(m_font).descent() + m_outline + 2; }
@@ -168,21 +196,13 @@ private:
         return {look(m_style.unsung), look(m_style.sung), area.topLeft(), glyphs.translated(-area.topLeft())};
     }
 
-    QFont FontFor(const QString& text) const
-    {
-        const double natural = QFontMetricsF(m_font).horizontalAdvance(text);
-        if (m_widest <= 0 || natural <= m_widest)
-            return m_font;
-        QFont smaller = m_font;
-        smaller.setPixelSize(std::max(6, int(m_font.pixelSize() * m_widest / natural)));
-        return smaller;
-    }
+    QFont FontFor(const QString& text) const { return m_lineFont.FontFor(text); }
 
     QPainter& m_painter;
     const LyricStyle& m_style;
     QFont m_font;
+    const LineFont& m_lineFont;
     double m_outline = 2;
-    double m_widest = 0;
     int m_frameHeight = 0;
 };
 
@@ -245,12 +265,20 @@ void DrawAlternatingLines(LineDrawer& drawer, const Lyrics& lyrics, size_t index
         drawRow(index + 1, 0);
 }
 
+/// Where the scrolling list stands, in lines: the current one's index, and the share of the way to the next that it
+/// has moved during the current line's last moments.
+double ScrollPosition(const Lyrics& lyrics, size_t index, LyricTime time)
+{
+    const LyricLine& line = lyrics.lines[index];
+    const double moving = std::clamp((time - (line.end - kScrollSeconds)) / kScrollSeconds, 0.0, 1.0);
+    return double(index) + (index + 1 < lyrics.lines.size() ? moving : 0);
+}
+
 /// The current line in the middle of the lower half, the others above and below it, fading with their distance.
 void DrawScrollingList(LineDrawer& drawer, const Lyrics& lyrics, size_t index, LyricTime time, QSize size)
 {
     const LyricLine& line = lyrics.lines[index];
-    const double moving = std::clamp((time - (line.end - kScrollSeconds)) / kScrollSeconds, 0.0, 1.0);
-    const double position = double(index) + (index + 1 < lyrics.lines.size() ? moving : 0);
+    const double position = ScrollPosition(lyrics, index, time);
     const double step = drawer.LineHeight();
     const double centre = size.height() * 0.72;
     const int reach = int(std::ceil(size.height() * 0.5 / step));
@@ -288,9 +316,9 @@ void DrawLyrics(Frame frame, const Lyrics& lyrics, LyricTime time, LyricDisplayM
     // The frame's first row is the bottom one.
     painter.translate(0, frame.height);
     painter.scale(1, -1);
-    LineDrawer drawer(painter, style, frame.height / kRowsOfFrame);
+    const LineFont font(style, frame.Size(), mode);
+    LineDrawer drawer(painter, style, font);
     drawer.SetFrameHeight(frame.height);
-    drawer.SetWidestLine(frame.width * (mode == LyricDisplayMode::TitleStyle1 ? 0.875 : 0.94));
     switch (mode) {
     case LyricDisplayMode::PreviewLine:
         if (shown)
@@ -304,4 +332,35 @@ void DrawLyrics(Frame frame, const Lyrics& lyrics, LyricTime time, LyricDisplayM
         DrawScrollingList(drawer, lyrics, *index, time, frame.Size());
         break;
     }
+}
+
+std::optional<LyricTime> NextLyricChange(QSize frame, const Lyrics& lyrics, LyricTime from, LyricTime until,
+                                         LyricDisplayMode mode, const LyricStyle& style)
+{
+    // A few pixels are as far as the eye notices a fill or a list move at once. A frame for every pixel would keep the
+    // window drawing, and a busy machine then shows every picture late: at most a frame each 10 ms, a quarter of the
+    // preview's period, which keeps a fast fill within 10 ms of its sound.
+    constexpr double kFarthestStep = 3;
+    constexpr LyricTime kSearchStep = 0.001;
+    const std::optional<LyricTime> lineChange = lyrics.NextLineChange(from);
+    const LyricTime searchEnd = lineChange ? std::min(*lineChange, until) : until;
+    const std::optional<size_t> index = lyrics.LineAt(from);
+    const auto found = [&]() -> std::optional<LyricTime> {
+        return lineChange && *lineChange < until ? lineChange : std::nullopt;
+    };
+    if (!index || !lyrics.LineShown(from) || frame.isEmpty() || searchEnd <= from + kLyricFrameStay)
+        return found();
+    const LineFont font(style, frame, mode);
+    const LyricLine& line = lyrics.lines[*index];
+    const double fillWidth = font.Width(line.text);
+    const double sung = line.SungFraction(from);
+    const double scrolled = ScrollPosition(lyrics, *index, from);
+    for (LyricTime at = from + kLyricFrameStay; at < searchEnd; at += kSearchStep) {
+        if (std::abs(line.SungFraction(at) - sung) * fillWidth >= kFarthestStep)
+            return at;
+        if (mode == LyricDisplayMode::TitleStyle2 &&
+            std::abs(ScrollPosition(lyrics, *index, at) - scrolled) * font.LineHeight() >= kFarthestStep)
+            return at;
+    }
+    return found();
 }

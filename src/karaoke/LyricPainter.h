@@ -30,3 +30,12 @@ enum class LyricBackground {
 /// out of the rows of `keepClear` (from the frame's top), where the picture shows something of its own there.
 void DrawLyrics(Frame frame, const Lyrics& lyrics, LyricTime time, LyricDisplayMode mode, const LyricStyle& style,
                 LyricBackground background, const QRect& keepClear = {});
+
+/// Frames of the lyrics between the preview's own come no closer together than this.
+constexpr LyricTime kLyricFrameStay = 0.01;
+
+/// The first time after `from`, and before `until`, at which what `DrawLyrics` draws into a frame of `frame` in `mode`
+/// looks different: a line that begins or goes, or a fill or a scrolling list that has moved on by a few pixels, no
+/// sooner than `kLyricFrameStay` after `from`. None when nothing changes before `until`.
+std::optional<LyricTime> NextLyricChange(QSize frame, const Lyrics& lyrics, LyricTime from, LyricTime until,
+                                         LyricDisplayMode mode, const LyricStyle& style);

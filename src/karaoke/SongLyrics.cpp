@@ -166,34 +166,50 @@ void SetOverlayLevels(std::shared_ptr<const OverlayLevels> levels, int range, in
 
 namespace {
 
-/// What the plain lyric line is drawn from, read under the karaoke lock.
-struct PlainLine {
+/// What the lyrics that the preview draws are drawn from, read under the karaoke lock.
+struct PreviewLyrics {
     std::shared_ptr<const Lyrics> lyrics;
     LyricStyle style;
+    LyricDisplayMode mode{};
     /// The lyric time at the steady time `at`, which was given.
     LyricTime time = 0;
     REFERENCE_TIME at = 0;
 
     LyricTime TimeAt(REFERENCE_TIME steady) const { return time + double(steady - at) / kUnitsPerSecond; }
     REFERENCE_TIME HeardAt(LyricTime lyric) const { return at + REFERENCE_TIME((lyric - time) * kUnitsPerSecond); }
+    void Draw(Frame frame, LyricTime lyric, const QRect& subtitle) const
+    {
+        DrawLyrics(frame, *lyrics, lyric, mode, style, LyricBackground::Picture,
+                   mode == LyricDisplayMode::PreviewLine ? subtitle : QRect());
+    }
+    /// The next change of what `Draw` draws after `lyric`, heard before `until`.
+    std::optional<LyricLineChange> NextChange(QSize frame, LyricTime lyric, REFERENCE_TIME until) const
+    {
+        const std::optional<LyricTime> change = NextLyricChange(frame, *lyrics, lyric, TimeAt(until), mode, style);
+        if (!change)
+            return std::nullopt;
+        return LyricLineChange{*change, HeardAt(*change)};
+    }
 };
 
 /// Under the karaoke lock.
-bool SingsPlainLine(const CProductContext& product, const CKtvSongState& song)
+bool SingsOverPreview(const CProductContext& product, const CKtvSongState& song, bool titles)
 {
+    const LyricDisplayMode mode = song.lyricMode;
     return song.playerPosition && (song.songOpen || song.songLoaded) && IsSinging(song) && product.Karaoke.showLyrics &&
-           song.lyricMode == LyricDisplayMode::PreviewLine;
+           (mode == LyricDisplayMode::PreviewLine || titles);
 }
 
-/// None while the song does not sing in the plain mode.
-std::optional<PlainLine> ReadPlainLine(CProductContext& product, REFERENCE_TIME at)
+/// None while the preview draws no lyrics.
+std::optional<PreviewLyrics> ReadPreviewLyrics(CProductContext& product, REFERENCE_TIME at, bool titles)
 {
-    PlainLine line;
+    PreviewLyrics line;
     {
         const CAutoLock lock(product.Karaoke.lock);
         const CKtvSongState& song = *product.Karaoke.song;
-        if (!SingsPlainLine(product, song))
+        if (!SingsOverPreview(product, song, titles))
             return std::nullopt;
+        line.mode = song.lyricMode;
         line.time = LyricTimeOf(song, at);
         line.at = at;
         line.style = KaraokeLyricStyle(product);
@@ -209,18 +225,17 @@ constexpr LyricTime kBesideChange = 0.0005;
 
 } // namespace
 
-bool SingsThePlainLine(CProductContext& product)
+bool SingsThePlainLine(CProductContext& product, bool titles)
 {
     const CAutoLock lock(product.Karaoke.lock);
-    return SingsPlainLine(product, *product.Karaoke.song);
+    return SingsOverPreview(product, *product.Karaoke.song, titles);
 }
 
 void DrawKaraokeOverlays(CProductContext& product, Frame frame, REFERENCE_TIME shownAt, const QRect& subtitle)
 {
     DrawKaraokeScenery(product, frame, shownAt);
-    if (const std::optional<PlainLine> line = ReadPlainLine(product, shownAt))
-        DrawLyrics(frame, *line->lyrics, line->time, LyricDisplayMode::PreviewLine, line->style,
-                   LyricBackground::Picture, subtitle);
+    if (const std::optional<PreviewLyrics> line = ReadPreviewLyrics(product, shownAt, false))
+        line->Draw(frame, line->time, subtitle);
 }
 
 void DrawKaraokeScenery(CProductContext& product, Frame frame, REFERENCE_TIME shownAt)
@@ -268,32 +283,41 @@ void DrawKaraokeScenery(CProductContext& product, Frame frame, REFERENCE_TIME sh
 }
 
 std::optional<LyricLineChange> DrawKaraokeLine(CProductContext& product, Frame frame, REFERENCE_TIME shownAt,
-                                               REFERENCE_TIME after, REFERENCE_TIME until, const QRect& subtitle)
+                                               REFERENCE_TIME after, REFERENCE_TIME until, const QRect& subtitle,
+                                               bool titles)
 {
-    const std::optional<PlainLine> line = ReadPlainLine(product, after);
+    const std::optional<PreviewLyrics> line = ReadPreviewLyrics(product, after, titles);
     if (!line)
         return std::nullopt;
     LyricTime time = line->TimeAt(shownAt);
-    const std::optional<LyricTime> change = line->lyrics->NextLineChange(line->time);
-    if (change && *change < time)
-        time = std::max(*change - kBesideChange, line->time);
-    DrawLyrics(frame, *line->lyrics, time, LyricDisplayMode::PreviewLine, line->style, LyricBackground::Picture,
-               subtitle);
-    if (!change || line->HeardAt(*change) >= until)
-        return std::nullopt;
-    return LyricLineChange{*change, line->HeardAt(*change)};
+    const std::optional<LyricLineChange> change = line->NextChange(frame.Size(), line->time, until);
+    if (change && change->time < time)
+        time = std::max(change->time - kBesideChange, line->time);
+    line->Draw(frame, time, subtitle);
+    return change;
 }
 
-bool DrawKaraokeLineChange(CProductContext& product, Frame frame, const LyricLineChange& change, const QRect& subtitle)
+LyricChangeDrawn DrawKaraokeLineChange(CProductContext& product, Frame frame, const LyricLineChange& change,
+                                       REFERENCE_TIME seen, REFERENCE_TIME until, const QRect& subtitle, bool titles)
 {
-    // A seek since the change was foreseen moves the song away from it.
+    // A seek since the change was foretold moves the song away from it; a frame drawn late finds the song further on
+    // by as much.
     constexpr LyricTime kFarthestStray = 0.05;
-    const std::optional<PlainLine> line = ReadPlainLine(product, change.heardAt);
-    if (!line || std::abs(line->time - change.time) > kFarthestStray)
-        return false;
-    DrawLyrics(frame, *line->lyrics, change.time + kBesideChange, LyricDisplayMode::PreviewLine, line->style,
-               LyricBackground::Picture, subtitle);
-    return true;
+    const REFERENCE_TIME at = std::max(change.heardAt, seen);
+    const std::optional<PreviewLyrics> line = ReadPreviewLyrics(product, at, titles);
+    const LyricTime expected = change.time + double(at - change.heardAt) / kUnitsPerSecond;
+    if (!line || std::abs(line->time - expected) > kFarthestStray)
+        return {};
+    // The frame stays until the next, at least a stay later: it shows the lyrics as they stand half-way through that,
+    // but not past a line's change. A frame drawn late, as on a busy machine, shows them as they stand when it is
+    // seen: drawn change by change, each a stay after the one before, a fast fill crept on far behind its sound.
+    const LyricTime from = std::max(change.time, line->time) + kBesideChange;
+    const std::optional<LyricTime> nextLine = line->lyrics->NextLineChange(from);
+    LyricTime shown = from + kLyricFrameStay / 2;
+    if (nextLine && *nextLine < shown)
+        shown = std::max(*nextLine - kBesideChange, from);
+    line->Draw(frame, shown, subtitle);
+    return {.drawn = true, .next = line->NextChange(frame.Size(), from, until)};
 }
 
 void RenderKtvLyricFrame(CProductContext& product, Frame frame, REFERENCE_TIME shownAt)

@@ -40,23 +40,33 @@ void DrawKaraokeOverlays(CProductContext& product, Frame frame, REFERENCE_TIME s
 /// The overlays of `DrawKaraokeOverlays` beneath the lyric line: the stage and the intro card.
 void DrawKaraokeScenery(CProductContext& product, Frame frame, REFERENCE_TIME shownAt);
 
-/// A change of the plain lyric line: a line that begins, or the last one that goes.
+/// A change of the lyrics that the preview draws: a line that begins or goes, or a fill or a scrolling list that moves
+/// on by a few pixels.
 struct LyricLineChange {
     LyricTime time = 0;         ///< Into the lyrics.
     REFERENCE_TIME heardAt = 0; ///< The steady time at which the sound of that moment is heard.
 };
 
-/// Whether the song sings with the plain lyric line. Takes the karaoke lock.
-bool SingsThePlainLine(CProductContext& product);
-/// The plain lyric line of `DrawKaraokeOverlays`, drawn for the steady time `shownAt`, but as it stands before its
-/// first change heard after `after` when that change comes first. Returns that change when it is heard before `until`.
-/// Nothing while the song does not sing in the plain mode. Takes the karaoke lock.
+/// Whether the preview draws lyrics over its frames: the plain line, and with `titles` the title modes' lyrics too,
+/// which the mix then leaves to the preview. Takes the karaoke lock.
+bool SingsThePlainLine(CProductContext& product, bool titles = false);
+/// The lyrics of `SingsThePlainLine`, drawn for the steady time `shownAt`, but as they stand before their first change
+/// heard after `after` when that change comes first. Returns that change when it is heard before `until`. Nothing
+/// while the preview draws no lyrics. `subtitle` is kept clear by the plain line alone. Takes the karaoke lock.
 std::optional<LyricLineChange> DrawKaraokeLine(CProductContext& product, Frame frame, REFERENCE_TIME shownAt,
-                                               REFERENCE_TIME after, REFERENCE_TIME until, const QRect& subtitle = {});
-/// Draws the plain lyric line as it stands right after `change`; false, drawing nothing, when the song no longer sings
-/// in the plain mode. Takes the karaoke lock.
-bool DrawKaraokeLineChange(CProductContext& product, Frame frame, const LyricLineChange& change,
-                           const QRect& subtitle = {});
+                                               REFERENCE_TIME after, REFERENCE_TIME until, const QRect& subtitle = {},
+                                               bool titles = false);
+struct LyricChangeDrawn {
+    bool drawn = false;
+    /// The change after it, when it is heard before the `until` given.
+    std::optional<LyricLineChange> next;
+};
+/// Draws those lyrics as they stand right after `change`, or as they stand at the steady time `seen` when that is
+/// later: the frame is seen then, and a sound heard then goes with it. Nothing is drawn when the song no longer sings
+/// them, or has moved away from the change. Takes the karaoke lock.
+LyricChangeDrawn DrawKaraokeLineChange(CProductContext& product, Frame frame, const LyricLineChange& change,
+                                       REFERENCE_TIME seen, REFERENCE_TIME until, const QRect& subtitle = {},
+                                       bool titles = false);
 
 /// Draws the lyrics as a layer of their own, in the two title modes, while the song plays and its length is known;
 /// nothing in the plain mode. They stand as at the steady time `shownAt`. Takes the karaoke lock.

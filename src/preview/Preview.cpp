@@ -87,24 +87,29 @@ private:
         m_nextTick = tick + showing.period;
         const OverlayTiming::Times times = m_overlayTiming.DrawTimes(showing, m_windowDelay, SteadyTime());
         DrawKaraokeScenery(Product(), frame, times.drawn);
-        // A change of the lyric line that the next tick's frame would show late is drawn between the ticks, over
-        // what lies beneath the line now.
+        // A change of the lyrics that the next tick's frame would show late (a line, a fill, the list's scrolling) is
+        // drawn between the ticks, over what lies beneath the lyrics now. The mix leaves its title to us, so that the
+        // title modes' lyrics change at their own times too.
+        const auto mixing = g_mixing.Get();
+        CMultiStreamWizard* wizard = mixing ? mixing->session.Wizard() : nullptr;
+        const auto engine = wizard ? wizard->GetRenderEngine() : nullptr;
+        m_titles = engine && engine->TitleLeftOut();
         m_subtitleRows = ShownSubtitleRows(frame.Size());
-        if (SingsThePlainLine(Product()))
+        if (SingsThePlainLine(Product(), m_titles))
             m_beneathLine.assign(frame.pixels, frame.pixels + size_t(frame.pitch) * size_t(frame.height));
         else
             m_beneathLine.clear();
         const REFERENCE_TIME lead = OverlayTiming::kLineLead;
-        m_lineChange = DrawKaraokeLine(Product(), frame, times.drawn, times.seen + lead,
-                                       times.seen + showing.period + lead, m_subtitleRows);
+        m_changesUntil = times.seen + showing.period + lead;
+        m_lineChange =
+            DrawKaraokeLine(Product(), frame, times.drawn, times.seen + lead, m_changesUntil, m_subtitleRows, m_titles);
     }
 
     std::optional<REFERENCE_TIME> DueBetweenTicks() override
     {
         if (!m_lineChange)
             return std::nullopt;
-        const REFERENCE_TIME cost =
-            m_changeCost >= 0 ? m_changeCost : std::max<REFERENCE_TIME>(m_overlayTiming.Rest(), 0);
+        const REFERENCE_TIME cost = ChangeCost();
         return OverlayTiming::ChangeStartAt(OverlayTiming::ChangeDrawnAt(m_lineChange->heardAt, cost, m_windowDelay),
                                             cost, m_nextTick, m_roadCost);
     }
@@ -117,11 +122,22 @@ private:
             return false;
         const REFERENCE_TIME start = SteadyTime();
         std::copy(m_beneathLine.begin(), m_beneathLine.end(), frame.pixels);
-        if (!DrawKaraokeLineChange(Product(), frame, *change, m_subtitleRows))
+        // Seen when drawn and shown, the lead before the sound that goes with it.
+        const REFERENCE_TIME seen = start + ChangeCost() + m_windowDelay + OverlayTiming::kLineLead;
+        const LyricChangeDrawn drawn =
+            DrawKaraokeLineChange(Product(), frame, *change, seen, m_changesUntil, m_subtitleRows, m_titles);
+        if (!drawn.drawn)
             return false;
+        m_lineChange = drawn.next;
         const REFERENCE_TIME cost = SteadyTime() - start;
         m_changeCost = m_changeCost < 0 ? cost : m_changeCost + (cost - m_changeCost) / kCostSmoothing;
         return true;
+    }
+
+    /// What drawing a change between the ticks takes, as measured, or the rest of a tick's road until it is.
+    REFERENCE_TIME ChangeCost() const
+    {
+        return m_changeCost >= 0 ? m_changeCost : std::max<REFERENCE_TIME>(m_overlayTiming.Rest(), 0);
     }
 
     void ProcessPreviewFrame(ConstFrame frame, REFERENCE_TIME drawnAt) override
@@ -148,9 +164,12 @@ private:
                                      .delay = std::max<REFERENCE_TIME>(m_roadCost, 0) + window};
         SetPreviewShowing(showing);
         const auto mixing = g_mixing.Get();
-        if (CMultiStreamWizard* wizard = mixing ? mixing->session.Wizard() : nullptr; wizard && m_roadCost >= 0)
-            if (const auto engine = wizard->GetRenderEngine())
-                engine->SetShowingDelay(showing.delay);
+        if (CMultiStreamWizard* wizard = mixing ? mixing->session.Wizard() : nullptr)
+            if (const auto engine = wizard->GetRenderEngine()) {
+                engine->LeaveTitleToPreview(true);
+                if (m_roadCost >= 0)
+                    engine->SetShowingDelay(showing.delay);
+            }
         return showing;
     }
 
@@ -189,11 +208,13 @@ private:
     /// The tick after the latest frame's, as it stood when that frame was drawn.
     REFERENCE_TIME m_nextTick = 0;
     OverlayTiming m_overlayTiming;
-    /// The latest tick's frame before its lyric line, the line's next change before the next tick, and where the
-    /// film's subtitle lies.
+    /// The latest tick's frame before its lyrics, their next change before the next tick's frame is seen and that
+    /// time, where the film's subtitle lies, and whether the title modes' lyrics are ours to draw.
     Bytes m_beneathLine;
     std::optional<LyricLineChange> m_lineChange;
+    REFERENCE_TIME m_changesUntil = 0;
     QRect m_subtitleRows;
+    bool m_titles = false;
     /// What drawing a change of the line takes, smoothed; negative until measured.
     REFERENCE_TIME m_changeCost = -1;
     const SourceRecord m_record = MakeSourceRecord(SourceKind::Player);

@@ -51,6 +51,7 @@ bool SongsDialogShown()
 void Offsets::Add(const Offsets& other)
 {
     ms.insert(ms.end(), other.ms.begin(), other.ms.end());
+    leewayMs.insert(leewayMs.end(), other.leewayMs.begin(), other.leewayMs.end());
     missing += other.missing;
     missedAt.insert(missedAt.end(), other.missedAt.begin(), other.missedAt.end());
 }
@@ -75,13 +76,39 @@ double Offsets::Worst() const
     return std::abs(Earliest()) > std::abs(Latest()) ? Earliest() : Latest();
 }
 
+double Offsets::SurelyLatest() const
+{
+    double latest = 0;
+    for (size_t i = 0; i < ms.size(); ++i)
+        latest = i == 0 ? ms[i] - leewayMs[i] : std::max(latest, ms[i] - leewayMs[i]);
+    return latest;
+}
+
+Offsets Offsets::Dated() const
+{
+    Offsets dated;
+    for (size_t i = 0; i < ms.size(); ++i)
+        if (leewayMs[i] <= kDatedWithinMs) {
+            dated.ms.push_back(ms[i]);
+            dated.leewayMs.push_back(leewayMs[i]);
+        }
+    dated.missing = missing;
+    dated.missedAt = missedAt;
+    return dated;
+}
+
 std::string Offsets::Describe() const
 {
     std::ostringstream text;
-    text << ms.size() << " pictures, " << missing << " missing; mean " << std::lround(Mean()) << " ms, from "
-         << std::lround(Earliest()) << " to " << std::lround(Latest()) << " ms:";
-    for (const double offset : ms)
-        text << ' ' << std::lround(offset);
+    text << ms.size() << " pictures (" << Dated().ms.size() << " dated within " << kDatedWithinMs << " ms), " << missing
+         << " missing; mean " << std::lround(Mean()) << " ms, from " << std::lround(Earliest()) << " to "
+         << std::lround(Latest()) << " ms:";
+    // A picture that the recorder may have seen late shows how much earlier it may have come.
+    for (size_t i = 0; i < ms.size(); ++i) {
+        text << ' ' << std::lround(ms[i]);
+        if (leewayMs[i] > kDatedWithinMs)
+            text << "(-" << std::lround(leewayMs[i]) << ')';
+    }
     if (!missedAt.empty()) {
         text << "; missed at";
         for (const double at : missedAt)
@@ -90,34 +117,67 @@ std::string Offsets::Describe() const
     return text.str();
 }
 
-QString BeepingSong()
+namespace {
+
+/// The beeps of `BeepingSong` in a WAV file of that name, beside the lyrics given.
+QString BeepingWav(const QString& name, const QString& lyrics)
 {
     // Each beep has its line: none after the last.
     const QString beeps = QString("0.5*sin(2*PI*1000*t)*lt(mod(t-%1\\,%2)\\,0.3)*gte(t\\,%1)*lt(t\\,%3)")
                               .arg(kFirstSungSecond)
                               .arg(kLineSpacing)
                               .arg(kSongLength - 1);
-    const QString song = FfmpegFixture("beeping song.wav", QString("-f lavfi -i \"aevalsrc=%1|%1:s=44100:d=%2\" "
-                                                                   "-c:a pcm_s16le")
-                                                               .arg(beeps)
-                                                               .arg(kSongLength));
-    QString lyrics = "[ti:Beeps]\n[ar:Testers]\n";
-    for (double start = kFirstSungSecond; start < kSongLength - 1; start += kLineSpacing) {
-        lyrics += "[" + LyricClock(start, '.') + "]Sing along now\n[" + LyricClock(start + 0.5, '.') + "]\n";
-    }
+    const QString song = FfmpegFixture(name + ".wav", QString("-f lavfi -i \"aevalsrc=%1|%1:s=44100:d=%2\" "
+                                                              "-c:a pcm_s16le")
+                                                          .arg(beeps)
+                                                          .arg(kSongLength));
     QFile file(song.chopped(4) + ".lrc");
     if (!file.open(QIODevice::WriteOnly) || file.write(lyrics.toUtf8()) != lyrics.toUtf8().size())
         throw std::runtime_error("Cannot write the lyrics");
     return song;
 }
 
+} // namespace
+
+QString BeepingSong()
+{
+    QString lyrics = "[ti:Beeps]\n[ar:Testers]\n";
+    for (double start = kFirstSungSecond; start < kSongLength - 1; start += kLineSpacing) {
+        lyrics += "[" + LyricClock(start, '.') + "]Sing along now\n[" + LyricClock(start + 0.5, '.') + "]\n";
+    }
+    return BeepingWav("beeping song", lyrics);
+}
+
+QString FillingSong()
+{
+    QString lyrics = "[ti:Fills]\n[ar:Testers]\n";
+    for (double beep = kFirstSungSecond; beep < kSongLength - 1; beep += kLineSpacing) {
+        const QString start = LyricClock(beep - kFillLead, '.');
+        lyrics += QString("[%1]<%1>Sing<%2> along <%3>now\n[%4]\n")
+                      .arg(start, LyricClock(beep, '.'), LyricClock(beep + 0.01, '.'), LyricClock(beep + 0.5, '.'));
+    }
+    return BeepingWav("filling song", lyrics);
+}
+
 Offsets PictureOffsets(const PlayerProcess::PictureAndSound& recorded)
 {
-    // The share of bright pixels in each frame. A line or a flash turns up from one frame to the next, where the
+    return PictureOffsets(recorded, [](uint8_t grey) { return grey > 110; });
+}
+
+Offsets FillOffsets(const PlayerProcess::PictureAndSound& recorded)
+{
+    // The white of the unsung text turns into the darker sung colour, where a line that turns up or goes takes no
+    // white away.
+    return PictureOffsets(recorded, [](uint8_t grey) { return grey < 200; });
+}
+
+Offsets PictureOffsets(const PlayerProcess::PictureAndSound& recorded, const std::function<bool(uint8_t grey)>& lit)
+{
+    // The share of lit pixels in each frame. A line or a flash turns up from one frame to the next, where the
     // stage's stars and lights behind a line swell and fade over many: a picture starts where the share rises by a good
     // part of the recording's range within a few frames, so that a star that swells over the lyrics counts for nothing.
-    const auto brightShare = [](QByteArrayView frame) {
-        const auto bright = std::count_if(frame.begin(), frame.end(), [](char value) { return uint8_t(value) > 110; });
+    const auto brightShare = [&](QByteArrayView frame) {
+        const auto bright = std::count_if(frame.begin(), frame.end(), [&](char value) { return lit(uint8_t(value)); });
         return double(bright) / double(frame.size());
     };
     std::vector<double> shares;
@@ -127,6 +187,7 @@ Offsets PictureOffsets(const PlayerProcess::PictureAndSound& recorded)
     });
     const double step = shares.empty() ? 0 : (std::ranges::max(shares) - std::ranges::min(shares)) * kRiseShare;
     std::vector<double> pictures;
+    std::vector<double> leeways;
     bool rising = false;
     size_t before = 0;
     for (size_t i = 0; i < shares.size(); ++i) {
@@ -134,8 +195,10 @@ Offsets PictureOffsets(const PlayerProcess::PictureAndSound& recorded)
         while (before + 1 < i && recorded.frameTimes[before + 1] <= at - kRiseSeconds)
             ++before;
         const bool rises = recorded.frameTimes[before] <= at - kRiseSeconds && shares[i] - shares[before] > step;
-        if (rises && !rising)
+        if (rises && !rising) {
             pictures.push_back(at);
+            leeways.push_back(i > 0 ? (at - recorded.frameTimes[i - 1]) * 1000 : 0);
+        }
         rising = rises;
     }
 
@@ -157,6 +220,7 @@ Offsets PictureOffsets(const PlayerProcess::PictureAndSound& recorded)
             offsets.missedAt.push_back(beep - recorded.frameTimes.front());
         } else {
             offsets.ms.push_back((*nearest - beep) * 1000);
+            offsets.leewayMs.push_back(leeways[size_t(nearest - pictures.begin())]);
         }
     }
     return offsets;
@@ -280,4 +344,69 @@ QRect FilmArea(const PlayerProcess& player)
     const QRect window = player.WindowRect();
     constexpr int kSide = 16;
     return {window.topLeft() + QPoint(window.width() / 3, window.height() / 3), QSize(kSide, kSide)};
+}
+
+QRect UpperTitleRowArea(PlayerProcess& player)
+{
+    // The runs of rows that hold the lyrics' white or sung pixels, in the lower part of the picture: the upper row is
+    // the one with the most of them, where stars and the intro card's name have few. The area lies over the middle of
+    // the row's text, from its first glyph to its last, as the plain line's does: there the fill passes a few
+    // milliseconds after the beep. A mean of the text's columns lay right of it, over the start of the last word,
+    // which fills slowly after the beep, so that the fill was found up to 46 ms late there or not at all.
+    constexpr int kAbove = 100;
+    constexpr int kBelow = 40;
+    constexpr int kFewestInRow = 30;
+    /// Wider than the space between two words, narrower than that between the text and a star beside it.
+    constexpr int kWidestGap = 24;
+    const QImage screen = player.Screenshot();
+    const QRect window = player.WindowRect();
+    const QRect plain = MusicBoxUser(player).LyricArea();
+    const auto text = [](QRgb pixel) { return qRed(pixel) > 200 && qBlue(pixel) > 120; };
+    struct Run {
+        int top = 0;
+        int bottom = 0;
+        int count = 0;
+    };
+    Run best;
+    Run run;
+    for (int y = plain.top() - kAbove; y < plain.bottom() + kBelow && y < screen.height(); ++y) {
+        int count = 0;
+        for (int x = window.left(); x <= window.right() && x < screen.width(); ++x)
+            count += text(screen.pixel(x, y)) ? 1 : 0;
+        if (count < kFewestInRow) {
+            run = {};
+            continue;
+        }
+        if (run.count == 0)
+            run.top = y;
+        run.bottom = y;
+        run.count += count;
+        if (run.count > best.count)
+            best = run;
+    }
+    if (best.count == 0)
+        return {};
+    // The columns with text in the row, and of their groups the widest: the line, without the stars beside it.
+    std::vector<int> columns;
+    for (int x = window.left(); x <= window.right() && x < screen.width(); ++x)
+        for (int y = best.top; y <= best.bottom; ++y)
+            if (text(screen.pixel(x, y))) {
+                columns.push_back(x);
+                break;
+            }
+    int first = columns.front();
+    int widestFirst = first;
+    int widestLast = first;
+    for (size_t i = 1; i <= columns.size(); ++i) {
+        if (i < columns.size() && columns[i] - columns[i - 1] <= kWidestGap)
+            continue;
+        if (columns[i - 1] - first > widestLast - widestFirst) {
+            widestFirst = first;
+            widestLast = columns[i - 1];
+        }
+        if (i < columns.size())
+            first = columns[i];
+    }
+    const QPoint centre((widestFirst + widestLast) / 2, (best.top + best.bottom) / 2);
+    return {centre - QPoint(kLyricArea.width() / 2, kLyricArea.height() / 2), kLyricArea.size()};
 }

@@ -8,12 +8,19 @@
 #include <QRect>
 #include <QString>
 
+#include <functional>
 #include <string>
 #include <vector>
+
+/// A picture is dated to within this when the grab before the one that first showed it came this soon before.
+constexpr double kDatedWithinMs = 5;
 
 /// Picture minus sound, in milliseconds: positive when the picture comes late.
 struct Offsets {
     std::vector<double> ms;
+    /// For each picture, how much earlier it may have come: the time since the grab before the one that first showed
+    /// it. A busy machine leaves the recorder gaps of tens of milliseconds between its grabs.
+    std::vector<double> leewayMs;
     /// Beeps that had no picture near them.
     int missing = 0;
     /// Where those beeps were, in seconds from the recording's first picture.
@@ -26,6 +33,10 @@ struct Offsets {
     double Latest() const;
     /// The farthest from 0, either way.
     double Worst() const;
+    /// The latest that a picture surely came: its offset less its leeway.
+    double SurelyLatest() const;
+    /// The pictures dated to within a few milliseconds.
+    Offsets Dated() const;
     std::string Describe() const;
 };
 
@@ -37,9 +48,18 @@ constexpr double kFirstSungSecond = 11;
 constexpr double kLineSpacing = 1.01;
 constexpr double kSongLength = 40;
 
+/// The song of `BeepingSong` with other lyrics: each line shows 0.4 s before its beep and fills its first word until
+/// the beep, then its middle, " along ", in 10 ms, over the middle of the line.
+QString FillingSong();
+constexpr double kFillLead = 0.4;
+
 /// Each beep against the first frame after it in which the area turned bright, nearer than 250 ms; `recorded` holds
 /// a dark stage with a bright line or flash over it.
 Offsets PictureOffsets(const PlayerProcess::PictureAndSound& recorded);
+/// The same for the fill of white text in the sung colour.
+Offsets FillOffsets(const PlayerProcess::PictureAndSound& recorded);
+/// The same for the pixels whose grey is `lit`.
+Offsets PictureOffsets(const PlayerProcess::PictureAndSound& recorded, const std::function<bool(uint8_t grey)>& lit);
 
 /// Where the music box's controls are at the window's default size, and how a user works them.
 class MusicBoxUser {
@@ -68,6 +88,10 @@ QString BeepingSongFilm();
 
 /// Records the lyric area for `length` and times the lines against their beeps.
 Offsets LyricOffsets(const PlayerProcess& player, QRect area, std::chrono::seconds length);
+
+/// Where the upper of the title mode's two rows shows the middle of its line, in screen co-ordinates, small enough to
+/// be grabbed every millisecond; empty when no row of text shows.
+QRect UpperTitleRowArea(PlayerProcess& player);
 
 /// Eighteen seconds of black with a white flash of 200 ms and a beep together at 2 s and then every 1.04 s: every
 /// 26th frame of 25. Its sound is PCM, which no decoder delays.

@@ -1,10 +1,14 @@
 #include "e2e/InStep.h"
+#include "platform/base/Paths.h"
 #include "support/Fixtures.h"
 
 #include <gmock/gmock.h>
 
+#include <QFile>
+
 #include <cmath>
 #include <cstdio>
+#include <functional>
 #include <thread>
 
 using namespace std::chrono_literals;
@@ -24,20 +28,24 @@ constexpr size_t kFewestLines = 6;
 /// some places more than others.
 constexpr std::chrono::seconds kLines{10};
 
-/// Every line within its bounds; the mean is that of all the lines of the test.
+/// Every line within its bounds; the mean is that of all the lines of the test. A line that the recorder first saw
+/// after a gap between its grabs may have come as much earlier: it is late only when it surely is. Beside eight busy
+/// loops such gaps came to 67 ms, and a line that they hid was found up to 48 ms late.
 void ExpectLinesInStep(const Offsets& offsets, const char* when)
 {
     EXPECT_GE(offsets.ms.size(), kFewestLines) << when << ": " << offsets.Describe();
     EXPECT_EQ(offsets.missing, 0) << when << ": " << offsets.Describe();
     EXPECT_GE(offsets.Earliest(), kEarliestLine) << when << ": " << offsets.Describe();
-    EXPECT_LE(offsets.Latest(), kLatestLine) << when << ": " << offsets.Describe();
+    EXPECT_LE(offsets.SurelyLatest(), kLatestLine) << when << ": " << offsets.Describe();
     testing::Test::RecordProperty(QString("LineOffsets %1").arg(when).toStdString(), offsets.Describe());
     std::printf("%s: %s\n", when, offsets.Describe().c_str());
 }
 
+/// The mean of the lines that the recordings date well, at least half of them.
 void ExpectMeanInStep(const Offsets& all)
 {
-    EXPECT_LE(std::abs(all.Mean()), kLargestMeanLine) << all.Describe();
+    EXPECT_GE(all.Dated().ms.size() * 2, all.ms.size()) << all.Describe();
+    EXPECT_LE(std::abs(all.Dated().Mean()), kLargestMeanLine) << all.Describe();
     testing::Test::RecordProperty("LineOffsets", all.Describe());
     std::printf("all: %s\n", all.Describe().c_str());
 }
@@ -97,9 +105,20 @@ TEST(InStep, TheJudgeTakesALineWhereItTurnsUpNotWhereAStarSwellsBehindIt)
     EXPECT_EQ(cut.missing, 0) << cut.Describe();
 }
 
-TEST(InStep, TheMusicBoxShowsEachLyricLineWithItsSoundAfterAStartASeekAndAPause)
+namespace {
+
+using Judge = Offsets (*)(const PlayerProcess::PictureAndSound& recorded);
+
+/// Plays the song in the music box, from a song list of its own and with these settings, and holds what `judge` times
+/// in the area that `area` finds to their bounds, after the start, a seek and a pause.
+void ExpectMusicBoxInStep(const QString& song, const std::function<QRect(PlayerProcess&)>& area, Judge judge,
+                          const QString& screenshot, const QByteArray& settings = {})
 {
-    const QString song = BeepingSong();
+    ForgetStoredState();
+    if (!settings.isEmpty()) {
+        QFile ini(UserDataFolder() + "/Melodra.ini");
+        ASSERT_TRUE(ini.open(QIODevice::WriteOnly) && ini.write(settings) == settings.size());
+    }
     PlayerProcess player;
     player.WaitForWindow();
     const MusicBoxUser user(player);
@@ -108,11 +127,14 @@ TEST(InStep, TheMusicBoxShowsEachLyricLineWithItsSoundAfterAStartASeekAndAPause)
     user.PlayRow(0);
     std::this_thread::sleep_for(2s);
     user.SeekTo(kFirstSungSecond - 1, kSongLength);
-    std::this_thread::sleep_for(500ms);
-    player.Screenshot().save(ScratchPath("in step music box.png"));
+    // Until the first line shows.
+    std::this_thread::sleep_for(2500ms);
+    player.Screenshot().save(ScratchPath(screenshot));
+    const QRect recorded = area(player);
+    ASSERT_FALSE(recorded.isEmpty()) << "no lyrics to be seen";
     Offsets all;
     const auto expectLines = [&](const char* when) {
-        const Offsets offsets = LyricOffsets(player, user.LyricArea(), kLines);
+        const Offsets offsets = judge(player.RecordPictureAndSound(recorded, kLines));
         ExpectLinesInStep(offsets, when);
         all.Add(offsets);
     };
@@ -130,6 +152,34 @@ TEST(InStep, TheMusicBoxShowsEachLyricLineWithItsSoundAfterAStartASeekAndAPause)
     user.PlayPause();
     expectLines("after a pause");
     ExpectMeanInStep(all);
+}
+
+QRect PlainLyricArea(PlayerProcess& player)
+{
+    return MusicBoxUser(player).LyricArea();
+}
+
+} // namespace
+
+TEST(InStep, TheMusicBoxShowsEachLyricLineWithItsSoundAfterAStartASeekAndAPause)
+{
+    ExpectMusicBoxInStep(BeepingSong(), PlainLyricArea, PictureOffsets, "in step music box.png");
+}
+
+TEST(InStep, TheMusicBoxFillsEachLineWithItsSoundAfterAStartASeekAndAPause)
+{
+    // The fill of a line sweeps over its middle in 10 ms at the beep: drawn only with the preview's frames, it came
+    // from -26 to +14 ms at best, one frame's span.
+    ExpectMusicBoxInStep(FillingSong(), PlainLyricArea, FillOffsets, "in step music box fill.png");
+}
+
+TEST(InStep, TheTitleModesLyricsFillWithTheirSound)
+{
+    // The upper row's fill, as a layer of the mix, changed only with the mix's frames. It is timed over the middle of
+    // the row's text, as the plain line's is.
+    ExpectMusicBoxInStep(FillingSong(), UpperTitleRowArea, FillOffsets, "in step title mode.png",
+                         "[Settings]\nKtvLyricMode=1\n");
+    ForgetStoredState();
 }
 
 TEST(InStep, TheKaraokePaneShowsEachLyricLineWithItsSound)
@@ -155,31 +205,41 @@ TEST(InStep, AFilmsFlashesComeWithTheirBeepsAndStayThereAfterEachStartAndSeek)
     // the next.
     constexpr double kLargestOffset = 35;
     constexpr double kLargestDrift = 20;
-    PlayerProcess player({FlashingFilm()});
-    player.WaitForWindow();
-    const auto measure = [&](const char* when, std::vector<double>& means) {
+    const auto measure = [&](const PlayerProcess& player, const char* when, std::vector<double>& means) {
         // The recorder's own start on a busy machine takes a second or more of each recording's length.
         const Offsets offsets = PictureOffsets(player.RecordPictureAndSound(FilmArea(player), 6s));
         std::printf("%s: %s\n", when, offsets.Describe().c_str());
         testing::Test::RecordProperty(std::string("FlashOffsets ") + when, offsets.Describe());
         EXPECT_GE(offsets.ms.size(), 3U) << when << ": " << offsets.Describe();
         EXPECT_EQ(offsets.missing, 0) << when << ": " << offsets.Describe();
-        EXPECT_LE(std::abs(offsets.Earliest()), kLargestOffset) << when << ": " << offsets.Describe();
-        EXPECT_LE(std::abs(offsets.Latest()), kLargestOffset) << when << ": " << offsets.Describe();
-        means.push_back(offsets.Mean());
+        EXPECT_GE(offsets.Earliest(), -kLargestOffset) << when << ": " << offsets.Describe();
+        EXPECT_LE(offsets.SurelyLatest(), kLargestOffset) << when << ": " << offsets.Describe();
+        if (!offsets.Dated().ms.empty())
+            means.push_back(offsets.Dated().Mean());
     };
     std::vector<double> means;
-    measure("after the start", means);
-    // The last seek goes back near the start, so that the film still has flashes to show after the pause however long
-    // a busy machine takes to judge each recording.
-    for (const double at : {0.1, 0.35, 0.4, 0.05}) {
-        player.Click(MainSeekBarAt(player, at));
-        measure("after a seek", means);
+    // The film starts twice, in a program of its own each time.
+    for (const bool first : {true, false}) {
+        PlayerProcess player({FlashingFilm()});
+        player.WaitForWindow();
+        measure(player, "after the start", means);
+        if (!first) {
+            player.Click(MainSeekBarAt(player, 0.1));
+            measure(player, "after a seek of the second start", means);
+            continue;
+        }
+        // The last seek goes back near the start, so that the film still has flashes to show after the pause however
+        // long a busy machine takes to judge each recording.
+        for (const double at : {0.1, 0.35, 0.4, 0.05}) {
+            player.Click(MainSeekBarAt(player, at));
+            measure(player, "after a seek", means);
+        }
+        player.Keys({"space"});
+        std::this_thread::sleep_for(1s);
+        player.Keys({"space"});
+        measure(player, "after a pause", means);
     }
-    player.Keys({"space"});
-    std::this_thread::sleep_for(1s);
-    player.Keys({"space"});
-    measure("after a pause", means);
+    ASSERT_FALSE(means.empty());
     const auto [least, most] = std::ranges::minmax(means);
     EXPECT_LE(most - least, kLargestDrift) << "the flashes moved against their beeps from one start to the next";
 }

@@ -4,12 +4,14 @@
 #include "support/Fixtures.h"
 
 #include <QDir>
+#include <QFileInfo>
 
 #include <algorithm>
 #include <cmath>
 #include <csignal>
 #include <cstring>
 #include <stdexcept>
+#include <thread>
 
 #include <unistd.h>
 
@@ -157,33 +159,40 @@ PlayerProcess::PictureAndSound RecordScreenAndSink(QRect area, std::chrono::seco
     // the server's latency that is tens of milliseconds off; 10 ms fragments keep that estimate close.
     constexpr int kFragmentBytes = PlayerProcess::PictureAndSound::kSampleRate / 100 * int(sizeof(int16_t));
     const QString recording = ScratchPath("picture and sound.mkv");
+    QFile::remove(recording);
     // With the clock's own times the recording cannot be given a length; it is interrupted instead.
-    RunProcess(QStringList{"timeout", "-s", "INT", QString::number(length.count()), "ffmpeg", "-v", "error", "-y"} +
-               ScreenGrabInput(area, grabRate) +
-               QStringList{"-thread_queue_size",
-                           "1024",
-                           "-f",
-                           "pulse",
-                           "-sample_rate",
-                           QString::number(PlayerProcess::PictureAndSound::kSampleRate),
-                           "-channels",
-                           "1",
-                           "-fragment_size",
-                           QString::number(kFragmentBytes),
-                           "-i",
-                           "out.monitor",
-                           "-map",
-                           "0",
-                           "-map",
-                           "1",
-                           "-c:v",
-                           "rawvideo",
-                           "-pix_fmt",
-                           "gray",
-                           "-c:a",
-                           "copy",
-                           "-copyts",
-                           recording});
+    ChildProcess recorder(QStringList{"ffmpeg", "-v", "error", "-y"} + ScreenGrabInput(area, grabRate) +
+                          QStringList{"-thread_queue_size",
+                                      "1024",
+                                      "-f",
+                                      "pulse",
+                                      "-sample_rate",
+                                      QString::number(PlayerProcess::PictureAndSound::kSampleRate),
+                                      "-channels",
+                                      "1",
+                                      "-fragment_size",
+                                      QString::number(kFragmentBytes),
+                                      "-i",
+                                      "out.monitor",
+                                      "-map",
+                                      "0",
+                                      "-map",
+                                      "1",
+                                      "-c:v",
+                                      "rawvideo",
+                                      "-pix_fmt",
+                                      "gray",
+                                      "-c:a",
+                                      "copy",
+                                      "-copyts",
+                                      recording});
+    // The length counts from the recording's first bytes: a busy machine took the recorder up to 8 s to start, and a
+    // recording of 10 s then held less than 2.
+    constexpr auto kLongestStart = std::chrono::seconds(30);
+    WaitUntil([&] { return QFileInfo(recording).size() > 0; }, kLongestStart);
+    std::this_thread::sleep_for(length);
+    recorder.Signal(SIGINT);
+    recorder.Finish();
 
     PlayerProcess::PictureAndSound recorded;
     recorded.size = area.size();

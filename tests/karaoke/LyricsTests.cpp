@@ -291,6 +291,39 @@ TEST_F(LyricDrawing, ThePlainLineKeepsClearOfTheFilmsSubtitle)
     }
 }
 
+TEST_F(LyricDrawing, TheNextChangeIsALineThatBeginsOrAFillOrListThatMovesOnByAFewPixels)
+{
+    // The right edge of the sung part, in pixels from the left.
+    const auto sungEdge = [&](LyricDisplayMode mode, LyricTime time) {
+        const QImage picture = Picture(Draw(mode, time, LyricBackground::Picture, 0xFF000000));
+        for (int x = kSize.width() - 1; x >= 0; --x)
+            if (CountColour(picture, QRect(x, 0, 1, kSize.height()), m_style.sung) > 0)
+                return x;
+        return -1;
+    };
+    const auto next = [&](LyricDisplayMode mode, LyricTime from, LyricTime until) {
+        return NextLyricChange(kSize, m_lyrics, from, until, mode, m_style);
+    };
+
+    // The second line fills evenly over its 4 s, some 30 pixels a second.
+    const std::optional<LyricTime> fill = next(LyricDisplayMode::PreviewLine, 15, 16);
+    ASSERT_TRUE(fill);
+    const int from = sungEdge(LyricDisplayMode::PreviewLine, 15);
+    // Glyphs' edges and rounding blur where the fill's edge shows by a pixel or two.
+    EXPECT_GE(sungEdge(LyricDisplayMode::PreviewLine, *fill) - from, 2);
+    EXPECT_LE(sungEdge(LyricDisplayMode::PreviewLine, *fill) - from, 6);
+    EXPECT_LT(*fill, 15.2) << "some 30 pixels a second";
+    EXPECT_FALSE(next(LyricDisplayMode::PreviewLine, 15, 15.02)) << "the fill moves less than that";
+
+    EXPECT_DOUBLE_EQ(next(LyricDisplayMode::PreviewLine, 13.995, 15).value_or(0), 14) << "a line that begins";
+    EXPECT_DOUBLE_EQ(next(LyricDisplayMode::TitleStyle1, 9, 11).value_or(0), 10) << "the first line";
+    // The list moves on by a line in its current one's last 0.35 s, faster than the fill.
+    const std::optional<LyricTime> scroll = next(LyricDisplayMode::TitleStyle2, 13.7, 13.9);
+    ASSERT_TRUE(scroll);
+    EXPECT_GE(*scroll, 13.704);
+    EXPECT_LT(*scroll, *next(LyricDisplayMode::PreviewLine, 13.7, 13.9));
+}
+
 namespace {
 
 /// The default skin's product, showing the lyrics of the song.
@@ -335,9 +368,10 @@ TEST(SongLyrics, TheTitleLayerDrawsOnlyWhileTheSongPlays)
     EXPECT_EQ(song.lyricOffsetsMs, (std::array<int, 2>{250, -40})) << "the user's offsets outlive the song";
 }
 
-TEST(SongLyrics, APlainLineThatChangesWithinAFramesStayIsDrawnAsBeforeItAndItsChangeForetold)
+TEST(SongLyrics, ALineOrFillThatChangesWithinAFramesStayIsDrawnAsBeforeItAndItsChangesForetold)
 {
-    SungProduct sung(QStringLiteral("[00:10.00]Sing along\n[00:10.50]\n"));
+    // The line's fill sweeps over it in its first 50 ms and then stands.
+    SungProduct sung(QStringLiteral("[00:10.00]<00:10.00>Sing along<00:10.05>\n[00:10.50]\n"));
     CProductContext& product = sung.product;
     CKtvSongState& song = sung.song;
     // 9.9 s into the song at the steady time 0.
@@ -350,6 +384,13 @@ TEST(SongLyrics, APlainLineThatChangesWithinAFramesStayIsDrawnAsBeforeItAndItsCh
     Bytes pixels(200 * 100 * 4);
     const Frame frame = Frame::Packed(pixels.data(), {200, 100});
     const auto lit = [&] { return std::ranges::any_of(pixels, [](uint8_t byte) { return byte != 0; }); };
+    const auto sungPixels = [&] {
+        // The sung colour, pink, has much more red than green; the white and the outline do not.
+        size_t count = 0;
+        for (size_t i = 0; i < pixels.size(); i += 4)
+            count += pixels[i + 2] > pixels[i + 1] + 80;
+        return count;
+    };
 
     // A frame seen from 50 ms whose overlays are drawn for 150 ms, before the next one is seen at 250 ms: the line that
     // begins at 100 ms is not in it but foretold.
@@ -358,22 +399,59 @@ TEST(SongLyrics, APlainLineThatChangesWithinAFramesStayIsDrawnAsBeforeItAndItsCh
     ASSERT_TRUE(change);
     EXPECT_DOUBLE_EQ(change->time, 10.0);
     EXPECT_NEAR(double(change->heardAt), double(100 * kMs), 1);
-    EXPECT_TRUE(DrawKaraokeLineChange(product, frame, *change));
+    LyricChangeDrawn drawn = DrawKaraokeLineChange(product, frame, *change, change->heardAt, 250 * kMs);
+    EXPECT_TRUE(drawn.drawn);
     EXPECT_TRUE(lit()) << "the line as it stands from its change on";
 
-    // One that changes after the next frame is seen is left to that frame.
+    // Then the fill's steps, each at least 10 ms after the one before, until it stands.
+    std::vector<size_t> fills{sungPixels()};
+    std::vector<REFERENCE_TIME> steps{change->heardAt};
+    while (drawn.next && steps.size() < 100) {
+        steps.push_back(drawn.next->heardAt);
+        drawn = DrawKaraokeLineChange(product, frame, *drawn.next, drawn.next->heardAt, 250 * kMs);
+        EXPECT_TRUE(drawn.drawn);
+        fills.push_back(sungPixels());
+    }
+    EXPECT_GT(steps.size(), 3U);
+    EXPECT_LE(steps.back(), 160 * kMs) << "no step once the fill stands, but for its last pixels";
+    EXPECT_TRUE(std::ranges::is_sorted(fills)) << "the fill grows with each step";
+    EXPECT_GT(fills.back(), fills.front() + 20);
+    for (size_t i = 1; i < steps.size(); ++i)
+        EXPECT_GE(steps[i] - steps[i - 1], 10 * kMs) << i;
+
+    // A frame drawn late for its change, seen 35 ms after it, shows the fill as it stands then, not the change it
+    // missed, and foretells the next change from then on.
+    std::ranges::fill(pixels, 0);
+    const LyricChangeDrawn late = DrawKaraokeLineChange(product, frame, *change, 135 * kMs, 250 * kMs);
+    EXPECT_TRUE(late.drawn);
+    EXPECT_GT(sungPixels(), fills.front() + (fills.back() - fills.front()) / 2);
+    ASSERT_TRUE(late.next);
+    EXPECT_GE(late.next->heardAt, 145 * kMs);
+
+    // A frame whose stay sees no change is drawn for its time, and foretells nothing.
     std::ranges::fill(pixels, 0);
     EXPECT_FALSE(DrawKaraokeLine(product, frame, 350 * kMs, 250 * kMs, 550 * kMs));
-    EXPECT_TRUE(lit()) << "the line goes at 600 ms";
+    EXPECT_EQ(sungPixels(), fills.back()) << "the line goes at 600 ms";
     // A song that moved since the change was foretold draws nothing for it.
     song.playerPosition = [](REFERENCE_TIME at) { return 20 + double(at) / kUnitsPerSecond; };
     std::ranges::fill(pixels, 0);
-    EXPECT_FALSE(DrawKaraokeLineChange(product, frame, *change));
+    EXPECT_FALSE(DrawKaraokeLineChange(product, frame, *change, change->heardAt, 250 * kMs).drawn);
     EXPECT_FALSE(lit());
+
+    // The title modes' lyrics are the preview's to draw only where the mix leaves them to it.
+    song.playerPosition = [](REFERENCE_TIME at) { return 10.2 + double(at) / kUnitsPerSecond; };
+    song.lyricMode = LyricDisplayMode::TitleStyle1;
+    DrawKaraokeLine(product, frame, 50 * kMs, 0, 100 * kMs);
+    EXPECT_FALSE(lit());
+    EXPECT_FALSE(SingsThePlainLine(product));
+    EXPECT_TRUE(SingsThePlainLine(product, true));
+    DrawKaraokeLine(product, frame, 50 * kMs, 0, 100 * kMs, {}, true);
+    EXPECT_TRUE(lit());
     SetCurrentLyrics(nullptr);
 }
 
 } // namespace
+
 TEST(Lyrics, ALineWithAHundredThousandTimesIsShownAtItsFirstOnly)
 {
     QString text;

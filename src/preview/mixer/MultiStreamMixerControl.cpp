@@ -141,6 +141,7 @@ Result<CMultiStreamMixerControl::CaptureRequests> CMultiStreamMixerControl::Rend
                                                                                    const gfx::Texture* title)
 {
     std::lock_guard lock(m_mutex);
+    NoteTitleLeftOut();
     // Before the drawing, so that a source whose first frame comes meanwhile is not captured without a layout.
     CaptureRequests requests = CollectCaptureRequests();
     const auto drawLayers = [&] {
@@ -162,6 +163,7 @@ bool CMultiStreamMixerControl::RenderOnProcessor(MutableByteSpan frame)
     const size_t frameBytes = size_t(output.width()) * output.height() * sizeof(uint32_t);
     if (frame.size() < frameBytes)
         return false;
+    NoteTitleLeftOut();
     // Until a source presents its first picture the frame is the background alone, as the device would clear it.
     if (std::ranges::none_of(m_frames, &Frame::HasFrames)) {
         FillAround(frame, {});
@@ -221,9 +223,15 @@ CMultiStreamMixerControl::Frame* CMultiStreamMixerControl::OnlyMainPicture()
     const auto shown = [&](SourceKind kind) { return FirstOfKind(kind) != nullptr; };
     const auto showsTitle = [](const Frame* frame) { return frame->Source().Placement().showsTitle; };
     if (std::ranges::any_of(kDrawnOver, shown) ||
-        std::ranges::any_of(FramesOfKind(SourceKind::KaraokeTitle), showsTitle))
+        (!m_leaveTitleOut && std::ranges::any_of(FramesOfKind(SourceKind::KaraokeTitle), showsTitle)))
         return nullptr;
     return FirstOfKind(SourceKind::Player);
+}
+
+void CMultiStreamMixerControl::NoteTitleLeftOut()
+{
+    const auto showsTitle = [](const Frame* frame) { return frame->Source().Placement().showsTitle; };
+    m_titleLeftOut = m_leaveTitleOut && std::ranges::any_of(FramesOfKind(SourceKind::KaraokeTitle), showsTitle);
 }
 
 bool CMultiStreamMixerControl::OthersAreCaptured()
@@ -311,6 +319,8 @@ HRESULT CMultiStreamMixerControl::DrawPackageLayers(gfx::Context& context)
 
 HRESULT CMultiStreamMixerControl::DrawTitle(gfx::Context& context, const gfx::Texture* title)
 {
+    if (!title && m_leaveTitleOut)
+        return S_OK;
     for (Frame* frame : FramesOfKind(SourceKind::KaraokeTitle)) {
         if (!frame->Source().Placement().showsTitle)
             continue;

@@ -72,6 +72,11 @@ public:
     HRESULT SetAlpha(SourceId id, float alpha);
     COLORREF GetBackgroundColor() const { return m_background; }
     void SetBackgroundColor(COLORREF color) { m_background = color; }
+    /// Whether `Render` and `RenderOnProcessor` leave the karaoke title out of the frames to come, for the preview to
+    /// draw the same lyrics over them itself, at the time that each of its pictures is seen.
+    void LeaveTitleOut(bool leave) { m_leaveTitleOut = leave; }
+    /// Whether the latest frame left out a karaoke title that it would have shown.
+    bool TitleLeftOut() const { return m_titleLeftOut; }
 
 private:
     using Frame = CMultiStream_Frame;
@@ -87,6 +92,8 @@ private:
     bool OthersAreCaptured();
     /// The main picture, when nothing else is drawn.
     Frame* OnlyMainPicture();
+    /// Notes whether this frame leaves out a title that it would show.
+    void NoteTitleLeftOut();
     /// Fills the frame, rows bottom-up as the device's target reads back, with the background but for `area`.
     void FillAround(MutableByteSpan frame, const QRect& area) const;
 
@@ -109,6 +116,8 @@ private:
     SourceTextures& m_textures;
     const MixerPreviewParams& m_params;
     std::atomic<COLORREF> m_background = 0;
+    std::atomic<bool> m_leaveTitleOut = false;
+    std::atomic<bool> m_titleLeftOut = false;
 
     mutable std::mutex m_mutex;  ///< After the wizard's or the engine's lock; guards the members below.
     std::vector<Frame> m_frames; ///< In descending Z order.

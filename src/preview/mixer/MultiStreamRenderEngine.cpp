@@ -11,6 +11,15 @@ constexpr int kCostSmoothing = 8;
 /// the camera and the recorder, and the window's painting.
 constexpr REFERENCE_TIME kRoadToWindow = 8 * kUnitsPerMillisecond;
 
+/// The karaoke title is laid over the rest as it is, and last, where no karaoke scene draws with it and no
+/// post-processing effect moves the whole frame: the preview can draw the same lyrics itself then.
+bool TitleLaidAsItIs(const EffectSelection& effects)
+{
+    const bool scene = effects.karaokeScene >= 1 && effects.karaokeScene <= 6;
+    const bool postProcessing = effects.postProcessingKind >= 1 && effects.postProcessingKind <= 45;
+    return !scene && !postProcessing;
+}
+
 } // namespace
 
 CMultiStreamRenderEngine::CMultiStreamRenderEngine(SourceTextures& textures, const MixerPreviewParams& params)
@@ -52,6 +61,7 @@ HRESULT CMultiStreamRenderEngine::Render(MutableByteSpan buffer)
     if (m_terminated)
         return E_UNEXPECTED;
     const REFERENCE_TIME start = SteadyTime();
+    m_mixer.LeaveTitleOut(m_titleToPreview && TitleLaidAsItIs(*m_params.effects));
     // The device, and with it the graphics driver, is made by the first frame that needs it: a film alone never does.
     const auto drawOnDevice = [&] {
         if (!m_device)

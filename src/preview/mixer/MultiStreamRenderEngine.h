@@ -29,6 +29,13 @@ public:
     /// own cost and an allowance for the rest stand for it.
     void SetShowingDelay(REFERENCE_TIME delay) { m_showingDelay = delay; }
 
+    /// Whether the frames to come leave the karaoke title to the preview, where it would be laid over the rest as it
+    /// is: the preview draws the same lyrics over them itself, at the time that each of its pictures is seen. Off at
+    /// first.
+    void LeaveTitleToPreview(bool leave) { m_titleToPreview = leave; }
+    /// Whether the latest frame left out a karaoke title that it would have shown.
+    bool TitleLeftOut() const { return m_mixer.TitleLeftOut(); }
+
     /// In hundredths of a frame a second, from 1 to 100000.
     HRESULT SetFrameRate(int rate);
     /// That rate, as whole milliseconds between frames make it.
@@ -74,6 +81,7 @@ private:
     /// What a frame has taken to draw, smoothed.
     std::atomic<REFERENCE_TIME> m_renderCost = 0;
     std::atomic<REFERENCE_TIME> m_showingDelay = -1;
+    std::atomic<bool> m_titleToPreview = false;
 
     std::mutex m_mutex;                    ///< Before the mixer's lock; guards the members below.
     std::unique_ptr<gfx::Device> m_device; ///< Null while it is lost.

@@ -198,6 +198,20 @@ TEST(Composition, StacksLayersByKindAndNotByArrival)
     }
 }
 
+TEST(Composition, LeavesTheTitleToThePreviewWhereItWouldBeLaidOverTheRestAsItIs)
+{
+    Mix mix;
+    mix.Show(mix.Record(SourceKind::Player), Clip::Plain(kGreen));
+    mix.Show(mix.Record(SourceKind::KaraokeTitle), Clip::Plain(kBlue));
+    mix.Engine().LeaveTitleToPreview(true);
+    EXPECT_LE(ColourDistance(mix.Render().pixel(kCentre), kGreen), 1);
+    EXPECT_TRUE(mix.Engine().TitleLeftOut());
+    // A post-processing effect moves the title with the rest, and a karaoke scene draws with it: the mix keeps it.
+    mix.effects.postProcessingKind = 5;
+    EXPECT_LE(ColourDistance(mix.Render().pixel(kCentre), kBlue), 2);
+    EXPECT_FALSE(mix.Engine().TitleLeftOut());
+}
+
 TEST(Composition, PlacesPackageLayersFromTheBottomAndShowsTheMainPictureInTheirWindows)
 {
     Mix mix;

@@ -107,8 +107,11 @@ HRESULT CTimerPacedSourcePin::FillBuffer(IMediaSample& sample)
     // The tick comes first, so that a frame leaves as soon as it is drawn, with the newest pictures in it.
     // A wait that the stream's stop or pause ended has no tick to draw for: nothing goes out then.
     const Frame frame = Frame::Packed(m_frame.data(), FrameSize());
-    if (DrawDueFrame(frame))
-        return CopyFrameRows(sample, frame);
+    if (DrawDueFrame(frame)) {
+        RETURN_IF_FAILED(CopyFrameRows(sample, frame));
+        m_due = DueBetweenTicks();
+        return S_OK;
+    }
     if (!m_timer.WaitForTick(RequestEvent()))
         return S_OK;
     DrawFrame(frame, m_timer.Tick());

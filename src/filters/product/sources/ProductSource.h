@@ -64,8 +64,8 @@ protected:
     void NudgeTicks(REFERENCE_TIME by) { m_timer.Nudge(by); }
     /// A tick of an earlier start whose grid the timer keeps to when it starts again; none by default.
     virtual std::optional<REFERENCE_TIME> TickGrid() const { return std::nullopt; }
-    /// The steady time at which a frame is due before the next tick, asked after each frame that a tick drew; none by
-    /// default.
+    /// The steady time at which a frame is due before the next tick, asked after each frame, whether a tick drew it or
+    /// not; none by default.
     virtual std::optional<REFERENCE_TIME> DueBetweenTicks() { return std::nullopt; }
     /// On the streaming thread, at the time that `DueBetweenTicks` gave: draws over the frame that the tick drew, which
     /// then goes out at once. False to send nothing.

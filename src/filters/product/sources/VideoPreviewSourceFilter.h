@@ -20,7 +20,7 @@ struct PreviewSourceHost {
     /// them that their sound gives them.
     virtual REFERENCE_TIME TickAdjustment() { return 0; }
     /// The steady time at which a frame is due before the next tick, for what would otherwise be seen late; asked
-    /// after each frame of a tick. None by default.
+    /// after each frame. None by default.
     virtual std::optional<REFERENCE_TIME> DueBetweenTicks() { return std::nullopt; }
     /// Draws that frame over the last one, for the window alone: the recorder and the virtual camera keep to the
     /// ticks. False to send nothing.

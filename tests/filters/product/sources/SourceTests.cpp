@@ -206,35 +206,50 @@ TEST_F(ProductSources, ThePreviewDrawsAndHandsOnEachFrameForATickOfItsTimerHowev
     EXPECT_TRUE(skipped) << "the held thread missed ticks";
 }
 
-TEST_F(ProductSources, AFrameDueBetweenTheTicksGoesOutAtItsTimeForTheWindowAlone)
+TEST_F(ProductSources, FramesDueBetweenTheTicksGoOutAtTheirTimesForTheWindowAlone)
 {
-    // Each tick's frame is 1; one due a third of a period after every tick is 2, drawn over it.
+    // Each tick's frame is 1; two more are due, a third and two thirds of a period after every tick, drawn over it as
+    // 2 and 3: each is asked for after the frame before it.
     struct Host final : PreviewSourceHost {
         void MixFrame(Frame frame) override { frame.pixels[0] = 1; }
-        void DrawOverlays(Frame, REFERENCE_TIME at) override { ticks.push_back(at); }
+        void DrawOverlays(Frame, REFERENCE_TIME at) override
+        {
+            ticks.push_back(at);
+            sinceTick = 0;
+        }
         void ProcessPreviewFrame(ConstFrame frame, REFERENCE_TIME) override { processed.push_back(frame.pixels[0]); }
-        std::optional<REFERENCE_TIME> DueBetweenTicks() override { return ticks.back() + period / 3; }
+        std::optional<REFERENCE_TIME> DueBetweenTicks() override
+        {
+            if (sinceTick == 2)
+                return std::nullopt;
+            return ticks.back() + period * (sinceTick + 1) / 3;
+        }
         bool DrawBetweenTicks(Frame frame) override
         {
             drawnAt.push_back(SteadyTime());
-            frame.pixels[0] = 2;
+            frame.pixels[0] = uint8_t(2 + sinceTick++);
             return true;
         }
 
         REFERENCE_TIME period = kUnitsPerSecond / 10;
         std::vector<REFERENCE_TIME> ticks, drawnAt;
+        int sinceTick = 0;
         Bytes processed;
     } host;
-    const std::vector<CapturedSample> samples = Capture(*PreviewAt(host, 10), 6);
+    const std::vector<CapturedSample> samples = Capture(*PreviewAt(host, 10), 9);
     std::vector<int> sent;
     for (const CapturedSample& sample : samples)
         sent.push_back(sample.data.at(0));
-    EXPECT_THAT(sent, testing::ElementsAre(1, 2, 1, 2, 1, 2));
+    EXPECT_THAT(sent, testing::ElementsAre(1, 2, 3, 1, 2, 3, 1, 2, 3));
     EXPECT_THAT(host.processed, testing::Each(1)) << "the recorder and the camera see the ticks' frames only";
     ASSERT_GE(host.ticks.size(), 3U);
+    ASSERT_GE(host.drawnAt.size(), 6U);
     for (size_t i = 0; i < 3; ++i) {
-        EXPECT_GE(host.drawnAt.at(i), host.ticks[i] + host.period / 3) << i << ": not before it is due";
-        EXPECT_LT(host.drawnAt.at(i), host.ticks[i] + host.period) << i << ": before the next tick";
+        for (size_t k = 0; k < 2; ++k) {
+            const REFERENCE_TIME drawn = host.drawnAt.at(2 * i + k);
+            EXPECT_GE(drawn, host.ticks[i] + host.period * REFERENCE_TIME(k + 1) / 3) << i << ": not before it is due";
+            EXPECT_LT(drawn, host.ticks[i] + host.period) << i << ": before the next tick";
+        }
     }
 
     // A frame effect animates by the frames it sees: none is drawn between the ticks then.
