@@ -8,9 +8,12 @@ enum class Jump : uint8_t { Exit = 1, Title = 2, TitleSetTitle = 3, TitleSetChap
 enum class Link : uint8_t { SubInstruction = 1, Chain = 4, Chapter = 5, Program = 6, Cell = 7 };
 /// The links that a link's last byte names, relative to the current place.
 enum class SubLink : uint8_t {
+    None = 0,
     TopCell = 1,
     NextCell = 2,
     PreviousCell = 3,
+    TopProgram = 5,
+    NextProgram = 6,
     PreviousProgram = 7,
     NextChain = 10,
     PreviousChain = 11,
@@ -90,7 +93,14 @@ bool ChainLinkSound(int chain, const DvdChainPlace& place)
 
 bool SubLinkSound(uint8_t link, const DvdChainPlace& place)
 {
-    switch (SubLink(link & 0x1F)) {
+    const auto sublink = SubLink(link & 0x1F);
+    if (place.withoutCells && sublink <= SubLink::PreviousProgram)
+        return false;
+    switch (sublink) {
+    case SubLink::None:
+    case SubLink::TopProgram:
+    case SubLink::NextProgram:
+        return true;
     case SubLink::TopCell:
         return !place.beforeCells;
     case SubLink::NextCell:
@@ -121,9 +131,9 @@ bool LinkSound(DvdCommandBytes command, DvdCommandDomain domain, const DvdChainP
     case Link::Chapter:
         return domain == DvdCommandDomain::Title && (number & 0x3FF) >= 1;
     case Link::Program:
-        return (command[7] & 0x7F) >= 1 && Within(command[7] & 0x7F, place.programs);
+        return !place.withoutCells && (command[7] & 0x7F) >= 1 && Within(command[7] & 0x7F, place.programs);
     case Link::Cell:
-        return command[7] >= 1 && Within(command[7], place.cells);
+        return !place.withoutCells && command[7] >= 1 && Within(command[7], place.cells);
     }
     return true;
 }

@@ -32,6 +32,9 @@ struct DvdChainPlace {
     int next = 0;
     int previous = 0;
     int up = 0;
+    /// The chain is known to have no cells: a link that stays in it, or leads to one of its cells or programs, leaves
+    /// the machine at a cell that it has not.
+    bool withoutCells = false;
     /// Before the chain's first cell (its pre-commands), in its first cell, or in its first program.
     bool beforeCells = false;
     bool firstCell = false;
