@@ -570,20 +570,43 @@ TEST_F(DvdNavigator, EncryptedTitleStopsWithTheCopyProtectionError)
     ASSERT_TRUE(WaitForEvent(EC_DVD_ERROR, int64_t(DvdError::CopyProtectFail)));
 }
 
-TEST_F(DvdNavigator, DamagedTitleSetLeavesTheMenu)
+struct TitleSetDamage {
+    const char* name;
+    std::function<void(QFile& file, bool backup)> apply;
+};
+
+class DamagedTitleSet : public DvdNavigator, public testing::WithParamInterface<TitleSetDamage> {};
+
+TEST_P(DamagedTitleSet, LeavesTheMenu)
 {
-    const QString broken = CopiedFolder("broken");
+    const QString broken = CopiedFolder(QString("broken-") + GetParam().name);
     for (const char* name : {"VTS_01_0.IFO", "VTS_01_0.BUP"}) {
         QFile file(QDir(broken).filePath(name));
         ASSERT_TRUE(file.open(QIODevice::ReadWrite));
-        file.write(QByteArray(4096, '\0'));
+        GetParam().apply(file, QString(name).endsWith(".BUP"));
     }
     Open(broken);
     Play();
     ASSERT_TRUE(WaitForEvent(EC_DVD_BUTTON_CHANGE));
     EXPECT_NE(navigator->PlayTitle(1, kFlushAndBlock), S_OK);
+    // The menu's buttons lead there too.
+    EXPECT_NE(navigator->ActivateAtPosition({150, 240}), S_OK);
     EXPECT_THAT(navigator->GetReadFailures().join("\n").toStdString(), HasSubstr("VTS_01_0"));
 }
+
+// Both information files unreadable, or a table of chapters without titles in the file alone: the reader parses the
+// backup in its place, but libdvdnav reads the tables from the file whose first sector it read.
+INSTANTIATE_TEST_SUITE_P(
+    DvdNavigator, DamagedTitleSet,
+    testing::Values(TitleSetDamage{"Zeros", [](QFile& file, bool) { file.write(QByteArray(4096, '\0')); }},
+                    TitleSetDamage{"NoChapters",
+                                   [](QFile& file, bool backup) {
+                                       if (backup)
+                                           return;
+                                       file.seek(qFromBigEndian<uint32_t>(file.read(0xCC).constData() + 0xC8) * 2048);
+                                       file.write(QByteArray(2, '\0'));
+                                   }}),
+    [](const testing::TestParamInfo<TitleSetDamage>& info) { return std::string(info.param.name); });
 
 TEST(DvdInformationFiles, DamageThatTheDiscsMachineCannotSurviveIsRefusedWithItsFileNamed)
 {

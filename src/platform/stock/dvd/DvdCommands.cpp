@@ -34,6 +34,12 @@ bool IsMenu(DvdCommandDomain domain)
     return domain == DvdCommandDomain::ManagerMenu || domain == DvdCommandDomain::TitleSetMenu;
 }
 
+/// A number of 1 or more that the set marks, or that lies beyond it.
+bool Marked(const std::bitset<100>& marks, int number)
+{
+    return number >= 1 && (size_t(number) >= marks.size() || marks[size_t(number)]);
+}
+
 bool SystemSpaceSound(DvdCommandBytes command, DvdCommandDomain from, bool call, const DvdProgramBounds& bounds)
 {
     // A call leaves a title and comes back to it; a jump goes from the first play or a menu.
@@ -49,7 +55,8 @@ bool SystemSpaceSound(DvdCommandBytes command, DvdCommandDomain from, bool call,
     case SystemSpace::TitleSetMenu:
         // A jump names the title set whose menu it enters, or none for the current title set's own menus, which only
         // those menus may jump to; a call goes to the menus of the title playing.
-        return call || (command[4] == 0) == (from == DvdCommandDomain::TitleSetMenu);
+        return call || ((command[4] == 0) == (from == DvdCommandDomain::TitleSetMenu) &&
+                        !Marked(bounds.unreadableTitleSets, command[4]));
     case SystemSpace::ManagerChain: {
         const int chain = command[2] << 8 | command[3];
         return chain >= 1 && chain <= bounds.managerChains;
@@ -65,7 +72,7 @@ bool JumpSound(DvdCommandBytes command, DvdCommandDomain from, const DvdProgramB
     case Jump::Exit:
         return true;
     case Jump::Title:
-        return command[5] >= 1 && command[5] <= bounds.titles;
+        return command[5] >= 1 && command[5] <= bounds.titles && !Marked(bounds.unplayableTitles, command[5]);
     case Jump::TitleSetTitle:
     case Jump::TitleSetChapter:
         // A title that the manager does not list has no number for the machine to play it by.

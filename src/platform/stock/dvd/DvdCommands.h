@@ -20,6 +20,9 @@ struct DvdProgramBounds {
     int titleSetTitles = 0;
     /// Of those, the ones that the manager's table of titles lists; none known when empty.
     std::bitset<100> listedTitles;
+    /// The title sets that the machine cannot read whole, or that the disc has not, and the manager's titles in them.
+    std::bitset<100> unreadableTitleSets;
+    std::bitset<100> unplayableTitles;
 };
 
 /// Where in its program chain a command runs, and what the chain holds; counts of 0 are unknown.

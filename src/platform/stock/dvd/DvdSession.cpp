@@ -372,6 +372,34 @@ DvdProgramBounds ManagerBounds(const ifo_handle_t& manager)
     return bounds;
 }
 
+using IfoHandle = std::unique_ptr<ifo_handle_t, decltype(&ifoClose)>;
+
+/// The manager's information as libdvdnav reads it: its first sector from the file, or from the backup when the reader
+/// refuses that, and then each table from the same file, without those that the reader refuses.
+IfoHandle OpenManager(dvd_reader_t& reader)
+{
+    IfoHandle manager(ifoOpenVMGI(&reader), ifoClose);
+    if (manager) {
+        (void)ifoRead_FP_PGC(manager.get());
+        (void)ifoRead_TT_SRPT(manager.get());
+        (void)ifoRead_PGCI_UT(manager.get());
+        (void)ifoRead_PTL_MAIT(manager.get());
+        (void)ifoRead_VTS_ATRT(manager.get());
+    }
+    return manager;
+}
+
+/// A title set's information as libdvdnav reads it when the machine enters the title set; null when it cannot read
+/// all of it, where libdvdnav keeps the tables up to the first that fails and enters the title set all the same.
+IfoHandle OpenTitleSet(dvd_reader_t& reader, int titleSet)
+{
+    IfoHandle handle(ifoOpenVTSI(&reader, titleSet), ifoClose);
+    if (handle && ifoRead_VTS_PTT_SRPT(handle.get()) && ifoRead_PGCIT(handle.get()) && ifoRead_PGCI_UT(handle.get()) &&
+        ifoRead_VOBU_ADMAP(handle.get()) && ifoRead_TITLE_VOBU_ADMAP(handle.get()) && ifoRead_VTS_TMAPT(handle.get()))
+        return handle;
+    return IfoHandle(nullptr, ifoClose);
+}
+
 uint32_t OperationsOf(const user_ops_t& ops)
 {
     const unsigned bits[] = {ops.title_or_time_play,
@@ -500,7 +528,7 @@ bool DvdSession::ReadLayout(dvd_reader_t& reader, const std::optional<QSet<QStri
 {
     if (!CheckInformationFile(reader, 0))
         return false;
-    ifo_handle_t* manager = ifoOpen(&reader, 0);
+    const IfoHandle manager = OpenManager(reader);
     if (!manager)
         return false;
     // Without a first-play chain the machine starts in the first chain of the manager's menus, and reads through a
@@ -533,43 +561,47 @@ bool DvdSession::ReadLayout(dvd_reader_t& reader, const std::optional<QSet<QStri
         (!firstPlay && !hasMenuChains(manager->pgci_ut)) ||
         (firstPlay && firstPlay->nr_of_cells == 0 && !jumps(firstPlay)) || !ChainSound(firstPlay) ||
         !MenusSound(manager->pgci_ut)) {
-        ifoClose(manager);
         Log(1, "VIDEO_TS.IFO has no titles, no first chain to play, or program chains without their cells");
         return false;
     }
     m_bounds = ManagerBounds(*manager);
-    if (!CommandsSound(manager->first_play_pgc, DvdCommandDomain::FirstPlay, m_bounds) ||
-        !MenuCommandsSound(manager->pgci_ut, DvdCommandDomain::ManagerMenu, m_bounds)) {
-        ifoClose(manager);
-        Log(1, "VIDEO_TS.IFO has commands that lead where its program cannot go");
-        return false;
-    }
     std::vector<std::pair<int, int>> titles; // Title set and title within it.
     if (const tt_srpt_t* table = manager->tt_srpt; table && table->title) {
         for (int i = 0; i < std::min<int>(table->nr_of_srpts, kMostTitles); ++i)
             titles.emplace_back(table->title[i].title_set_nr, table->title[i].vts_ttn);
     }
-    ifoClose(manager);
     // Every title set that the disc holds is looked at, whatever number of them the manager states: the titles and
     // the commands name theirs by number, and the machine opens what they name.
-    std::vector<int> present;
+    std::vector<std::pair<int, IfoHandle>> present;
     for (int titleSet = 1; titleSet <= kMostTitleSets; ++titleSet) {
         // The reader opens a folder for each file that it looks for: in a folder, only the files that it holds.
         const QString name = QString("VTS_%1_0.").arg(titleSet, 2, 10, QChar(u'0'));
-        if (names && !names->contains(name + "IFO") && !names->contains(name + "BUP"))
-            continue;
         bool found = false;
-        if (!CheckInformationFile(reader, titleSet, &found))
+        if ((!names || names->contains(name + "IFO") || names->contains(name + "BUP")) &&
+            !CheckInformationFile(reader, titleSet, &found))
             return false;
-        if (found)
-            present.push_back(titleSet);
+        IfoHandle handle = found ? OpenTitleSet(reader, titleSet) : IfoHandle(nullptr, ifoClose);
+        if (found && !handle)
+            Log(1, QString("%1IFO cannot be read whole: its titles and menus do not play").arg(name));
+        if (handle)
+            present.emplace_back(titleSet, std::move(handle));
+        else
+            m_bounds.unreadableTitleSets.set(size_t(titleSet));
+    }
+    // The machine enters a title set that it cannot read, and reads through its null tables.
+    for (size_t i = 0; i < titles.size(); ++i) {
+        const int set = titles[i].first;
+        if (set < 1 || size_t(set) >= m_bounds.unreadableTitleSets.size() || m_bounds.unreadableTitleSets[size_t(set)])
+            m_bounds.unplayableTitles.set(i + 1);
+    }
+    if (!CommandsSound(manager->first_play_pgc, DvdCommandDomain::FirstPlay, m_bounds) ||
+        !MenuCommandsSound(manager->pgci_ut, DvdCommandDomain::ManagerMenu, m_bounds)) {
+        Log(1, "VIDEO_TS.IFO has commands that lead where its program cannot go");
+        return false;
     }
     m_layout.titles.resize(titles.size());
     m_titleChains.resize(titles.size());
-    for (const int titleSet : present) {
-        ifo_handle_t* handle = ifoOpen(&reader, titleSet);
-        if (!handle)
-            continue;
+    for (const auto& [titleSet, handle] : present) {
         DvdProgramBounds bounds = m_bounds;
         bounds.titleSetTitles = handle->vts_ptt_srpt ? handle->vts_ptt_srpt->nr_of_srpts : 0;
         for (const auto& [set, title] : titles) {
@@ -593,7 +625,6 @@ bool DvdSession::ReadLayout(dvd_reader_t& reader, const std::optional<QSet<QStri
             m_layout.titles[i] = TimesOf(*handle, titles[i].second);
             consistent = consistent && !m_layout.titles[i].chapterStarts.empty();
         }
-        ifoClose(handle);
         // The disc's machine jumps into such a title set without looking, and reads through a null chain.
         if (!consistent) {
             Log(1,
@@ -606,17 +637,15 @@ bool DvdSession::ReadLayout(dvd_reader_t& reader, const std::optional<QSet<QStri
     std::array<uint8_t, 16> digest{};
     if (DVDDiscID(&reader, digest.data()) == 0)
         std::memcpy(&m_layout.discId, digest.data(), sizeof m_layout.discId);
-    ifo_handle_t* titleSet = ifoOpen(&reader, 1);
-    if (!titleSet)
-        return true;
-    if (const vtsi_mat_t* info = titleSet->vtsi_mat) {
+    const vtsi_mat_t* info =
+        !present.empty() && present.front().first == 1 ? present.front().second->vtsi_mat : nullptr;
+    if (info) {
         m_layout.video = VideoAttributesOf(info->vts_video_attr);
         if (info->nr_of_vts_audio_streams > 0) {
             m_layout.audio = AudioAttributesOf(info->vts_audio_attr[0]);
             m_layout.audioFormat = m_layout.audio.format;
         }
     }
-    ifoClose(titleSet);
     return true;
 }
 
