@@ -656,6 +656,14 @@ TEST(DvdInformationFiles, DamageThatTheDiscsMachineCannotSurviveIsRefusedWithIts
              const char link[] = {0x20, 0x07, 0, 0, 0, 0, 0, 0};
              set.replace(commands + 8, 8, QByteArray(link, 8));
          }},
+        {"a call that resumes at a cell that its chain has not",
+         [&](QByteArray&, QByteArray& set) {
+             const qsizetype chain = firstChain(set);
+             const qsizetype commands = chain + u16(set, chain + 0xE4);
+             const qsizetype call = commands + 8 + 8 * u16(set, commands);
+             ASSERT_EQ(set.mid(call, 2), QByteArray::fromHex("3008"));
+             set[call + 4] = char(0xF8);
+         }},
         {"a table of chapters that counts more titles than it holds",
          [&](QByteArray&, QByteArray& set) { put16(set, qsizetype(u32(set, 0xC8)) * 2048, 0x7FFF); }},
         {"a table of chapters in the backup alone that counts more titles than it holds",

@@ -65,7 +65,13 @@ bool SystemSpaceSound(DvdCommandBytes command, DvdCommandDomain from, bool call,
     return true;
 }
 
-bool JumpSound(DvdCommandBytes command, DvdCommandDomain from, const DvdProgramBounds& bounds)
+bool Within(int number, int count)
+{
+    return count == 0 || (number >= 1 && number <= count);
+}
+
+bool JumpSound(DvdCommandBytes command, DvdCommandDomain from, const DvdProgramBounds& bounds,
+               const DvdChainPlace& place)
 {
     const bool inTitleSet = from == DvdCommandDomain::TitleSetMenu || from == DvdCommandDomain::Title;
     switch (Jump(command[1] & 0x0F)) {
@@ -81,15 +87,14 @@ bool JumpSound(DvdCommandBytes command, DvdCommandDomain from, const DvdProgramB
                 (command[5] < bounds.listedTitles.size() && bounds.listedTitles[command[5]]));
     case Jump::Jump:
         return SystemSpaceSound(command, from, false, bounds);
-    case Jump::Call:
-        return SystemSpaceSound(command, from, true, bounds);
+    case Jump::Call: {
+        // The call names the cell to resume at, 0 for the current one; the machine stops at one that the chain has not.
+        const int resumeCell = command[4];
+        return SystemSpaceSound(command, from, true, bounds) &&
+               (resumeCell == 0 || (!place.withoutCells && Within(resumeCell, place.cells)));
+    }
     }
     return true;
-}
-
-bool Within(int number, int count)
-{
-    return count == 0 || (number >= 1 && number <= count);
 }
 
 /// A chain that the place names lies in its table.
@@ -154,7 +159,7 @@ bool DvdCommandSound(DvdCommandBytes command, DvdCommandDomain domain, const Dvd
     if (type >= kFirstSubLinkType && type <= kLastSubLinkType)
         return SubLinkSound(command[7], place);
     if (type == kLinkType && (command[0] & 0x10))
-        return JumpSound(command, domain, bounds);
+        return JumpSound(command, domain, bounds, place);
     // A set command links only when it names a link.
     if (type == kLinkType || type == kSystemSetType || (type == kSetType && (command[1] & 0x0F) != 0))
         return LinkSound(command, domain, place);
