@@ -21,6 +21,7 @@
 #include <cmath>
 #include <functional>
 #include <thread>
+#include <tuple>
 
 using namespace std::chrono_literals;
 using testing::Contains;
@@ -569,20 +570,43 @@ TEST_F(DvdNavigator, EncryptedTitleStopsWithTheCopyProtectionError)
     ASSERT_TRUE(WaitForEvent(EC_DVD_ERROR, int64_t(DvdError::CopyProtectFail)));
 }
 
-TEST_F(DvdNavigator, DamagedTitleSetLeavesTheMenu)
+struct TitleSetDamage {
+    const char* name;
+    std::function<void(QFile& file, bool backup)> apply;
+};
+
+class DamagedTitleSet : public DvdNavigator, public testing::WithParamInterface<TitleSetDamage> {};
+
+TEST_P(DamagedTitleSet, LeavesTheMenu)
 {
-    const QString broken = CopiedFolder("broken");
+    const QString broken = CopiedFolder(QString("broken-") + GetParam().name);
     for (const char* name : {"VTS_01_0.IFO", "VTS_01_0.BUP"}) {
         QFile file(QDir(broken).filePath(name));
         ASSERT_TRUE(file.open(QIODevice::ReadWrite));
-        file.write(QByteArray(4096, '\0'));
+        GetParam().apply(file, QString(name).endsWith(".BUP"));
     }
     Open(broken);
     Play();
     ASSERT_TRUE(WaitForEvent(EC_DVD_BUTTON_CHANGE));
     EXPECT_NE(navigator->PlayTitle(1, kFlushAndBlock), S_OK);
+    // The menu's buttons lead there too.
+    EXPECT_NE(navigator->ActivateAtPosition({150, 240}), S_OK);
     EXPECT_THAT(navigator->GetReadFailures().join("\n").toStdString(), HasSubstr("VTS_01_0"));
 }
+
+// Both information files unreadable, or a table of chapters without titles in the file alone: the reader parses the
+// backup in its place, but libdvdnav reads the tables from the file whose first sector it read.
+INSTANTIATE_TEST_SUITE_P(
+    DvdNavigator, DamagedTitleSet,
+    testing::Values(TitleSetDamage{"Zeros", [](QFile& file, bool) { file.write(QByteArray(4096, '\0')); }},
+                    TitleSetDamage{"NoChapters",
+                                   [](QFile& file, bool backup) {
+                                       if (backup)
+                                           return;
+                                       file.seek(qFromBigEndian<uint32_t>(file.read(0xCC).constData() + 0xC8) * 2048);
+                                       file.write(QByteArray(2, '\0'));
+                                   }}),
+    [](const testing::TestParamInfo<TitleSetDamage>& info) { return std::string(info.param.name); });
 
 TEST(DvdInformationFiles, DamageThatTheDiscsMachineCannotSurviveIsRefusedWithItsFileNamed)
 {
@@ -600,9 +624,22 @@ TEST(DvdInformationFiles, DamageThatTheDiscsMachineCannotSurviveIsRefusedWithIts
         const qsizetype table = qsizetype(u32(set, 0xCC)) * 2048;
         return table + qsizetype(u32(set, table + 12));
     };
+    // The first command of the manager's first menu chain, which the case leaves without cells.
+    const auto menuChainWithoutCells = [&](QByteArray& manager) {
+        const qsizetype menus = qsizetype(u32(manager, 0xC8)) * 2048;
+        const qsizetype unit = menus + qsizetype(u32(manager, menus + 12));
+        const qsizetype chain = unit + qsizetype(u32(manager, unit + 12));
+        manager[chain + 2] = 0;
+        manager[chain + 3] = 0;
+        const qsizetype commands = chain + u16(manager, chain + 0xE4);
+        EXPECT_GT(u16(manager, commands) + u16(manager, commands + 2), 0);
+        return commands + 8;
+    };
     struct Damage {
         const char* what;
         std::function<void(QByteArray& manager, QByteArray& set)> apply;
+        const char* named = "VTS_01_0.IFO";
+        bool backupsOnly = false; ///< The information files stay sound.
     } damages[] = {
         {"a cell marked as in an angle block without a place in one",
          [&](QByteArray&, QByteArray& set) {
@@ -619,8 +656,32 @@ TEST(DvdInformationFiles, DamageThatTheDiscsMachineCannotSurviveIsRefusedWithIts
              const char link[] = {0x20, 0x07, 0, 0, 0, 0, 0, 0};
              set.replace(commands + 8, 8, QByteArray(link, 8));
          }},
+        {"a call that resumes at a cell that its chain has not",
+         [&](QByteArray&, QByteArray& set) {
+             const qsizetype chain = firstChain(set);
+             const qsizetype commands = chain + u16(set, chain + 0xE4);
+             const qsizetype call = commands + 8 + 8 * u16(set, commands);
+             ASSERT_EQ(set.mid(call, 2), QByteArray::fromHex("3008"));
+             set[call + 4] = char(0xF8);
+         }},
         {"a table of chapters that counts more titles than it holds",
          [&](QByteArray&, QByteArray& set) { put16(set, qsizetype(u32(set, 0xC8)) * 2048, 0x7FFF); }},
+        {"a table of chapters in the backup alone that counts more titles than it holds",
+         [&](QByteArray&, QByteArray& set) { put16(set, qsizetype(u32(set, 0xC8)) * 2048, 0x7FFF); }, "VTS_01_0.BUP",
+         true},
+        // The machine stays where such a command leaves it, before a cell that the chain has not.
+        {"a menu chain without cells whose command links to nothing",
+         [&](QByteArray& manager, QByteArray&) {
+             const char stay[] = {char(0x80), 0, 0, 0, 0, 0, 0, 0};
+             manager.replace(menuChainWithoutCells(manager), 8, QByteArray(stay, 8));
+         },
+         "VIDEO_TS.IFO has commands"},
+        {"a menu chain without cells whose command links to its first cell",
+         [&](QByteArray& manager, QByteArray&) {
+             const char link[] = {0x20, 0x07, 0, 0, 0, 0, 0, 1};
+             manager.replace(menuChainWithoutCells(manager), 8, QByteArray(link, 8));
+         },
+         "VIDEO_TS.IFO has commands"},
         {"an address map of no length in a title set that the manager does not count",
          [&](QByteArray& manager, QByteArray& set) {
              put16(manager, 0x3E, 0);
@@ -635,21 +696,24 @@ TEST(DvdInformationFiles, DamageThatTheDiscsMachineCannotSurviveIsRefusedWithIts
         SCOPED_TRACE(damage.what);
         const QString folder = ScratchPath(QString("damaged-%1/VIDEO_TS").arg(&damage - damages));
         QDir().mkpath(folder);
-        QByteArray manager = read("VIDEO_TS.IFO");
-        QByteArray set = read("VTS_01_0.IFO");
+        const QByteArray soundManager = read("VIDEO_TS.IFO");
+        const QByteArray soundSet = read("VTS_01_0.IFO");
+        QByteArray manager = soundManager;
+        QByteArray set = soundSet;
         damage.apply(manager, set);
-        for (const auto& [name, bytes] : {std::pair{"VIDEO_TS", manager}, std::pair{"VTS_01_0", set}}) {
+        for (const auto& [name, bytes, sound] :
+             {std::tuple{"VIDEO_TS", manager, soundManager}, std::tuple{"VTS_01_0", set, soundSet}}) {
             for (const char* suffix : {".IFO", ".BUP"}) {
                 QFile file(QDir(folder).filePath(name + QString(suffix)));
                 ASSERT_TRUE(file.open(QIODevice::WriteOnly));
-                file.write(bytes);
+                file.write(damage.backupsOnly && QString(suffix) == ".IFO" ? sound : bytes);
             }
         }
         for (const QString& file : QDir(DiscFolder()).entryList({"*.VOB"}, QDir::Files))
             QFile::copy(QDir(DiscFolder()).filePath(file), QDir(folder).filePath(file));
         QString reason;
         EXPECT_FALSE(DvdSession::Open(folder, &reason));
-        EXPECT_THAT(reason.toStdString(), HasSubstr("VTS_01_0.IFO"));
+        EXPECT_THAT(reason.toStdString(), HasSubstr(damage.named));
     }
 }
 

@@ -1,7 +1,8 @@
 // A disc as the navigator plays it: the input holds a VIDEO_TS folder, which libdvdnav reads from a folder in memory
-// while the navigator's session walks its menus and titles, presses buttons, jumps, and reads every attribute. The
-// input is a length (four bytes, little-endian) and the bytes of each of VIDEO_TS.IFO, VTS_01_0.IFO and VIDEO_TS.VOB,
-// then the bytes of VTS_01_1.VOB; a file whose length is 0 is left out.
+// while the navigator's session walks its menus and titles, presses buttons, jumps, and reads every attribute, with
+// the commands that the player makes. The input is a length (four bytes, little-endian) and the bytes of each of
+// VIDEO_TS.IFO, VTS_01_0.IFO, VIDEO_TS.VOB, VIDEO_TS.BUP and VTS_01_0.BUP, then the bytes of VTS_01_1.VOB; a file
+// whose length is 0 is left out.
 
 #include "harness/FuzzHarness.h"
 #include "platform/stock/dvd/DvdSession.h"
@@ -15,6 +16,7 @@ namespace {
 /// Blocks that one input may read at most, and commands tried along the way.
 constexpr int kMostSteps = 800;
 constexpr int kCommandEvery = 31;
+constexpr int kCommands = 17;
 
 QString Folder()
 {
@@ -35,26 +37,41 @@ void Write(const QString& name, ByteSpan bytes)
         file.write(reinterpret_cast<const char*>(bytes.data()), qint64(bytes.size()));
 }
 
+/// Where the player's state restore puts a disc back: a chapter of a title, a time in it, the streams and the angle.
+void Restore(DvdSession& session, int round)
+{
+    const int title = 1 + round % 3;
+    const int chapter = 1 + round % 4;
+    if (Failed(session.PlayChapterInTitle(title, chapter)))
+        return;
+    (void)session.PlayAtTime(int64_t(round) * 45000);
+    (void)session.SelectAudioStream(round % 2);
+    (void)session.SelectSubpictureStream(round % 3);
+    (void)session.ShowSubpictures(round % 2 == 0);
+    (void)session.SelectAngle(2);
+}
+
 void Command(DvdSession& session, int round)
 {
-    switch (round % 12) {
+    const int turn = round / kCommands;
+    switch (round % kCommands) {
     case 0:
-        (void)session.PlayTitle(1 + round / 12 % 3);
+        (void)session.PlayTitle(1 + turn % 3);
         break;
     case 1:
-        (void)session.SelectRelativeButton(DvdRelativeButton(1 + round / 12 % 4));
+        (void)session.SelectRelativeButton(DvdRelativeButton(1 + turn % 4));
         break;
     case 2:
         (void)session.ActivateButton();
         break;
     case 3:
-        (void)session.PlayChapterInTitle(1, 2);
+        (void)session.PlayChapterInTitle(1 + turn % 2, 2);
         break;
     case 4:
         (void)session.PlayAtTime(int64_t(round) * 9000);
         break;
     case 5:
-        (void)session.ShowMenu(DvdMenuId::Root);
+        (void)session.ShowMenu(DvdMenuId(int(DvdMenuId::Title) + turn % 6));
         break;
     case 6:
         (void)session.ActivateAtPosition(150, 240);
@@ -71,8 +88,23 @@ void Command(DvdSession& session, int round)
     case 10:
         (void)session.SelectSubpictureStream(0);
         break;
-    default:
+    case 11:
         (void)session.Resume();
+        break;
+    case 12:
+        (void)session.PlayPrevChapter();
+        break;
+    case 13:
+        (void)session.PlayChapter(1 + turn % 4);
+        break;
+    case 14:
+        (void)session.SelectAngle(1 + turn % 3);
+        break;
+    case 15:
+        (void)session.SelectAtPosition(8 + turn * 37 % 704, 8 + turn * 23 % 560);
+        break;
+    default:
+        Restore(session, turn);
         break;
     }
 }
@@ -101,7 +133,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
     StartApplication();
     ByteReader in(InputOf(data, size));
-    for (const char* name : {"VIDEO_TS.IFO", "VTS_01_0.IFO", "VIDEO_TS.VOB"}) {
+    for (const char* name : {"VIDEO_TS.IFO", "VTS_01_0.IFO", "VIDEO_TS.VOB", "VIDEO_TS.BUP", "VTS_01_0.BUP"}) {
         const uint32_t length = in.U32LE();
         Write(name, in.Take(std::min<uint64_t>(length, in.Remaining())));
     }
@@ -122,7 +154,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
         if (next.kind != DvdSession::Step::Kind::Pack || step % kCommandEvery == 0) {
             ReadEverything(**session);
             Command(**session, round++);
-            if (next.kind == DvdSession::Step::Kind::End && round > 24)
+            if (next.kind == DvdSession::Step::Kind::End && round > 2 * kCommands)
                 break;
         }
     }

@@ -8,9 +8,12 @@ enum class Jump : uint8_t { Exit = 1, Title = 2, TitleSetTitle = 3, TitleSetChap
 enum class Link : uint8_t { SubInstruction = 1, Chain = 4, Chapter = 5, Program = 6, Cell = 7 };
 /// The links that a link's last byte names, relative to the current place.
 enum class SubLink : uint8_t {
+    None = 0,
     TopCell = 1,
     NextCell = 2,
     PreviousCell = 3,
+    TopProgram = 5,
+    NextProgram = 6,
     PreviousProgram = 7,
     NextChain = 10,
     PreviousChain = 11,
@@ -31,6 +34,12 @@ bool IsMenu(DvdCommandDomain domain)
     return domain == DvdCommandDomain::ManagerMenu || domain == DvdCommandDomain::TitleSetMenu;
 }
 
+/// A number of 1 or more that the set marks, or that lies beyond it.
+bool Marked(const std::bitset<100>& marks, int number)
+{
+    return number >= 1 && (size_t(number) >= marks.size() || marks[size_t(number)]);
+}
+
 bool SystemSpaceSound(DvdCommandBytes command, DvdCommandDomain from, bool call, const DvdProgramBounds& bounds)
 {
     // A call leaves a title and comes back to it; a jump goes from the first play or a menu.
@@ -46,7 +55,8 @@ bool SystemSpaceSound(DvdCommandBytes command, DvdCommandDomain from, bool call,
     case SystemSpace::TitleSetMenu:
         // A jump names the title set whose menu it enters, or none for the current title set's own menus, which only
         // those menus may jump to; a call goes to the menus of the title playing.
-        return call || (command[4] == 0) == (from == DvdCommandDomain::TitleSetMenu);
+        return call || ((command[4] == 0) == (from == DvdCommandDomain::TitleSetMenu) &&
+                        !Marked(bounds.unreadableTitleSets, command[4]));
     case SystemSpace::ManagerChain: {
         const int chain = command[2] << 8 | command[3];
         return chain >= 1 && chain <= bounds.managerChains;
@@ -55,14 +65,20 @@ bool SystemSpaceSound(DvdCommandBytes command, DvdCommandDomain from, bool call,
     return true;
 }
 
-bool JumpSound(DvdCommandBytes command, DvdCommandDomain from, const DvdProgramBounds& bounds)
+bool Within(int number, int count)
+{
+    return count == 0 || (number >= 1 && number <= count);
+}
+
+bool JumpSound(DvdCommandBytes command, DvdCommandDomain from, const DvdProgramBounds& bounds,
+               const DvdChainPlace& place)
 {
     const bool inTitleSet = from == DvdCommandDomain::TitleSetMenu || from == DvdCommandDomain::Title;
     switch (Jump(command[1] & 0x0F)) {
     case Jump::Exit:
         return true;
     case Jump::Title:
-        return command[5] >= 1 && command[5] <= bounds.titles;
+        return command[5] >= 1 && command[5] <= bounds.titles && !Marked(bounds.unplayableTitles, command[5]);
     case Jump::TitleSetTitle:
     case Jump::TitleSetChapter:
         // A title that the manager does not list has no number for the machine to play it by.
@@ -71,15 +87,14 @@ bool JumpSound(DvdCommandBytes command, DvdCommandDomain from, const DvdProgramB
                 (command[5] < bounds.listedTitles.size() && bounds.listedTitles[command[5]]));
     case Jump::Jump:
         return SystemSpaceSound(command, from, false, bounds);
-    case Jump::Call:
-        return SystemSpaceSound(command, from, true, bounds);
+    case Jump::Call: {
+        // The call names the cell to resume at, 0 for the current one; the machine stops at one that the chain has not.
+        const int resumeCell = command[4];
+        return SystemSpaceSound(command, from, true, bounds) &&
+               (resumeCell == 0 || (!place.withoutCells && Within(resumeCell, place.cells)));
+    }
     }
     return true;
-}
-
-bool Within(int number, int count)
-{
-    return count == 0 || (number >= 1 && number <= count);
 }
 
 /// A chain that the place names lies in its table.
@@ -90,7 +105,14 @@ bool ChainLinkSound(int chain, const DvdChainPlace& place)
 
 bool SubLinkSound(uint8_t link, const DvdChainPlace& place)
 {
-    switch (SubLink(link & 0x1F)) {
+    const auto sublink = SubLink(link & 0x1F);
+    if (place.withoutCells && sublink <= SubLink::PreviousProgram)
+        return false;
+    switch (sublink) {
+    case SubLink::None:
+    case SubLink::TopProgram:
+    case SubLink::NextProgram:
+        return true;
     case SubLink::TopCell:
         return !place.beforeCells;
     case SubLink::NextCell:
@@ -121,9 +143,9 @@ bool LinkSound(DvdCommandBytes command, DvdCommandDomain domain, const DvdChainP
     case Link::Chapter:
         return domain == DvdCommandDomain::Title && (number & 0x3FF) >= 1;
     case Link::Program:
-        return (command[7] & 0x7F) >= 1 && Within(command[7] & 0x7F, place.programs);
+        return !place.withoutCells && (command[7] & 0x7F) >= 1 && Within(command[7] & 0x7F, place.programs);
     case Link::Cell:
-        return command[7] >= 1 && Within(command[7], place.cells);
+        return !place.withoutCells && command[7] >= 1 && Within(command[7], place.cells);
     }
     return true;
 }
@@ -137,7 +159,7 @@ bool DvdCommandSound(DvdCommandBytes command, DvdCommandDomain domain, const Dvd
     if (type >= kFirstSubLinkType && type <= kLastSubLinkType)
         return SubLinkSound(command[7], place);
     if (type == kLinkType && (command[0] & 0x10))
-        return JumpSound(command, domain, bounds);
+        return JumpSound(command, domain, bounds, place);
     // A set command links only when it names a link.
     if (type == kLinkType || type == kSystemSetType || (type == kSetType && (command[1] & 0x0F) != 0))
         return LinkSound(command, domain, place);

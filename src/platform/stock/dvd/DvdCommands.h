@@ -20,6 +20,9 @@ struct DvdProgramBounds {
     int titleSetTitles = 0;
     /// Of those, the ones that the manager's table of titles lists; none known when empty.
     std::bitset<100> listedTitles;
+    /// The title sets that the machine cannot read whole, or that the disc has not, and the manager's titles in them.
+    std::bitset<100> unreadableTitleSets;
+    std::bitset<100> unplayableTitles;
 };
 
 /// Where in its program chain a command runs, and what the chain holds; counts of 0 are unknown.
@@ -32,6 +35,9 @@ struct DvdChainPlace {
     int next = 0;
     int previous = 0;
     int up = 0;
+    /// The chain is known to have no cells: a link that stays in it, or leads to one of its cells or programs, leaves
+    /// the machine at a cell that it has not.
+    bool withoutCells = false;
     /// Before the chain's first cell (its pre-commands), in its first cell, or in its first program.
     bool beforeCells = false;
     bool firstCell = false;

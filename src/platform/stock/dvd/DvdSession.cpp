@@ -28,6 +28,9 @@ constexpr int kMostTitleSets = 99;
 constexpr int kMostTitles = 99;
 /// Events in a row without a pack or a still, beyond which the disc's program counts as looping.
 constexpr int kMostEventsInRow = 4096;
+/// Navigation packets in a row without a pack between them: a unit of presentation that leads back to itself. The
+/// reader writes a line to standard error for each odd field of each such packet, hundreds for a damaged one.
+constexpr int kMostNavPacketsInRow = 64;
 /// The largest information file looked at; larger ones are looked at as far as this.
 constexpr ssize_t kMostInformationBlocks = 4096;
 constexpr uint32_t kAudioStreamChangeForbidden = 1u << 20;
@@ -128,6 +131,28 @@ std::optional<QString> DiscPathOf(const QString& path, QString* reason)
         return native;
     *reason = QString("%1 holds no VIDEO_TS folder with a VIDEO_TS.IFO").arg(path);
     return std::nullopt;
+}
+
+/// The upper-case names of the files in a disc's folder and in its VIDEO_TS folder, where the reader looks for them;
+/// nothing for an image or a device.
+std::optional<QSet<QString>> FolderNames(const QString& disc)
+{
+    if (!QFileInfo(disc).isDir())
+        return std::nullopt;
+    QDir root(disc);
+    if (root.dirName().compare("VIDEO_TS", Qt::CaseInsensitive) == 0)
+        root.cdUp();
+    QSet<QString> names;
+    const auto add = [&names](const QDir& folder) {
+        for (const QString& name : folder.entryList(QDir::Files))
+            names.insert(name.toUpper());
+    };
+    add(root);
+    for (const QString& inner : root.entryList(QDir::Dirs | QDir::NoDotAndDotDot)) {
+        if (inner.compare("VIDEO_TS", Qt::CaseInsensitive) == 0)
+            add(QDir(root.filePath(inner)));
+    }
+    return names;
 }
 
 DvdAudioFormat AudioFormatOf(int code)
@@ -281,7 +306,8 @@ bool CommandsSound(const pgc_t* chain, DvdCommandDomain domain, const DvdProgram
                         .chains = chains,
                         .next = chain->next_pgc_nr,
                         .previous = chain->prev_pgc_nr,
-                        .up = chain->goup_pgc_nr};
+                        .up = chain->goup_pgc_nr,
+                        .withoutCells = chain->nr_of_cells == 0};
     const auto sound = [&](const vm_cmd_t* commands, int count, const DvdChainPlace& at) {
         for (int i = 0; commands && i < count; ++i) {
             if (!DvdCommandSound(DvdCommandBytes(commands[i].bytes), domain, bounds, at))
@@ -346,6 +372,34 @@ DvdProgramBounds ManagerBounds(const ifo_handle_t& manager)
     return bounds;
 }
 
+using IfoHandle = std::unique_ptr<ifo_handle_t, decltype(&ifoClose)>;
+
+/// The manager's information as libdvdnav reads it: its first sector from the file, or from the backup when the reader
+/// refuses that, and then each table from the same file, without those that the reader refuses.
+IfoHandle OpenManager(dvd_reader_t& reader)
+{
+    IfoHandle manager(ifoOpenVMGI(&reader), ifoClose);
+    if (manager) {
+        (void)ifoRead_FP_PGC(manager.get());
+        (void)ifoRead_TT_SRPT(manager.get());
+        (void)ifoRead_PGCI_UT(manager.get());
+        (void)ifoRead_PTL_MAIT(manager.get());
+        (void)ifoRead_VTS_ATRT(manager.get());
+    }
+    return manager;
+}
+
+/// A title set's information as libdvdnav reads it when the machine enters the title set; null when it cannot read
+/// all of it, where libdvdnav keeps the tables up to the first that fails and enters the title set all the same.
+IfoHandle OpenTitleSet(dvd_reader_t& reader, int titleSet)
+{
+    IfoHandle handle(ifoOpenVTSI(&reader, titleSet), ifoClose);
+    if (handle && ifoRead_VTS_PTT_SRPT(handle.get()) && ifoRead_PGCIT(handle.get()) && ifoRead_PGCI_UT(handle.get()) &&
+        ifoRead_VOBU_ADMAP(handle.get()) && ifoRead_TITLE_VOBU_ADMAP(handle.get()) && ifoRead_VTS_TMAPT(handle.get()))
+        return handle;
+    return IfoHandle(nullptr, ifoClose);
+}
+
 uint32_t OperationsOf(const user_ops_t& ops)
 {
     const unsigned bits[] = {ops.title_or_time_play,
@@ -399,7 +453,7 @@ Result<std::unique_ptr<DvdSession>> DvdSession::Open(const QString& path, QStrin
     }
     const QByteArray local = QFile::encodeName(readable);
     dvd_reader_t* reader = DVDOpen2(session.get(), &kReaderLogger, local.constData());
-    const bool managerReadable = reader && session->ReadLayout(*reader);
+    const bool managerReadable = reader && session->ReadLayout(*reader, FolderNames(readable));
     if (reader)
         DVDClose(reader);
     // The disc's machine does not survive a manager's information that the reader finds damaged.
@@ -438,36 +492,43 @@ DvdSession::~DvdSession()
 
 bool DvdSession::CheckInformationFile(dvd_reader_t& reader, int titleSet, bool* present)
 {
+    // The reader parses the backup when it refuses the information file, or when that is missing: both are looked at.
+    bool found = false;
     for (const dvd_read_domain_t domain : {DVD_READ_INFO_FILE, DVD_READ_INFO_BACKUP_FILE}) {
-        // A title set that is looked for rather than named is no failure when it is missing.
-        m_quiet = present != nullptr;
+        const bool backup = domain == DVD_READ_INFO_BACKUP_FILE;
+        // A title set that is looked for rather than named, or a backup, is no failure when it is missing.
+        m_quiet = present != nullptr || backup;
         dvd_file_t* file = DVDOpenFile(&reader, titleSet, domain);
         m_quiet = false;
         if (!file)
             continue;
-        if (present)
-            *present = true;
+        found = true;
         const ssize_t blocks = DVDFileSize(file);
         Bytes bytes(size_t(std::clamp<ssize_t>(blocks, 0, kMostInformationBlocks)) * kDvdPackSize);
         const ssize_t read = bytes.empty() ? 0 : DVDReadBytes(file, bytes.data(), bytes.size());
         DVDCloseFile(file);
+        // A backup that cannot be read at all is one that the reader cannot parse either.
+        if (backup && read <= 0)
+            continue;
         bytes.resize(size_t(std::max<ssize_t>(read, 0)));
-        // The reader takes the first of the two that it can open.
         if (IfoTablesFit(bytes, titleSet == 0 ? IfoKind::VideoManager : IfoKind::TitleSet))
-            return true;
+            continue;
         const QString name =
-            titleSet == 0 ? QString("VIDEO_TS.IFO") : QString("VTS_%1_0.IFO").arg(titleSet, 2, 10, QChar(u'0'));
-        Log(1, QString("%1 points beyond its end, or counts more than its tables hold").arg(name));
+            titleSet == 0 ? QString("VIDEO_TS") : QString("VTS_%1_0").arg(titleSet, 2, 10, QChar(u'0'));
+        Log(1, QString("%1.%2 points beyond its end, or counts more than its tables hold")
+                   .arg(name, backup ? "BUP" : "IFO"));
         return false;
     }
-    return titleSet != 0;
+    if (present)
+        *present = found;
+    return found || titleSet != 0;
 }
 
-bool DvdSession::ReadLayout(dvd_reader_t& reader)
+bool DvdSession::ReadLayout(dvd_reader_t& reader, const std::optional<QSet<QString>>& names)
 {
     if (!CheckInformationFile(reader, 0))
         return false;
-    ifo_handle_t* manager = ifoOpen(&reader, 0);
+    const IfoHandle manager = OpenManager(reader);
     if (!manager)
         return false;
     // Without a first-play chain the machine starts in the first chain of the manager's menus, and reads through a
@@ -500,39 +561,47 @@ bool DvdSession::ReadLayout(dvd_reader_t& reader)
         (!firstPlay && !hasMenuChains(manager->pgci_ut)) ||
         (firstPlay && firstPlay->nr_of_cells == 0 && !jumps(firstPlay)) || !ChainSound(firstPlay) ||
         !MenusSound(manager->pgci_ut)) {
-        ifoClose(manager);
         Log(1, "VIDEO_TS.IFO has no titles, no first chain to play, or program chains without their cells");
         return false;
     }
     m_bounds = ManagerBounds(*manager);
-    if (!CommandsSound(manager->first_play_pgc, DvdCommandDomain::FirstPlay, m_bounds) ||
-        !MenuCommandsSound(manager->pgci_ut, DvdCommandDomain::ManagerMenu, m_bounds)) {
-        ifoClose(manager);
-        Log(1, "VIDEO_TS.IFO has commands that lead where its program cannot go");
-        return false;
-    }
     std::vector<std::pair<int, int>> titles; // Title set and title within it.
     if (const tt_srpt_t* table = manager->tt_srpt; table && table->title) {
         for (int i = 0; i < std::min<int>(table->nr_of_srpts, kMostTitles); ++i)
             titles.emplace_back(table->title[i].title_set_nr, table->title[i].vts_ttn);
     }
-    ifoClose(manager);
     // Every title set that the disc holds is looked at, whatever number of them the manager states: the titles and
     // the commands name theirs by number, and the machine opens what they name.
-    std::vector<int> present;
+    std::vector<std::pair<int, IfoHandle>> present;
     for (int titleSet = 1; titleSet <= kMostTitleSets; ++titleSet) {
+        // The reader opens a folder for each file that it looks for: in a folder, only the files that it holds.
+        const QString name = QString("VTS_%1_0.").arg(titleSet, 2, 10, QChar(u'0'));
         bool found = false;
-        if (!CheckInformationFile(reader, titleSet, &found))
+        if ((!names || names->contains(name + "IFO") || names->contains(name + "BUP")) &&
+            !CheckInformationFile(reader, titleSet, &found))
             return false;
-        if (found)
-            present.push_back(titleSet);
+        IfoHandle handle = found ? OpenTitleSet(reader, titleSet) : IfoHandle(nullptr, ifoClose);
+        if (found && !handle)
+            Log(1, QString("%1IFO cannot be read whole: its titles and menus do not play").arg(name));
+        if (handle)
+            present.emplace_back(titleSet, std::move(handle));
+        else
+            m_bounds.unreadableTitleSets.set(size_t(titleSet));
+    }
+    // The machine enters a title set that it cannot read, and reads through its null tables.
+    for (size_t i = 0; i < titles.size(); ++i) {
+        const int set = titles[i].first;
+        if (set < 1 || size_t(set) >= m_bounds.unreadableTitleSets.size() || m_bounds.unreadableTitleSets[size_t(set)])
+            m_bounds.unplayableTitles.set(i + 1);
+    }
+    if (!CommandsSound(manager->first_play_pgc, DvdCommandDomain::FirstPlay, m_bounds) ||
+        !MenuCommandsSound(manager->pgci_ut, DvdCommandDomain::ManagerMenu, m_bounds)) {
+        Log(1, "VIDEO_TS.IFO has commands that lead where its program cannot go");
+        return false;
     }
     m_layout.titles.resize(titles.size());
-    m_titleChainCells.resize(titles.size());
-    for (const int titleSet : present) {
-        ifo_handle_t* handle = ifoOpen(&reader, titleSet);
-        if (!handle)
-            continue;
+    m_titleChains.resize(titles.size());
+    for (const auto& [titleSet, handle] : present) {
         DvdProgramBounds bounds = m_bounds;
         bounds.titleSetTitles = handle->vts_ptt_srpt ? handle->vts_ptt_srpt->nr_of_srpts : 0;
         for (const auto& [set, title] : titles) {
@@ -542,20 +611,20 @@ bool DvdSession::ReadLayout(dvd_reader_t& reader)
         bool consistent = ChainsSound(handle->vts_pgcit) && MenusSound(handle->pgci_ut) &&
                           ChainCommandsSound(handle->vts_pgcit, DvdCommandDomain::Title, bounds) &&
                           MenuCommandsSound(handle->pgci_ut, DvdCommandDomain::TitleSetMenu, bounds);
-        std::vector<int> cells;
+        std::vector<ChainShape> chains;
         for (int i = 0; handle->vts_pgcit && handle->vts_pgcit->pgci_srp && i < handle->vts_pgcit->nr_of_pgci_srp;
              ++i) {
             const pgc_t* chain = handle->vts_pgcit->pgci_srp[i].pgc;
-            cells.push_back(chain ? chain->nr_of_cells : 0);
+            chains.push_back(chain ? ChainShape{chain->nr_of_cells, chain->nr_of_programs, chain->prev_pgc_nr}
+                                   : ChainShape{});
         }
         for (size_t i = 0; i < titles.size(); ++i) {
             if (titles[i].first != titleSet)
                 continue;
-            m_titleChainCells[i] = cells;
+            m_titleChains[i] = chains;
             m_layout.titles[i] = TimesOf(*handle, titles[i].second);
             consistent = consistent && !m_layout.titles[i].chapterStarts.empty();
         }
-        ifoClose(handle);
         // The disc's machine jumps into such a title set without looking, and reads through a null chain.
         if (!consistent) {
             Log(1,
@@ -568,17 +637,15 @@ bool DvdSession::ReadLayout(dvd_reader_t& reader)
     std::array<uint8_t, 16> digest{};
     if (DVDDiscID(&reader, digest.data()) == 0)
         std::memcpy(&m_layout.discId, digest.data(), sizeof m_layout.discId);
-    ifo_handle_t* titleSet = ifoOpen(&reader, 1);
-    if (!titleSet)
-        return true;
-    if (const vtsi_mat_t* info = titleSet->vtsi_mat) {
+    const vtsi_mat_t* info =
+        !present.empty() && present.front().first == 1 ? present.front().second->vtsi_mat : nullptr;
+    if (info) {
         m_layout.video = VideoAttributesOf(info->vts_video_attr);
         if (info->nr_of_vts_audio_streams > 0) {
             m_layout.audio = AudioAttributesOf(info->vts_audio_attr[0]);
             m_layout.audioFormat = m_layout.audio.format;
         }
     }
-    ifoClose(titleSet);
     return true;
 }
 
@@ -604,8 +671,8 @@ void DvdSession::Notice(DvdNotice::Kind kind, int64_t value, int64_t value2, int
 
 DvdSession::Step DvdSession::Next()
 {
-    for (int events = 0;; ++events) {
-        if (events == kMostEventsInRow) {
+    for (int events = 0, navPackets = 0;; ++events) {
+        if (events == kMostEventsInRow || navPackets == kMostNavPacketsInRow) {
             Fail("The disc's program runs in a circle without pictures", DvdWarning::IllegalNavCommand);
             return {Step::Kind::Failed};
         }
@@ -646,8 +713,10 @@ DvdSession::Step DvdSession::Next()
             return {Step::Kind::Still, {}, still->length};
         }
         HandleEvent(event, block);
-        if (event == DVDNAV_NAV_PACKET)
+        if (event == DVDNAV_NAV_PACKET) {
+            ++navPackets;
             SearchAfterJump();
+        }
     }
 }
 
@@ -824,6 +893,14 @@ HRESULT DvdSession::PlayPrevChapter()
         return VFW_E_DVD_INVALIDDOMAIN;
     if (!InCellOfTitle())
         return VFW_E_DVD_OPERATION_INHIBITED;
+    // From the first program libdvdnav enters the previous chain at its last program, which it takes to be there.
+    int program = 0;
+    const ChainShape* chain = TitleChain(&program);
+    if (program <= 1 && chain->previous > 0) {
+        const std::vector<ChainShape>& chains = m_titleChains[size_t(Title()) - 1];
+        if (size_t(chain->previous) > chains.size() || chains[size_t(chain->previous) - 1].programs == 0)
+            return VFW_E_DVD_OPERATION_INHIBITED;
+    }
     LeaveStill();
     return Answer(dvdnav_prev_pg_search(m_nav));
 }
@@ -838,16 +915,27 @@ HRESULT DvdSession::PlayNextChapter()
     return Answer(dvdnav_next_pg_search(m_nav));
 }
 
-bool DvdSession::InCellOfTitle() const
+const DvdSession::ChainShape* DvdSession::TitleChain(int* program) const
 {
     int32_t title = 0;
     int32_t chain = 0;
-    int32_t program = 0;
-    if (dvdnav_current_title_program(m_nav, &title, &chain, &program) != DVDNAV_STATUS_OK || title < 1 ||
-        size_t(title) > m_titleChainCells.size() || program < 1)
-        return false;
-    const std::vector<int>& cells = m_titleChainCells[size_t(title) - 1];
-    return chain >= 1 && size_t(chain) <= cells.size() && cells[size_t(chain) - 1] > 0;
+    int32_t current = 0;
+    if (dvdnav_current_title_program(m_nav, &title, &chain, &current) != DVDNAV_STATUS_OK || title < 1 ||
+        size_t(title) > m_titleChains.size())
+        return nullptr;
+    const std::vector<ChainShape>& chains = m_titleChains[size_t(title) - 1];
+    if (chain < 1 || size_t(chain) > chains.size())
+        return nullptr;
+    if (program)
+        *program = current;
+    return &chains[size_t(chain) - 1];
+}
+
+bool DvdSession::InCellOfTitle() const
+{
+    int program = 0;
+    const ChainShape* chain = TitleChain(&program);
+    return chain && program >= 1 && chain->cells > 0;
 }
 
 HRESULT DvdSession::PlayAtTime(int64_t ticks)

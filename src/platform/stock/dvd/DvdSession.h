@@ -12,6 +12,7 @@
 #include "platform/stock/dvd/DvdCommands.h"
 #include "platform/stock/dvd/DvdPacks.h"
 
+#include <QSet>
 #include <QString>
 #include <QStringList>
 
@@ -152,6 +153,13 @@ public:
     const std::array<uint32_t, 16>& Clut() const { return m_clut; }
 
 private:
+    /// What a program chain of a title set holds, for the skips that libdvdnav makes without looking.
+    struct ChainShape {
+        int cells = 0;
+        int programs = 0;
+        int previous = 0; ///< The previous chain; 0 when it has none.
+    };
+
     DvdSession() = default;
     static Result<std::unique_ptr<DvdSession>> Finish(std::unique_ptr<DvdSession> session, QString* reason);
 
@@ -168,10 +176,11 @@ private:
     bool SearchAfterJump();
     /// Whether the title set's tables lead to the title, which libdvdnav does not look at before it jumps there.
     bool TitleReadable(int title);
-    /// False when the manager's information is damaged.
-    bool ReadLayout(dvd_reader_s& reader);
-    /// False when the information file of the title set (0: the manager) points beyond itself. With `present`, a
-    /// missing file is looked for quietly, and `present` tells whether one was found.
+    /// False when the manager's information is damaged. `names` holds the upper-case names of the files that the
+    /// reader may find for a disc in a folder; every title set is looked for in an image or on a device.
+    bool ReadLayout(dvd_reader_s& reader, const std::optional<QSet<QString>>& names);
+    /// False when the information file of the title set (0: the manager), or its backup, points beyond itself. With
+    /// `present`, a missing file is looked for quietly, and `present` tells whether either was found.
     bool CheckInformationFile(dvd_reader_s& reader, int titleSet, bool* present = nullptr);
     void CheckPlace();
     /// Whether the button's command may run from here; the disc's machine stops the program on one that may not.
@@ -179,6 +188,8 @@ private:
     /// Whether a title plays in a program of a chain that has cells: libdvdnav skips to the next program, or cell,
     /// from the cell it takes to be current, and reads outside the chain's cells when it has none.
     bool InCellOfTitle() const;
+    /// The chain that plays the current title, and the program in it; null outside a title's chain.
+    const ChainShape* TitleChain(int* program = nullptr) const;
 
 public:
     /// For libdvdnav's and libdvdread's loggers.
@@ -188,8 +199,8 @@ private:
     dvdnav_s* m_nav = nullptr;
     DvdDiscLayout m_layout;
     DvdProgramBounds m_bounds;
-    /// For each title, the number of cells of each program chain of its title set.
-    std::vector<std::vector<int>> m_titleChainCells;
+    /// For each title, the program chains of its title set.
+    std::vector<std::vector<ChainShape>> m_titleChains;
     /// libdvdnav decodes a navigation pack where it read it, by the lengths of its packets as they stand: a damaged
     /// pack leads it as far as two packets of the largest length beyond its start, which stay within this buffer.
     static constexpr size_t kBlockSlack = 2 * (0xFFFF + 6) + kDvdPackSize;
