@@ -27,6 +27,7 @@
 
 #include <gmock/gmock.h>
 
+#include <algorithm>
 #include <cmath>
 #include <functional>
 
@@ -107,6 +108,56 @@ TEST_F(Skins, AMissingOrSmallSkinStillGivesUsableMeasures)
     EXPECT_EQ(small.PlayerPreviewWidth(), 320);
     EXPECT_EQ(small.PlayerPreviewHeight(), 240);
     EXPECT_EQ(small.RightToolbarWidth(), 200);
+}
+
+/// The widest spread between a pixel's channels over the picture's opaque pixels: 0 for grey, large for a vivid colour.
+int MostVividChroma(const QImage& image)
+{
+    const QImage argb = image.convertToFormat(QImage::Format_ARGB32);
+    int most = 0;
+    for (int y = 0; y < argb.height(); ++y)
+        for (int x = 0; x < argb.width(); ++x)
+            if (const QRgb p = argb.pixel(x, y); qAlpha(p) > 128)
+                most =
+                    std::max(most, std::max({qRed(p), qGreen(p), qBlue(p)}) - std::min({qRed(p), qGreen(p), qBlue(p)}));
+    return most;
+}
+
+TEST_F(Skins, EveryButtonOfTheDefaultSkinLooksDisabledInItsGreyState)
+{
+    // A disabled button is told from an enabled one by its grey glyph: a vivid one, such as a record button's red dot,
+    // would invite a press that does nothing.
+    constexpr int kGreyChroma = 32;
+    const CSkin skin("skins\\default\\default.ini");
+    QFile file(skin.SkinPath());
+    ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+    QString section;
+    int judged = 0;
+    for (const QByteArray& raw : file.readAll().split('\n')) {
+        const QString line = QString::fromUtf8(raw).trimmed();
+        if (line.startsWith('['))
+            section = line.mid(1, line.size() - 2);
+        QImage normal;
+        QImage grey;
+        if (line.startsWith("ImageGray=")) {
+            normal = LoadSkinBitmap(skin.SkinPath(), section, "ImageNormal");
+            grey = LoadSkinBitmap(skin.SkinPath(), section, "ImageGray");
+        } else if (line.startsWith("MusicPlayerButton")) {
+            // The mini player's strips hold the four looks side by side.
+            const QImage strip = LoadSkinBitmap(skin.SkinPath(), section, line.section('=', 0, 0));
+            const int width = strip.width() / 4;
+            normal = strip.copy(0, 0, width, strip.height());
+            grey = strip.copy(3 * width, 0, width, strip.height());
+        } else {
+            continue;
+        }
+        SCOPED_TRACE(line.toStdString());
+        ASSERT_FALSE(normal.isNull() || grey.isNull());
+        EXPECT_TRUE(normal != grey);
+        EXPECT_LE(MostVividChroma(grey), kGreyChroma);
+        ++judged;
+    }
+    EXPECT_GE(judged, 20);
 }
 
 TEST_F(Skins, AStripMapsInThreeSlices)
