@@ -780,7 +780,7 @@ void WriteControlSections(QTextStream& out)
     out << '\n';
     WriteList(out, "Ctrl.MusicList", "playlist_row", 64);
     out << '\n';
-    out << "[Ctrl.MusicBox]\nFlareStar=flare_star.png\nBackground=mini_background.png\n"
+    out << "[Ctrl.MusicBox]\nFlareStar=flare_star.png\nBackground=mini_background.png\nReflectionColor=40,34,72\n"
            "MusicPlayerButtonPlay=mini_play.png\nMusicPlayerButtonPause=mini_pause.png\n"
            "MusicPlayerButtonLast=mini_last.png\nMusicPlayerButtonNext=mini_next.png\n"
            "MusicPlayerButtonEqualizer=mini_equalizer.png\nMusicPlayerButtonAudioRepeat=mini_repeat.png\n"
