@@ -548,3 +548,34 @@ TEST_F(Skins, AListRowsCheckBoxStandsOutFromTheDarkRowInEachState)
         EXPECT_EQ(look.mark >= 3.0, state == Qt::Checked) << "hovered " << int(element) << " " << int(state);
     }
 }
+
+TEST_F(Skins, ARadioButtonStandsOutFromTheDarkGroundInEachState)
+{
+    ApplySkinLook(CSkin("skins\\default\\default.ini"));
+    QWidget page;
+    const QColor ground = page.palette().color(QPalette::Window);
+    for (const auto& [enabled, on] : {std::pair{true, false}, {true, true}, {false, false}, {false, true}}) {
+        SCOPED_TRACE(std::string(enabled ? "enabled" : "disabled") + (on ? ", on" : ", off"));
+        QStyleOptionButton option;
+        option.initFrom(&page);
+        option.rect = QRect(4, 4, 16, 16);
+        option.state =
+            (enabled ? QStyle::State_Enabled : QStyle::State_None) | (on ? QStyle::State_On : QStyle::State_Off);
+        if (!enabled)
+            option.palette.setCurrentColorGroup(QPalette::Disabled);
+        QImage shot(24, 24, QImage::Format_RGB32);
+        shot.fill(ground);
+        QPainter painter(&shot);
+        page.style()->drawPrimitive(QStyle::PE_IndicatorRadioButton, &option, &painter, &page);
+        painter.end();
+        // The ring, along the middle row's left part, against the ground; the dot against the disc round it.
+        const int middle = option.rect.center().y();
+        double ring = 1;
+        for (int x = option.rect.left(); x < option.rect.left() + 4; ++x)
+            ring = std::max(ring, Contrast(shot.pixel(x, middle), ground.rgb()));
+        EXPECT_GE(ring, enabled ? 4.5 : 3.0);
+        const QPoint centre = option.rect.center();
+        const double dot = Contrast(shot.pixel(centre), shot.pixel(centre.x() - 4, centre.y()));
+        EXPECT_EQ(dot >= 3.0, on) << dot;
+    }
+}
