@@ -22,13 +22,15 @@ constexpr QColor kBarColour(0x17, 0x1b, 0x22);
 constexpr QColor kEdgeColour(0x30, 0x38, 0x46);
 
 /// The bar's own parts: its task items, group headers, tabs and tool bar, dark like the picture beside it, with the
-/// selection in the violet of the skin's selected rows. The stock controls of its panes take the program's palette.
+/// selection in the violet of the skin's selected rows: full for the entry whose pane shows, deep for the entries that
+/// the other groups keep selected. The stock controls of its panes take the program's palette.
 void SetDarkLook(QWidget& bar)
 {
     bar.setStyleSheet(QStringLiteral(
         "QToolButton#taskItem { text-align: left; padding: 3px 3px; border: none; border-radius: 3px; color: #d6dbe4; }"
         "QToolButton#taskItem:hover { background: #262d38; }"
-        "QToolButton#taskItem:checked { background: #5d3da4; color: white; }"
+        "QToolButton#taskItem:checked { background: #342c4c; color: #e8eaef; }"
+        "QToolButton#taskItem[shown=\"true\"]:checked { background: #5d3da4; color: white; }"
         "QToolButton#taskGroupHeader { font-weight: bold; border: none; padding: 5px 4px; background: #1f252e;"
         " color: #e8eaef; }"
         "QToolButton#showHideButton { border: none; background: #1f252e; }"

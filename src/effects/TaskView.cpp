@@ -17,6 +17,8 @@
 #include <QPainter>
 #include <QPainterPath>
 #include <QScrollArea>
+#include <QStyle>
+#include <QToolButton>
 
 #include <algorithm>
 
@@ -392,6 +394,7 @@ void mdrToolRightbarViewTask::OnItemActivated(CTaskPanelItem* item, bool byCode)
     for (const auto& other : group.Items())
         if (other.get() != item)
             other->SetSelected(false);
+    MarkShownItem(*item);
     QWidget* window = item->GetItemWindow();
     if (!byCode && window && !IsPanelWindow(window) && &group == m_playListGroup &&
         (window == m_lastActivated || IsNewItemCaption(item->GetCaption()))) {
@@ -407,6 +410,19 @@ void mdrToolRightbarViewTask::OnItemActivated(CTaskPanelItem* item, bool byCode)
         ShowItemWindow(*item);
     if (IsPanelWindow(group.GetItemWindow()))
         ShowPanel(group.GetItemWindow());
+}
+
+void mdrToolRightbarViewTask::MarkShownItem(const CTaskPanelItem& shown)
+{
+    // Each group keeps its own selected entry; the bar's style singles out the one whose pane shows.
+    for (const auto& group : m_taskPanel.Groups())
+        for (const auto& item : group->Items())
+            if (QToolButton* button = item->Button();
+                button && button->property("shown").toBool() != (item.get() == &shown)) {
+                button->setProperty("shown", item.get() == &shown);
+                button->style()->unpolish(button);
+                button->style()->polish(button);
+            }
 }
 
 void mdrToolRightbarViewTask::ShowPanel(QWidget* window)

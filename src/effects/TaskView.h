@@ -39,6 +39,8 @@ public:
     /// Shows the entry with the id; gives 0 then, else the number of groups.
     int SelectTask(int id);
     void OnItemActivated(CTaskPanelItem* item, bool byCode);
+    /// Marks the entry whose pane shows, among the entries that their groups keep selected.
+    void MarkShownItem(const CTaskPanelItem& shown);
     void ShowPanel(QWidget* window);
     void ShowItemWindow(CTaskPanelItem& item);
     void OnItemRightClick(CTaskPanelItem& item, QPoint at);

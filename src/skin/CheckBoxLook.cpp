@@ -112,3 +112,37 @@ void DrawCheckBox(const QStyleOption& option, QPainter& painter)
     }
     painter.restore();
 }
+
+void DrawRadioButton(const QStyleOption& option, QPainter& painter)
+{
+    const QPalette& palette = option.palette;
+    const bool enabled = option.state & QStyle::State_Enabled;
+    const bool hovered = enabled && (option.state & QStyle::State_MouseOver);
+    const bool on = option.state & QStyle::State_On;
+    const QPalette::ColorGroup group = enabled ? QPalette::Active : QPalette::Disabled;
+    const QColor ground = palette.color(group, QPalette::Window);
+    const QColor text = palette.color(group, QPalette::Text);
+    // As a check box: an enabled button that is on is filled with the selection's colour, on which white reads.
+    const bool filled = enabled && on;
+    QColor fill = filled ? palette.color(QPalette::Active, QPalette::Highlight) : palette.color(group, QPalette::Base);
+    if (hovered)
+        fill = fill.lighter(125);
+    const QColor edge =
+        hovered ? text : LeastContrasting(ground, text, enabled ? kEnabledEdgeContrast : kDisabledEdgeContrast);
+    const QColor dot = filled ? palette.color(QPalette::Active, QPalette::HighlightedText) : text;
+
+    // A ring two pixels wide, a whole pixel inside the box, covers its pixels fully wherever it runs straight.
+    const QRectF box = QRectF(SquareIn(option.rect)).adjusted(1, 1, -1, -1);
+    painter.save();
+    painter.setRenderHint(QPainter::Antialiasing, true);
+    painter.setPen(QPen(edge, 2));
+    painter.setBrush(fill);
+    painter.drawEllipse(box);
+    if (on) {
+        const double radius = box.width() * 0.2;
+        painter.setPen(Qt::NoPen);
+        painter.setBrush(dot);
+        painter.drawEllipse(box.center(), radius, radius);
+    }
+    painter.restore();
+}

@@ -40,11 +40,12 @@ HtmlAbout::HtmlAbout(QWidget* parent) : QDialog(parent)
 {
     setWindowTitle(Tr(kAboutTitleText).arg(ProductName()));
     const CSkin& skin = Skin();
+    // The button's plate is the accent darkened so that its white caption reads (4.5:1), a little less when hovered.
     setStyleSheet(QStringLiteral("HtmlAbout { background: %1; } QTextBrowser { background: %1; color: %2; }"
-                                 "QPushButton { background: %3; color: white; border: none; border-radius: 4px;"
+                                 "QPushButton { background: %3; color: white; border: none; border-radius: 2px;"
                                  " padding: 5px 18px; } QPushButton:hover { background: %4; }")
-                      .arg(skin.BackgroundColour().name(), skin.TextColour().name(), skin.AccentColour().name(),
-                           skin.AccentColour().lighter(120).name()));
+                      .arg(skin.BackgroundColour().name(), skin.TextColour().name(),
+                           skin.AccentColour().darker(130).name(), skin.AccentColour().darker(115).name()));
     auto* layout = new QVBoxLayout(this);
     const QImage logo = LoadSkinBitmap(Skin().SkinPath(), "Globals", "AppIcon");
     if (!logo.isNull()) {

@@ -55,17 +55,30 @@ QString SkinStyleSheet(const CSkin& skin)
 }
 
 /// The skin's style: the plain one of the toolkit, but a drop-down that cannot hold its choice shortens it with an
-/// ellipsis rather than cutting it off, and check boxes, in list rows and beside their captions, stand out from the
-/// dark ground, where the plain style draws them as dark squares edged darker still.
+/// ellipsis rather than cutting it off, check boxes, in list rows and beside their captions, and radio buttons stand
+/// out from the dark ground, where the plain style draws them as dark shapes edged darker still, and a dialog's OK and
+/// Cancel carry their captions alone, as every other button does, without the desktop's light stock pictures.
 class SkinStyle : public QProxyStyle {
 public:
     using QProxyStyle::QProxyStyle;
+
+    int styleHint(StyleHint hint, const QStyleOption* option, const QWidget* widget,
+                  QStyleHintReturn* returned) const override
+    {
+        if (hint == SH_DialogButtonBox_ButtonsHaveIcons)
+            return 0;
+        return QProxyStyle::styleHint(hint, option, widget, returned);
+    }
 
     void drawPrimitive(PrimitiveElement element, const QStyleOption* option, QPainter* painter,
                        const QWidget* widget) const override
     {
         if ((element == PE_IndicatorItemViewItemCheck || element == PE_IndicatorCheckBox) && option && painter) {
             DrawCheckBox(*option, *painter);
+            return;
+        }
+        if (element == PE_IndicatorRadioButton && option && painter) {
+            DrawRadioButton(*option, *painter);
             return;
         }
         QProxyStyle::drawPrimitive(element, option, painter, widget);

@@ -90,7 +90,9 @@ QByteArray ClassName(const QString& suffix)
 QByteArray FileRow(const QFileInfo& file)
 {
     static const QMimeDatabase kTypes;
-    const QString type = kTypes.mimeTypeForFile(file.fileName(), QMimeDatabase::MatchExtension).comment();
+    // A file of no known type has no type name; the database's own fallback would name it "unknown" in English.
+    const QMimeType known = kTypes.mimeTypeForFile(file.fileName(), QMimeDatabase::MatchExtension);
+    const QString type = known.isDefault() ? QString() : known.comment();
     const QByteArray name = HtmlEscape(file.fileName().toUtf8());
     return "<tr class=\"" + (file.fileName().contains('.') ? ClassName(file.suffix()) : QByteArray("noext")) +
            "\">\r\n<td class=\"filename\"><a href=\"" + BrowserLink(file.absoluteFilePath()) + "\">" + name +

@@ -18,6 +18,7 @@
 #include <algorithm>
 #include <cmath>
 #include <iostream>
+#include <memory>
 #include <thread>
 
 #include <csignal>
@@ -90,14 +91,31 @@ double Contrast(const QImage& screen, QRect rect)
         return 1;
     // An item's picture stands above its caption, parted from it by rows without ink: each band of rows is judged on
     // its own, and the caption is the band that reads best.
+    // A short word of thin strokes covers too little of its band for the band's own percentiles to reach its ink:
+    // the ink's percentiles stand beside them, the lightest of the ink against the dark ground and its darkest
+    // against a light one.
     const auto bandContrast = [&](int top, int bottom) {
         std::vector<double> levels;
+        std::vector<double> ink;
         for (int y = top; y <= bottom; ++y)
-            for (int x = widest.left(); x <= widest.right(); ++x)
+            for (int x = widest.left(); x <= widest.right(); ++x) {
                 levels.push_back(Luminance(screen.pixel(x, y)));
-        std::sort(levels.begin(), levels.end());
-        const double low = levels[levels.size() * 5 / 100];
-        const double high = levels[std::min(levels.size() - 1, levels.size() * 95 / 100)];
+                if (isInk(x, y))
+                    ink.push_back(levels.back());
+            }
+        const auto percentile = [](std::vector<double>& values, size_t percent) {
+            std::sort(values.begin(), values.end());
+            return values[std::min(values.size() - 1, values.size() * percent / 100)];
+        };
+        double low = percentile(levels, 5);
+        double high = percentile(levels, 95);
+        if (!ink.empty()) {
+            const double ground = percentile(levels, 50);
+            if (percentile(ink, 50) > ground)
+                high = std::max(high, percentile(ink, 95));
+            else
+                low = std::min(low, percentile(ink, 5));
+        }
         return (high + 0.05) / (low + 0.05);
     };
     const auto rowHasInk = [&](int y) {
@@ -712,6 +730,49 @@ protected:
         std::this_thread::sleep_for(300ms);
     }
 
+    /// The dialogs that the menus open, each sent as its command by the web remote, as the menu would send it; and the
+    /// bars that dock beside the picture, each shown and hidden again.
+    void JudgeMenuDialogs()
+    {
+        struct Opened {
+            int command;
+            const char* view;
+            bool dialog;
+        };
+        const Opened opened[] = {
+            {802, "open device dialog", true},
+            {809, "load subtitles dialog", true},
+            {808, "save thumbnails dialog", true},
+            {814, "properties", true},
+            {893, "go to dialog", true},
+            {937, "add favorite dialog", true},
+            {936, "organize favorites dialog", true},
+            {942, "about", true},
+            {823, "resync bar", false},
+            {826, "shader editor bar", false},
+        };
+        const auto send = [&](int id) {
+            return std::make_unique<ChildProcess>(
+                QStringList{"curl", "--silent", "--max-time", "120",
+                            QString("http://127.0.0.1:%1/command.html?wm_command=%2").arg(m_webPort).arg(id)});
+        };
+        for (const Opened& o : opened) {
+            // A dialog holds its command's answer until it closes.
+            const auto command = send(o.command);
+            if (o.dialog) {
+                EXPECT_TRUE(WaitForDialog(30s)) << o.view << " did not open";
+                Judge(o.view);
+                Key("Escape");
+                command->Finish(20s);
+            } else {
+                command->Finish(20s);
+                Judge(o.view);
+                send(o.command)->Finish(20s);
+            }
+            std::this_thread::sleep_for(500ms);
+        }
+    }
+
     /// The menus of the default play list: its rows' menu on a row and beside them, its bar's play mode and channel
     /// drop-downs and the menu of its "»" when it shows, and the menu of a play list's entry in the task list.
     void JudgePlaylistMenus()
@@ -1025,6 +1086,7 @@ TEST_P(Look, EveryPaneMenuAndDialogReadsAndShowsItsWholeText)
     JudgeMainMenu();
     JudgePlaylistMenus();
     JudgePictureMenuAndOptions();
+    JudgeMenuDialogs();
     JudgeCaptionMenu();
     JudgeLongNotice();
     JudgeWebPages();

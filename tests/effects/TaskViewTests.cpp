@@ -266,6 +266,24 @@ TEST_F(TaskViewTest, TheRecordScreenCaptureAndColourPanesAreBuiltAsTheyFirstShow
     EXPECT_EQ(colour->geometry(), QRect(QPoint(), tasks.size()));
 }
 
+TEST_F(TaskViewTest, EachGroupKeepsItsSelectedEntryAndOnlyTheOneWhosePaneShowsIsMarked)
+{
+    mdrToolRightbarViewTask& tasks = m_bar.TaskView();
+    std::vector<CTaskPanelItem*> firsts;
+    for (const auto& group : tasks.TaskPanel().Groups())
+        if (!group->Items().empty() && group->Items().front()->Button())
+            firsts.push_back(group->Items().front().get());
+    ASSERT_GE(firsts.size(), 2u);
+    for (CTaskPanelItem* shown : firsts) {
+        shown->SetSelected(true);
+        tasks.OnItemActivated(shown, true);
+        for (const CTaskPanelItem* item : firsts) {
+            EXPECT_TRUE(item->IsSelected()) << item->GetCaption().toStdString();
+            EXPECT_EQ(item->Button()->property("shown").toBool(), item == shown) << item->GetCaption().toStdString();
+        }
+    }
+}
+
 TEST_F(TaskViewTest, TheMusicBoxIsBuiltAsItsTabIsFirstChosenAndTakesTheTaskViewsPlace)
 {
     m_bar.resize(338, 500);

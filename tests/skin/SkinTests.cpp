@@ -27,6 +27,7 @@
 
 #include <gmock/gmock.h>
 
+#include <algorithm>
 #include <cmath>
 #include <functional>
 
@@ -107,6 +108,56 @@ TEST_F(Skins, AMissingOrSmallSkinStillGivesUsableMeasures)
     EXPECT_EQ(small.PlayerPreviewWidth(), 320);
     EXPECT_EQ(small.PlayerPreviewHeight(), 240);
     EXPECT_EQ(small.RightToolbarWidth(), 200);
+}
+
+/// The widest spread between a pixel's channels over the picture's opaque pixels: 0 for grey, large for a vivid colour.
+int MostVividChroma(const QImage& image)
+{
+    const QImage argb = image.convertToFormat(QImage::Format_ARGB32);
+    int most = 0;
+    for (int y = 0; y < argb.height(); ++y)
+        for (int x = 0; x < argb.width(); ++x)
+            if (const QRgb p = argb.pixel(x, y); qAlpha(p) > 128)
+                most =
+                    std::max(most, std::max({qRed(p), qGreen(p), qBlue(p)}) - std::min({qRed(p), qGreen(p), qBlue(p)}));
+    return most;
+}
+
+TEST_F(Skins, EveryButtonOfTheDefaultSkinLooksDisabledInItsGreyState)
+{
+    // A disabled button is told from an enabled one by its grey glyph: a vivid one, such as a record button's red dot,
+    // would invite a press that does nothing.
+    constexpr int kGreyChroma = 32;
+    const CSkin skin("skins\\default\\default.ini");
+    QFile file(skin.SkinPath());
+    ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+    QString section;
+    int judged = 0;
+    for (const QByteArray& raw : file.readAll().split('\n')) {
+        const QString line = QString::fromUtf8(raw).trimmed();
+        if (line.startsWith('['))
+            section = line.mid(1, line.size() - 2);
+        QImage normal;
+        QImage grey;
+        if (line.startsWith("ImageGray=")) {
+            normal = LoadSkinBitmap(skin.SkinPath(), section, "ImageNormal");
+            grey = LoadSkinBitmap(skin.SkinPath(), section, "ImageGray");
+        } else if (line.startsWith("MusicPlayerButton")) {
+            // The mini player's strips hold the four looks side by side.
+            const QImage strip = LoadSkinBitmap(skin.SkinPath(), section, line.section('=', 0, 0));
+            const int width = strip.width() / 4;
+            normal = strip.copy(0, 0, width, strip.height());
+            grey = strip.copy(3 * width, 0, width, strip.height());
+        } else {
+            continue;
+        }
+        SCOPED_TRACE(line.toStdString());
+        ASSERT_FALSE(normal.isNull() || grey.isNull());
+        EXPECT_TRUE(normal != grey);
+        EXPECT_LE(MostVividChroma(grey), kGreyChroma);
+        ++judged;
+    }
+    EXPECT_GE(judged, 20);
 }
 
 TEST_F(Skins, AStripMapsInThreeSlices)
@@ -495,5 +546,36 @@ TEST_F(Skins, AListRowsCheckBoxStandsOutFromTheDarkRowInEachState)
         ASSERT_TRUE(look.found) << int(element) << " " << int(state);
         EXPECT_GE(look.edge, 4.5) << "hovered " << int(element) << " " << int(state);
         EXPECT_EQ(look.mark >= 3.0, state == Qt::Checked) << "hovered " << int(element) << " " << int(state);
+    }
+}
+
+TEST_F(Skins, ARadioButtonStandsOutFromTheDarkGroundInEachState)
+{
+    ApplySkinLook(CSkin("skins\\default\\default.ini"));
+    QWidget page;
+    const QColor ground = page.palette().color(QPalette::Window);
+    for (const auto& [enabled, on] : {std::pair{true, false}, {true, true}, {false, false}, {false, true}}) {
+        SCOPED_TRACE(std::string(enabled ? "enabled" : "disabled") + (on ? ", on" : ", off"));
+        QStyleOptionButton option;
+        option.initFrom(&page);
+        option.rect = QRect(4, 4, 16, 16);
+        option.state =
+            (enabled ? QStyle::State_Enabled : QStyle::State_None) | (on ? QStyle::State_On : QStyle::State_Off);
+        if (!enabled)
+            option.palette.setCurrentColorGroup(QPalette::Disabled);
+        QImage shot(24, 24, QImage::Format_RGB32);
+        shot.fill(ground);
+        QPainter painter(&shot);
+        page.style()->drawPrimitive(QStyle::PE_IndicatorRadioButton, &option, &painter, &page);
+        painter.end();
+        // The ring, along the middle row's left part, against the ground; the dot against the disc round it.
+        const int middle = option.rect.center().y();
+        double ring = 1;
+        for (int x = option.rect.left(); x < option.rect.left() + 4; ++x)
+            ring = std::max(ring, Contrast(shot.pixel(x, middle), ground.rgb()));
+        EXPECT_GE(ring, enabled ? 4.5 : 3.0);
+        const QPoint centre = option.rect.center();
+        const double dot = Contrast(shot.pixel(centre), shot.pixel(centre.x() - 4, centre.y()));
+        EXPECT_EQ(dot >= 3.0, on) << dot;
     }
 }

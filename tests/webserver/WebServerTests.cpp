@@ -164,6 +164,7 @@ TEST_F(WebServer, BrowsesFoldersAndOpensFilesByTheirNames)
     const QStringList names = {"-rf song.mp3", "a+b%c#d\"e.mp3", "<i>中文.mkv"};
     for (const QString& name : names)
         ScratchFile("media/" + name, AsBytes(std::string_view("0123456789")));
+    ScratchFile("media/no known type.qqq", AsBytes(std::string_view("0123456789")));
     Start();
 
     const QByteArray listing = Curl({Url("/browser.html?path=" + QString(EscapeLinkValue(folder.toUtf8())))});
@@ -172,6 +173,9 @@ TEST_F(WebServer, BrowsesFoldersAndOpensFilesByTheirNames)
     EXPECT_THAT(listing.toStdString(), HasSubstr("sub dir"));
     EXPECT_THAT(listing.toStdString(), HasSubstr("0K"));
     EXPECT_THAT(listing.toStdString(), Not(HasSubstr("<i>")));
+    // A file of no known type shows no type name rather than a word in one language.
+    EXPECT_THAT(listing.toStdString(),
+                HasSubstr("no known type.qqq</a></td><td class=\"filetype\"><nobr>&nbsp</nobr>"));
 
     // Each link, as the page has it, opens its file.
     for (const QString& name : names) {

@@ -28,6 +28,8 @@ const QColor kCaptionBottom(24, 25, 33);
 const QColor kLine(52, 55, 70);
 const QColor kGlyph(210, 214, 226);
 const QColor kGlyphGray(88, 91, 106);
+/// The record buttons' dot, grey like every other glyph while the button is disabled.
+const QColor kRecordRed(239, 68, 68);
 const QColor kAccentA(139, 92, 246);
 const QColor kAccentB(236, 72, 153);
 const QColor kTrack(66, 69, 86);
@@ -476,8 +478,8 @@ void PaintSmallButtons()
     WriteButtonSet("music_record", [](Look look) {
         return FlatButton(
             QSize(24, 24),
-            [](QPainter& p, QPointF c, double s) {
-                p.setBrush(QColor(239, 68, 68));
+            [look](QPainter& p, QPointF c, double s) {
+                p.setBrush(look == Look::Gray ? kGlyphGray : kRecordRed);
                 p.drawEllipse(c, s * 0.2, s * 0.2);
             },
             look);
@@ -599,7 +601,7 @@ void PaintMiniPlayer()
         return FlatButton(
             QSize(22, 22),
             [look](QPainter& p, QPointF c, double s) {
-                p.setBrush(look == Look::Gray ? kGlyphGray : QColor(239, 68, 68));
+                p.setBrush(look == Look::Gray ? kGlyphGray : kRecordRed);
                 p.drawEllipse(c, s * 0.2, s * 0.2);
             },
             look);
@@ -778,7 +780,7 @@ void WriteControlSections(QTextStream& out)
     out << '\n';
     WriteList(out, "Ctrl.MusicList", "playlist_row", 64);
     out << '\n';
-    out << "[Ctrl.MusicBox]\nFlareStar=flare_star.png\nBackground=mini_background.png\n"
+    out << "[Ctrl.MusicBox]\nFlareStar=flare_star.png\nBackground=mini_background.png\nReflectionColor=40,34,72\n"
            "MusicPlayerButtonPlay=mini_play.png\nMusicPlayerButtonPause=mini_pause.png\n"
            "MusicPlayerButtonLast=mini_last.png\nMusicPlayerButtonNext=mini_next.png\n"
            "MusicPlayerButtonEqualizer=mini_equalizer.png\nMusicPlayerButtonAudioRepeat=mini_repeat.png\n"

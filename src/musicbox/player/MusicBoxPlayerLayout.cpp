@@ -18,6 +18,7 @@
 
 namespace {
 
+/// The colour that the background's reflection fades into, where the skin names none.
 const QColor kFadeColour(62, 139, 255);
 
 /// Changes the lightness of every pixel of the rectangle by `step` (percent of the full scale, as HSL lightness).
@@ -61,8 +62,8 @@ void EtchLine(QImage& image, int y, int width, float lightStep, float darkStep)
     ShadeRect(image, QRect(0, y + 1, width, 1), lightStep * 2);
 }
 
-/// Mirrors the `n` rows above the bottom band into it, fading into the colour away from the mirror line.
-void Reflect(QImage& image, int n)
+/// Mirrors the `n` rows above the bottom band into it, fading into `fade` away from the mirror line.
+void Reflect(QImage& image, int n, QColor fade)
 {
     const int h = image.height();
     if (n <= 0 || 2 * n > h)
@@ -74,8 +75,7 @@ void Reflect(QImage& image, int n)
         for (int x = 0; x < image.width(); ++x) {
             const QRgb p = source[x];
             const auto mix = [&](int picture, int fade) { return (picture * (n - i) + fade * i) / n; };
-            target[x] = qRgb(mix(qRed(p), kFadeColour.red()), mix(qGreen(p), kFadeColour.green()),
-                             mix(qBlue(p), kFadeColour.blue()));
+            target[x] = qRgb(mix(qRed(p), fade.red()), mix(qGreen(p), fade.green()), mix(qBlue(p), fade.blue()));
         }
     }
 }
@@ -184,7 +184,10 @@ void CChildViewMusicBoxViewRightPlayer::BuildBackground(const QString& imagePath
                               : picture.scaledToWidth(W, Qt::SmoothTransformation);
     QImage image = scaled.copy((scaled.width() - W) / 2, (scaled.height() - H) / 2, W, H);
 
-    Reflect(image, std::min(2 * m_row, image.height() / 2 - 1));
+    // A dark skin fades its reflection into a colour of its own palette rather than the bright default.
+    const QColor fade = ReadSkinColour(Skin().SkinPath(), QStringLiteral("Ctrl.MusicBox"),
+                                       QStringLiteral("ReflectionColor"), kFadeColour);
+    Reflect(image, std::min(2 * m_row, image.height() / 2 - 1), fade);
     const int titleBottom = int(m_row * m_titleScale) - 2;
     EtchLine(image, titleBottom - 2, W, m_lightStep, m_darkStep);
     EtchLine(image, m_meterArea.top(), W, m_lightStep, m_darkStep);

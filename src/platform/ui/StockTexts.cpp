@@ -6,6 +6,7 @@
 #include <QCoreApplication>
 #include <QDateTime>
 #include <QFileSystemModel>
+#include <QLocale>
 #include <QTranslator>
 
 #include <array>
@@ -122,6 +123,20 @@ QString FileDateText(const QDateTime& modified)
     if (CurrentUiLanguage() == UiLanguage::English || !modified.isValid())
         return {};
     return modified.toString(QStringLiteral("yyyy/M/d H:mm"));
+}
+
+QString LongDateText(const QDateTime& time)
+{
+    if (CurrentUiLanguage() == UiLanguage::English) {
+        const QLocale locale;
+        return locale.toString(time.date(), QLocale::LongFormat) + ' ' +
+               locale.toString(time.time(), QLocale::ShortFormat);
+    }
+    // The toolkit's Chinese short time names a period of the day that it cannot write: the hours run to 24 instead.
+    const QLocale locale = CurrentUiLanguage() == UiLanguage::SimplifiedChinese
+                               ? QLocale(QLocale::Chinese, QLocale::SimplifiedHanScript, QLocale::China)
+                               : QLocale(QLocale::Chinese, QLocale::TraditionalHanScript, QLocale::Taiwan);
+    return locale.toString(time.date(), QLocale::LongFormat) + ' ' + time.time().toString(QStringLiteral("H:mm"));
 }
 
 QString FileListDateText(const QAbstractProxyModel& proxy, const QModelIndex& index, int role)

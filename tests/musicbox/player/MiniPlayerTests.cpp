@@ -285,3 +285,22 @@ TEST_F(MiniPlayer, ASongThatDoesNotOpenShowsSoAndTheSongBeforeGoesOn)
 }
 
 } // namespace
+
+TEST_F(MiniPlayer, TheReflectionUnderTheButtonsFadesIntoTheSkinsDarkGround)
+{
+    // The default skin's picture is dark: a reflection fading into a vivid colour would light a band of it.
+    constexpr int kBand = 50;
+    constexpr int kLightestGround = 40;
+    CChildViewMusicBoxViewRight view;
+    view.resize(300, 360);
+    view.show();
+    CChildViewMusicBoxViewRightPlayer& player = view.Player();
+    ASSERT_TRUE(Pump([&] { return player.isVisible() && player.height() > 4 * kBand; }));
+    const QImage shown = player.grab().toImage();
+    std::vector<int> lightness;
+    for (int y = shown.height() - kBand; y < shown.height(); ++y)
+        for (int x = 0; x < shown.width(); ++x)
+            lightness.push_back(QColor(shown.pixel(x, y)).lightness());
+    std::nth_element(lightness.begin(), lightness.begin() + lightness.size() / 2, lightness.end());
+    EXPECT_LE(lightness[lightness.size() / 2], kLightestGround);
+}

@@ -14,6 +14,7 @@
 #include <QMessageBox>
 #include <QPointer>
 #include <QPushButton>
+#include <QRegularExpression>
 #include <QTimer>
 #include <QTreeView>
 
@@ -153,5 +154,11 @@ TEST_F(MessageBoxes, TheToolkitsFileDialogSpeaksTheInterfaceLanguage)
         ASSERT_TRUE(kinds);
         EXPECT_EQ(kinds->currentText(), test.folders);
         EXPECT_EQ(FileDateText(QDateTime(QDate(2026, 1, 2), QTime(15, 4))), test.date);
+        // A file's properties write its date out in full, in Chinese with no word of English.
+        if (test.language != UiLanguage::English) {
+            const QString longDate = LongDateText(QDateTime(QDate(2026, 1, 2), QTime(15, 4)));
+            EXPECT_TRUE(longDate.contains(QStringLiteral("2026年1月2日"))) << longDate.toStdString();
+            EXPECT_FALSE(longDate.contains(QRegularExpression(QStringLiteral("[A-Za-z]")))) << longDate.toStdString();
+        }
     }
 }

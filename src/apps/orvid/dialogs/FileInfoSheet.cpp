@@ -8,6 +8,7 @@
 #include "platform/graph/Seeking.h"
 #include "platform/graph/Topology.h"
 #include "platform/ui/MessageBoxes.h"
+#include "platform/ui/StockTexts.h"
 #include "platform/ui/UiString.h"
 #include "subtitles/subpic/SubPicInterfaces.h"
 #include "util/DSMPropertyBag.h"
@@ -21,7 +22,6 @@
 #include <QFormLayout>
 #include <QHeaderView>
 #include <QLabel>
-#include <QLocale>
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QTabWidget>
@@ -91,9 +91,7 @@ std::optional<QVariant> ReadGraphFilterProperty(IGraphBuilder2& graph, const QSt
 QString FormatFileTimeLong(uint64_t fileTime)
 {
     constexpr int64_t kUnixEpochIn100ns = 116'444'736'000'000'000;
-    const QDateTime time = QDateTime::fromMSecsSinceEpoch((int64_t(fileTime) - kUnixEpochIn100ns) / 10'000);
-    const QLocale locale;
-    return locale.toString(time.date(), QLocale::LongFormat) + ' ' + locale.toString(time.time(), QLocale::ShortFormat);
+    return LongDateText(QDateTime::fromMSecsSinceEpoch((int64_t(fileTime) - kUnixEpochIn100ns) / 10'000));
 }
 
 IBaseFilter* UpstreamOf(IBaseFilter& filter)
@@ -285,9 +283,7 @@ FileDetails CollectFileDetails(const QString& fileName, IGraphBuilder2* graph, I
             QDateTime born = file.birthTime();
             if (!born.isValid())
                 born = file.lastModified();
-            const QLocale locale;
-            details.created = locale.toString(born.date(), QLocale::LongFormat) + ' ' +
-                              locale.toString(born.time(), QLocale::ShortFormat);
+            details.created = LongDateText(born);
         }
     }
     if (!graph)
