@@ -13,10 +13,18 @@
 #include <pulse/subscribe.h>
 #include <pulse/thread-mainloop.h>
 
+extern "C" {
+#include <libavcodec/version.h>
+}
+
 namespace {
 
 constinit DeferredLibrary portaudio{"libportaudio.so.2"};
 constinit DeferredLibrary pulse{"libpulse.so.0"};
+/// Opened for the program's life before PortAudio first looks at the ALSA devices. ALSA's AC-3 encoder plug-in needs
+/// FFmpeg's codec library, and the plug-in, closed after the look, would close it and the libraries that it brings, and
+/// with them what those allocated as they loaded (12 KiB at each start of PortAudio).
+constinit DeferredLibrary codecs{"libavcodec.so." AV_STRINGIFY(LIBAVCODEC_VERSION_MAJOR)};
 
 } // namespace
 
@@ -33,7 +41,14 @@ DEFERRED_FUNCTION(portaudio, Pa_GetDeviceInfo, (PaDeviceIndex device), (device))
 DEFERRED_FUNCTION(portaudio, Pa_GetHostApiCount, (), ())
 DEFERRED_FUNCTION(portaudio, Pa_GetStreamInfo, (PaStream * stream), (stream))
 DEFERRED_FUNCTION(portaudio, Pa_GetStreamReadAvailable, (PaStream * stream), (stream))
-DEFERRED_FUNCTION(portaudio, Pa_Initialize, (), ())
+
+extern "C" __attribute__((visibility("hidden"))) PaError Pa_Initialize()
+{
+    codecs.FindOptional("avcodec_version");
+    static auto* const function = portaudio.Resolve<decltype(Pa_Initialize)>("Pa_Initialize");
+    return function();
+}
+
 DEFERRED_FUNCTION(portaudio, Pa_IsFormatSupported,
                   (const PaStreamParameters* input, const PaStreamParameters* output, double rate),
                   (input, output, rate))
