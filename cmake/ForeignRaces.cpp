@@ -16,6 +16,12 @@
 #include <sanitizer/common_interface_defs.h>
 
 #include <cstdlib>
+#include <dlfcn.h>
+
+extern "C" {
+#include <libavcodec/version.h>
+#include <libavutil/version.h>
+}
 
 extern "C" const char* __tsan_default_suppressions()
 {
@@ -41,6 +47,16 @@ extern "C" const char* __tsan_default_suppressions()
 extern "C" const char* __tsan_default_options()
 {
     return "suppress_equal_addresses=0";
+}
+
+/// The sanitizer stops the program when a library that a `called_from_lib` line above has matched is unloaded, and the
+/// program opens FFmpeg's libraries at its first call into them. Before that, the sound library's look at the ALSA
+/// devices opens the AC-3 encoder's plug-in, which brings libavcodec and libavutil, and closes it again: they are
+/// opened here for the program's life, as a program linked to them has them.
+[[gnu::constructor]] static void KeepThePassedOverCallersLoaded()
+{
+    dlopen("libavutil.so." AV_STRINGIFY(LIBAVUTIL_VERSION_MAJOR), RTLD_LAZY | RTLD_NODELETE);
+    dlopen("libavcodec.so." AV_STRINGIFY(LIBAVCODEC_VERSION_MAJOR), RTLD_LAZY | RTLD_NODELETE);
 }
 
 /// Mesa's software renderer is no better, but it can do without threads of its own. That hides nothing: what it reads

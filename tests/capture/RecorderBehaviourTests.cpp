@@ -536,12 +536,24 @@ HungFolder& Hung()
     return *hung;
 }
 
+using OpenFolder = DIR* (*)(const char*);
+
+OpenFolder FindNextOpenFolder()
+{
+    return reinterpret_cast<OpenFolder>(::dlsym(RTLD_NEXT, "opendir"));
+}
+
+/// Found as the program starts. Found at the first listing, the search would wait for a library that another thread is
+/// loading, while the constructor of that library lists a folder and waits for the search.
+const OpenFolder kNextOpenFolder = FindNextOpenFolder();
+
 } // namespace
 
 // Every listing of a folder in this program comes here first.
 extern "C" DIR* opendir(const char* name)
 {
-    static const auto next = reinterpret_cast<DIR* (*)(const char*)>(::dlsym(RTLD_NEXT, "opendir"));
+    // The libraries that load with the program may list folders before it has started.
+    const OpenFolder next = kNextOpenFolder ? kNextOpenFolder : FindNextOpenFolder();
     HungFolder& hung = Hung();
     {
         std::unique_lock lock(hung.lock);

@@ -1,8 +1,8 @@
 #include "platform/audio/PortAudioSession.h"
 
+#include "platform/audio/SoundLibraries.h"
 #include "platform/base/Thread.h"
 
-#include <dlfcn.h>
 #include <portaudio.h>
 
 #include <algorithm>
@@ -23,7 +23,7 @@ namespace {
 template <class Handler>
 void SetHandler(const char* setterName, Handler* handler)
 {
-    if (void* setter = dlsym(RTLD_DEFAULT, setterName))
+    if (void* setter = FindInPortAudio(setterName))
         reinterpret_cast<void (*)(Handler*)>(setter)(handler);
 }
 
