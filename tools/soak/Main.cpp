@@ -586,12 +586,15 @@ private:
         if (!m_window.OpenMenu(m_detail))
             Unmet("(no menu)");
     }
-    /// Full screen and back, each seen in the window's size.
+    /// Full screen and back, each seen in the window's size. Only a picture goes full screen: without one, as for
+    /// a song, the command is off and the window stays as it is.
     WebRemote::Answer FullScreen()
     {
+        const bool picture = !m_remote.Get("/snapshot.jpg").body.isEmpty();
+        m_detail = picture ? "" : "(no picture)";
         WebRemote::Answer answer = Run(Command::Fullscreen);
-        if (!m_window.WaitForFullScreen(true))
-            Unmet("(not full screen)");
+        if (!m_window.WaitForFullScreen(picture))
+            Unmet(picture ? "(not full screen)" : "(full screen without a picture)");
         std::this_thread::sleep_for(std::chrono::milliseconds(Pick(200, 3000)));
         const WebRemote::Answer back = Run(Command::Fullscreen);
         if (!m_window.WaitForFullScreen(false))

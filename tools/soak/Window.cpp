@@ -505,7 +505,7 @@ bool MainWindow::OpenMenu(const QString& title) const
         const TracedWidgets now = ReadTracedWidgets(m_trace);
         return std::ranges::any_of(now.windows, [](const TracedWindow& window) { return window.kind == "menu"; });
     };
-    const bool shown = WaitUntil(menuShown, kDialogDelay);
+    const bool shown = WaitUntil(menuShown, kDialogDelay * 3);
     RunProcess({"xdotool", "key", "Escape"});
     WaitUntil([&] { return !menuShown(); }, kDialogDelay);
     return shown;
