@@ -583,8 +583,16 @@ private:
     {
         const char* const menus[] = {"Open", "File", "View", "Play", "Navigate", "Favorites"};
         m_detail = QString::fromUtf8(menus[Pick(0, int(std::size(menus)) - 1)]);
-        if (!m_window.OpenMenu(m_detail))
-            Unmet("(no menu)");
+        switch (m_window.OpenMenu(m_detail)) {
+        case MainWindow::MenuOutcome::Opened:
+            break;
+        case MainWindow::MenuOutcome::Off:
+            m_detail += " (off)";
+            break;
+        case MainWindow::MenuOutcome::Missed:
+            Unmet("(no menu, or one from an entry that is off)");
+            break;
+        }
     }
     /// Full screen and back, each seen in the window's size. Only a picture goes full screen: without one, as for
     /// a song, the command is off and the window stays as it is.

@@ -491,7 +491,7 @@ QString MainWindow::Convert(const QString& source, const QString& output) const
     return missed;
 }
 
-bool MainWindow::OpenMenu(const QString& title) const
+MainWindow::MenuOutcome MainWindow::OpenMenu(const QString& title) const
 {
     const TracedWidgets trace = ReadTracedWidgets(m_trace);
     const auto entry = std::ranges::find_if(trace.elements, [&](const TracedElement& item) {
@@ -499,16 +499,22 @@ bool MainWindow::OpenMenu(const QString& title) const
         return item.kind == "menuitem" && window && window->kind == "window" && item.text == title;
     });
     if (entry == trace.elements.end())
-        return false;
+        return MenuOutcome::Missed;
+    // An entry that is off, such as Navigate while nothing is loaded, opens nothing.
+    const bool on = !entry->Is("disabled");
     ClickOnScreen(entry->rect.center());
     const auto menuShown = [this] {
         const TracedWidgets now = ReadTracedWidgets(m_trace);
         return std::ranges::any_of(now.windows, [](const TracedWindow& window) { return window.kind == "menu"; });
     };
-    const bool shown = WaitUntil(menuShown, kDialogDelay * 3);
-    RunProcess({"xdotool", "key", "Escape"});
-    WaitUntil([&] { return !menuShown(); }, kDialogDelay);
-    return shown;
+    const bool shown = WaitUntil(menuShown, on ? kDialogDelay * 3 : kDialogDelay);
+    if (shown) {
+        RunProcess({"xdotool", "key", "Escape"});
+        WaitUntil([&] { return !menuShown(); }, kDialogDelay);
+    }
+    if (shown != on)
+        return MenuOutcome::Missed;
+    return on ? MenuOutcome::Opened : MenuOutcome::Off;
 }
 
 void MainWindow::EmptySlides(bool confirmed) const

@@ -86,9 +86,11 @@ public:
     /// end, then closes it by its close box, as Enter and Escape do not; says what it could not do, empty when all.
     QString Convert(const QString& source, const QString& output) const;
 
-    /// Opens the main menu's entry of that text and closes it again with Escape; false when the entry or its menu
-    /// did not show.
-    bool OpenMenu(const QString& title) const;
+    /// What a click on an entry of the main menu did: its menu opened (and closed again with Escape), or the entry
+    /// was off and nothing opened, or the menu did not come, or opened though the entry was off.
+    enum class MenuOutcome { Opened, Off, Missed };
+    /// Clicks the main menu's entry of that text.
+    MenuOutcome OpenMenu(const QString& title) const;
 
     /// The window's inside on the screen; empty when it is not shown.
     QRect Rect() const;
