@@ -102,3 +102,12 @@ TEST(TransportStreamSound, AacInLatmDecodesAsFfmpegDoes)
     EXPECT_TRUE(ours == FfmpegOutput("-i " + Quoted(film) + " -f s16le"))
         << ours.size() << " bytes of sound, ffmpeg's differ";
 }
+
+TEST(MatroskaMpegVideo, PlaysWithoutTheSequenceHeaderInItsPrivateData)
+{
+    // ffmpeg writes an MPEG-2 track of Matroska with no private data; its stream holds the sequence headers.
+    const QString film = FfmpegFixture("mpeg2.mkv", "-f lavfi -i testsrc2=s=64x48:r=25:d=2 -c:v mpeg2video -g 10");
+    ASSERT_THAT(OutputOf({"mkvinfo", film}).toStdString(), testing::Not(HasSubstr("private data")));
+    EXPECT_THAT(OutputOf({"graph-probe", film, "filters"}).toStdString(), HasSubstr("CMpeg2DecFilter"));
+    EXPECT_THAT(OutputOf({"graph-probe", film, "count"}).toStdString(), HasSubstr("video 50 "));
+}

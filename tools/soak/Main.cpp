@@ -10,6 +10,7 @@
 #include "Window.h"
 
 #include "platform/base/Paths.h"
+#include "platform/ui/UiString.h"
 #include "support/DiscFixtures.h"
 #include "support/FileCameras.h"
 #include "support/Fixtures.h"
@@ -21,6 +22,7 @@
 #include <QCoreApplication>
 #include <QDir>
 #include <QFile>
+#include <QUrl>
 
 #include <csignal>
 #include <cstdio>
@@ -73,6 +75,59 @@ head -c 150000 song.mp4 > "$OUT"
         media << own + u'/' + QString::fromUtf8(name);
     }
     return media;
+}
+
+/// Subtitles that the Load Subtitle dialog opens while a film plays: text in two formats and VobSub pictures.
+QStringList LaterSubtitles()
+{
+    const QString index = Fixture("later.idx", R"(
+printf '1\n00:00:02,000 --> 00:00:30,000\nA line loaded later\n\n' > later.srt
+ffmpeg -nostdin -v error -y -i later.srt later.ass
+ffmpeg -nostdin -v error -f lavfi -i color=c=black:s=720x480:r=25:d=6 -c:v mpeg2video -f dvd film.mpg
+inside='between(X,210,309)*between(Y,390,419)'
+ffmpeg -nostdin -v error -f lavfi -i "color=c=black:s=720x480,format=rgba,geq=r=255:g='255*(1-$inside)':b='255*(1-$inside)':a='255*between(X,200,499)*between(Y,380,429)'" -frames:v 1 one.png
+cat > subs.xml <<X
+<subpictures><stream>
+<spu start="00:00:01.00" end="00:00:20.00" image="one.png"/>
+</stream></subpictures>
+X
+spumux -s 0 subs.xml < film.mpg > subtitled.mpg 2> spumux.log
+ffmpeg -nostdin -v error -fflags +genpts -i subtitled.mpg -map 0:v -map 0:s -c copy pictures.mkv
+mkvextract pictures.mkv tracks 1:extracted.idx > /dev/null
+sed 's/^langidx: 0$/size: 720x480\npalette: 00ff00, ffffff, ff0000, ffff00, 0000ff, 808080, 404040, c0c0c0, 800000, 008000, 000080, 808000, 800080, 008080, ff00ff, 000000\nlangidx: 0/' extracted.idx > "$OUT"
+mv extracted.sub later.sub
+)");
+    const QString folder = QFileInfo(index).path();
+    return {folder + "/later.srt", folder + "/later.ass", index};
+}
+
+/// An audio CD's image: three tones of 21 to 23 seconds on one BIN, with its sheet.
+QString AudioCdImage()
+{
+    return Fixture("disc.cue", R"(
+for i in 1 2 3; do
+    ffmpeg -nostdin -v error -f lavfi -i "sine=frequency=$((300 * i)):duration=2$i" -ac 2 -ar 44100 -f s16le t$i.raw
+    size=$(stat -c %s t$i.raw)
+    head -c $(( (2352 - size % 2352) % 2352 )) /dev/zero >> t$i.raw
+done
+cat t1.raw t2.raw t3.raw > disc.bin
+s1=$(( $(stat -c %s t1.raw) / 2352 )); s2=$(( s1 + $(stat -c %s t2.raw) / 2352 ))
+at() { printf '%02d:%02d:%02d' $(( $1 / 4500 )) $(( $1 / 75 % 60 )) $(( $1 % 75 )); }
+cat > "$OUT" <<X
+TITLE "Soak Album"
+PERFORMER "Soak Singer"
+FILE "disc.bin" BINARY
+  TRACK 01 AUDIO
+    TITLE "First Tone"
+    INDEX 01 00:00:00
+  TRACK 02 AUDIO
+    TITLE "Second Tone"
+    INDEX 01 $(at $s1)
+  TRACK 03 AUDIO
+    TITLE "Third Tone"
+    INDEX 01 $(at $s2)
+X
+)");
 }
 
 /// The pictures that the slide show's own list is given, one of each kind that its dialog offers.
@@ -196,6 +251,11 @@ struct Reach {
     QString disc;
     QString graphProbe;
     QString remuxed;
+    /// Where Save As puts its copies, which are checked with the recordings at the end.
+    QString saved;
+    /// An audio CD's image, and subtitles that the Load Subtitle dialog opens.
+    QString audioCd;
+    QStringList subtitles;
     /// How long a command may take that starts a program of its own.
     std::chrono::milliseconds startLimit;
 };
@@ -261,6 +321,22 @@ public:
         Add(1, "slides: remove", [this] { return Click([this] { RemoveSlide(); }); });
         Add(1, "slides: empty", [this] { return Click([this] { EmptySlides(); }); });
         Add(5, "resync", [this] { return Resync(); });
+        Add(3, "effect: 3D scene", [this] { return Click([this] { ThreeDScene(); }); });
+        Add(2, "effect: colour", [this] { return Click([this] { ColourAdjust(); }); });
+        Add(2, "effect: picture in picture", [this] { return Click([this] { PictureInPicture(); }); });
+        Add(1, "convert", [this] { return Convert(); });
+        Add(2, "menu", [this] { return Click([this] { OpenMenu(); }); });
+        Add(1, "full screen", [this] { return FullScreen(); });
+        Add(1, "language", [this] { return Language(); });
+        Add(3, "remote: page", [this] { return RemotePage(); });
+        Add(2, "subtitles: load", [this] { return LoadSubtitles(); });
+        Add(1, "save as", [this] { return SaveAs(); });
+        Add(2, "audio CD: open", [this] {
+            m_detail = QFileInfo(m_reach.audioCd).fileName();
+            return m_remote.Open(m_reach.audioCd);
+        });
+        Add(2, "next track", [this] { return Run(Command::NextPlaylistItem); });
+        Add(1, "previous track", [this] { return Run(Command::PreviousPlaylistItem); });
         if (m_entries.empty())
             throw std::runtime_error("No command starts with " + m_only.join(", ").toStdString());
     }
@@ -443,6 +519,197 @@ private:
         // The dialog's time is the window's wait for it and for its key: the answer that follows it is what counts.
         return {.body = ended.output, .answered = ended.exitCode == 0, .took = Since(started), .bound = kDialogLimit};
     }
+    /// A pane's element clicked, named in the log; one that is not shown is named too.
+    void ClickInPane(const QString& group, const QString& task, const QString& name, const QString& text,
+                     const QString& detail)
+    {
+        m_detail = detail;
+        if (!m_window.ClickInPane(group, task, name, text))
+            m_detail += " (not shown)";
+    }
+    /// The 3D effect pane: one of the scenes that its list shows whole, or its Cancel.
+    void ThreeDScene()
+    {
+        constexpr int kScenesShown = 8;
+        const int scene = Pick(-1, kScenesShown - 1);
+        if (scene < 0)
+            return ClickInPane("Play List", "3D Effect", "effect3DCancel", "Cancel", "cancel");
+        ClickInPane("Play List", "3D Effect", "effect3DList", QString::number(scene) + '#',
+                    "scene " + QString::number(scene));
+    }
+    /// The colour pane: one of its tints, its Cancel, or its reset.
+    void ColourAdjust()
+    {
+        const char* const tints[] = {"Blue", "Magenta", "Red", "Yellow"};
+        switch (const int choice = Pick(0, int(std::size(tints)) + 1)) {
+        case int(std::size(tints)):
+            return ClickInPane("Play List", "Adjust Color", "colorAdjustCancel", "Cancel", "cancel");
+        case int(std::size(tints)) + 1:
+            return ClickInPane("Play List", "Adjust Color", {}, "Reset all three", "reset");
+        default:
+            return ClickInPane("Play List", "Adjust Color", "colorAdjustList", tints[choice], tints[choice]);
+        }
+    }
+    /// The picture in picture pane: a mask chosen, a film for the front or the back, played, paused or closed.
+    void PictureInPicture()
+    {
+        const QString group = "Picture\nin Picture";
+        const QString task = "Channel Bitmap";
+        switch (Pick(0, 5)) {
+        case 0: {
+            const QString mask = QString("aCircle%1.jpg").arg(Pick(0, 3), 2, 10, QChar('0'));
+            return ClickInPane(group, task, "pipChannelList", mask, "mask " + mask);
+        }
+        case 1:
+        case 2: {
+            const bool front = Pick(0, 1) == 0;
+            const QString film = PickMedia();
+            m_detail = (front ? "front " : "back ") + m_detail;
+            if (!m_window.ChooseFileInPane(group, task, front ? "pip33312" : "pip33311",
+                                           front ? "Foreground Movie" : "Background Movie", film))
+                m_detail += " (no dialog)";
+            return;
+        }
+        case 3:
+            return ClickInPane(group, task, "pip33313", "Play", "play");
+        case 4:
+            return ClickInPane(group, task, "pip33314", "Pause", "pause");
+        default:
+            return ClickInPane(group, task, "pip33315", "Close", "close");
+        }
+    }
+    /// One of the main menu's entries opened and closed; a menu that does not come is a check not met.
+    void OpenMenu()
+    {
+        const char* const menus[] = {"Open", "File", "View", "Play", "Navigate", "Favorites"};
+        m_detail = QString::fromUtf8(menus[Pick(0, int(std::size(menus)) - 1)]);
+        switch (m_window.OpenMenu(m_detail)) {
+        case MainWindow::MenuOutcome::Opened:
+            break;
+        case MainWindow::MenuOutcome::Off:
+            m_detail += " (off)";
+            break;
+        case MainWindow::MenuOutcome::Missed:
+            Unmet("(no menu, or one from an entry that is off)");
+            break;
+        }
+    }
+    /// Full screen and back, each seen in the window's size. Only a picture goes full screen: without one, as for
+    /// a song, the command is off and the window stays as it is.
+    WebRemote::Answer FullScreen()
+    {
+        const bool picture = !m_remote.Get("/snapshot.jpg").body.isEmpty();
+        m_detail = picture ? "" : "(no picture)";
+        WebRemote::Answer answer = Run(Command::Fullscreen);
+        if (!m_window.WaitForFullScreen(picture))
+            Unmet(picture ? "(not full screen)" : "(full screen without a picture)");
+        std::this_thread::sleep_for(std::chrono::milliseconds(Pick(200, 3000)));
+        const WebRemote::Answer back = Run(Command::Fullscreen);
+        if (!m_window.WaitForFullScreen(false))
+            Unmet("(still full screen)");
+        answer.answered = answer.answered && back.answered;
+        answer.took = std::max(answer.took, back.took);
+        return answer;
+    }
+    /// One of the Chinese interfaces for a while, seen in the remote's pages, then English again: the soak finds the
+    /// window's controls by their English texts.
+    WebRemote::Answer Language()
+    {
+        constexpr int kFirstLanguage = 32787;
+        const bool simplified = Pick(0, 1) == 0;
+        m_detail = simplified ? "simplified Chinese" : "traditional Chinese";
+        WebRemote::Answer answer = Run(
+            Command(kFirstLanguage + int(simplified ? UiLanguage::SimplifiedChinese : UiLanguage::TraditionalChinese)));
+        const QByteArray page = m_remote.Get("/index.html").body;
+        if (!page.contains(simplified ? R"(lang="zh-CN")" : R"(lang="zh-TW")"))
+            Unmet("(the remote's page is not in it)");
+        std::this_thread::sleep_for(std::chrono::milliseconds(Pick(200, 2000)));
+        const WebRemote::Answer back = Run(Command(kFirstLanguage + int(UiLanguage::English)));
+        if (!m_remote.Get("/index.html").body.contains(R"(lang="en")"))
+            Unmet("(the remote's page is not in English again)");
+        answer.answered = answer.answered && back.answered;
+        answer.took = std::max(answer.took, back.took);
+        return answer;
+    }
+    /// One of the remote's pages, as a phone's browser asks for it; a page without a body is no answer.
+    WebRemote::Answer RemotePage()
+    {
+        const QString folder = QFileInfo(m_media.front()).path() + '/';
+        const QString pages[] = {"/",
+                                 "/index.html",
+                                 "/controls.html",
+                                 "/player.html",
+                                 "/browser.html",
+                                 "/browser.html?path=" + QString::fromLatin1(QUrl::toPercentEncoding(folder)),
+                                 "/404.html",
+                                 "/no such page.html"};
+        const QString& page = pages[Pick(0, int(std::size(pages)) - 1)];
+        m_detail = page.section('?', 0, 0);
+        WebRemote::Answer answer = m_remote.Get(QString(page).replace(' ', "%20"));
+        if (answer.body.isEmpty())
+            answer.answered = false;
+        return answer;
+    }
+    /// Subtitles of a file chosen in the Load Subtitle dialog; without a film, or while a disc plays, the program
+    /// says why in a message that the same key closes.
+    WebRemote::Answer LoadSubtitles()
+    {
+        const QString& file = m_reach.subtitles[Pick(0, int(m_reach.subtitles.size()) - 1)];
+        m_detail = QFileInfo(file).fileName();
+        return FileDialog(Command::LoadSubtitles, file);
+    }
+    /// A copy of the playing file through Save As, under a name of its own; the dialog adds the extension. The
+    /// damaged file's copy is as damaged, and is not made.
+    WebRemote::Answer SaveAs()
+    {
+        if (m_remote.Status().body.contains("damaged")) {
+            m_detail = "(damaged file)";
+            return m_remote.Status();
+        }
+        return FileDialog(Command::SaveAs, QString("%1/copy %2").arg(m_reach.saved).arg(++m_copies));
+    }
+    /// A file converted through the converter dialog; its file, in the program's own container, is remuxed by
+    /// graph-probe into Matroska, which ffprobe checks at the end.
+    WebRemote::Answer Convert()
+    {
+        const auto started = std::chrono::steady_clock::now();
+        QString file = PickMedia();
+        while (file.contains("damaged"))
+            file = PickMedia();
+        const QString converted = QString("%1/converted %2.dsm").arg(m_reach.saved).arg(++m_copies);
+        ChildProcess request({"curl", "--silent", "--show-error", "--max-time", "150",
+                              m_remote.Url(QString("/command.html?wm_command=%1").arg(int(Command::Convert)))});
+        if (const QString missed = m_window.Convert(file, converted); !missed.isEmpty())
+            m_detail += ' ' + missed;
+        const ProcessResult ended = request.Finish(kConvertLimit);
+        WebRemote::Answer answer{
+            .body = ended.output, .answered = ended.exitCode == 0, .took = Since(started), .bound = kConvertLimit};
+        if (QFileInfo::exists(converted)) {
+            // The checks at the end read what ffprobe reads: the converter's own container is read back by our own.
+            RemuxFile(converted, QString("%1/%2 converted.mkv").arg(m_reach.remuxed).arg(++m_remuxes));
+            QFile::remove(converted);
+        } else if (!m_detail.contains("(")) {
+            Unmet("(no file)");
+        }
+        return answer;
+    }
+    /// A command whose file dialog is given a path; a command that shows no dialog just ends.
+    WebRemote::Answer FileDialog(Command command, const QString& path)
+    {
+        const auto started = std::chrono::steady_clock::now();
+        ChildProcess request({"curl", "--silent", "--show-error", "--max-time", "30",
+                              m_remote.Url(QString("/command.html?wm_command=%1").arg(int(command)))});
+        if (!m_window.AnswerDialog("Return", path))
+            m_detail += " (no dialog)";
+        const ProcessResult ended = request.Finish(kDialogLimit);
+        return {.body = ended.output, .answered = ended.exitCode == 0, .took = Since(started), .bound = kDialogLimit};
+    }
+    /// A check that a command did not pass: the run goes on, and fails at its end.
+    void Unmet(const QString& what)
+    {
+        m_detail += ' ' + what;
+        unmet << m_detail;
+    }
     /// graph-probe remuxes a file into Matroska; what it writes is checked with the recordings at the end.
     WebRemote::Answer Remux()
     {
@@ -450,8 +717,12 @@ private:
         QString file = PickMedia();
         while (file.contains("damaged"))
             file = PickMedia();
-        const QString out =
-            QString("%1/%2 %3.mkv").arg(m_reach.remuxed).arg(++m_remuxes).arg(QFileInfo(file).baseName());
+        RemuxFile(file, QString("%1/%2 %3.mkv").arg(m_reach.remuxed).arg(++m_remuxes).arg(QFileInfo(file).baseName()));
+        // Not the program's answer: the status that follows tells whether the window still answers.
+        return {.answered = true, .took = Since(started), .bound = kRemuxLimit};
+    }
+    void RemuxFile(const QString& file, const QString& out)
+    {
         ChildProcess remux({m_reach.graphProbe, file, "remux", out});
         const ProcessResult ended = remux.Finish(kRemuxLimit);
         if (ended.exitCode != 0) {
@@ -459,8 +730,6 @@ private:
                 QString(" (ended with %1: %2)").arg(ended.exitCode).arg(QString::fromUtf8(ended.errors).trimmed());
             remuxFailures << m_detail;
         }
-        // Not the program's answer: the status that follows tells whether the window still answers.
-        return {.answered = true, .took = Since(started), .bound = kRemuxLimit};
     }
     static std::chrono::milliseconds Since(std::chrono::steady_clock::time_point started)
     {
@@ -499,6 +768,8 @@ private:
 public:
     /// The remuxes that graph-probe could not do, each with its reason.
     QStringList remuxFailures;
+    /// The commands whose outcome was not what they asked for.
+    QStringList unmet;
 
 private:
     /// The shader menu's first command.
@@ -509,11 +780,13 @@ private:
     static constexpr int kTogglePixelShader = 32770;
     static constexpr std::chrono::milliseconds kRemuxLimit = 2min;
     static constexpr std::chrono::milliseconds kDialogLimit = 40s;
+    static constexpr std::chrono::milliseconds kConvertLimit = 2min;
 
     const WebRemote& m_remote;
     const MainWindow& m_window;
     Reach m_reach;
     int m_remuxes = 0;
+    int m_copies = 0;
     QStringList m_media;
     /// The songs that the karaoke pane and the music box play.
     QStringList m_songs;
@@ -632,13 +905,15 @@ int ReportSanitizers(const QString& errors)
     return ours;
 }
 
-/// The recordings in the data folder's output and the remuxed files, and how many of them ffprobe cannot read.
-std::pair<int, int> CheckRecordings(const QString& remuxed)
+/// The recordings in the data folder's output and the files in `written` (remuxed, saved as), and how many of them
+/// ffprobe cannot read.
+std::pair<int, int> CheckRecordings(const QStringList& written)
 {
     int count = 0;
     int unreadable = 0;
     QFileInfoList files = QDir(UserDataFolder() + "/Output").entryInfoList(QDir::Files);
-    files += QDir(remuxed).entryInfoList(QDir::Files);
+    for (const QString& folder : written)
+        files += QDir(folder).entryInfoList(QDir::Files);
     for (const QFileInfo& file : files) {
         if (file.suffix().toLower() == "jpg")
             continue;
@@ -708,7 +983,8 @@ RunLog DriveProgram(const Options& options, const ChildProcess& program, const W
 }
 
 /// Ends the program and judges the run: by its failure, the program's exit, its recordings and its reports at exit.
-int Verdict(RunLog log, ChildProcess& program, const CommandMix& commands, const QString& remuxed, double slopeBound)
+int Verdict(RunLog log, ChildProcess& program, const CommandMix& commands, const QStringList& written,
+            double slopeBound)
 {
     if (log.failure.startsWith("no answer"))
         Say("--- stacks of the program:\n%s", qPrintable(StacksOf(program.Id())));
@@ -723,10 +999,13 @@ int Verdict(RunLog log, ChildProcess& program, const CommandMix& commands, const
     if (slope)
         Say("memory slope after warm-up: %.2f MiB a minute (bound %.2f)", *slope, slopeBound);
     const int reports = ReportSanitizers(QString::fromUtf8(ended.errors));
-    const auto [recordings, unreadable] = CheckRecordings(remuxed);
-    Say("recordings and remuxed files: %d, of which ffprobe cannot read %d", recordings, unreadable);
+    const auto [recordings, unreadable] = CheckRecordings(written);
+    Say("recordings, remuxed and saved files: %d, of which ffprobe cannot read %d", recordings, unreadable);
     for (const QString& failed : commands.remuxFailures)
         Say("remux failed: %s", qPrintable(failed));
+    Say("commands whose outcome was not met: %d", int(commands.unmet.size()));
+    for (const QString& failed : commands.unmet)
+        Say("not met: %s", qPrintable(failed));
     QString& failure = log.failure;
     if (failure.isEmpty() && ended.exitCode != 0)
         failure = QString("the program ended with %1 when asked to close").arg(ended.exitCode);
@@ -736,6 +1015,8 @@ int Verdict(RunLog log, ChildProcess& program, const CommandMix& commands, const
         failure = QString("the memory rose %1 MiB a minute after the warm-up").arg(*slope, 0, 'f', 2);
     if (failure.isEmpty() && !commands.remuxFailures.isEmpty())
         failure = "a remux that failed";
+    if (failure.isEmpty() && !commands.unmet.isEmpty())
+        failure = "a command whose outcome was not met";
     if (failure.isEmpty() && reports > 0)
         failure = "a sanitizer report at exit";
     if (!failure.isEmpty()) {
@@ -770,7 +1051,9 @@ int main(int argc, char** argv)
     CameraFolder cameras;
     cameras.Plug(0, Stream422(), "Soak Camera");
     const QString remuxed = ScratchPath("remuxed");
+    const QString saved = ScratchPath("saved");
     QDir().mkpath(remuxed);
+    QDir().mkpath(saved);
     const int port = FreeLocalPort();
     WriteSettings(port);
     const Display display(options.display);
@@ -799,8 +1082,11 @@ int main(int argc, char** argv)
                       .disc = disc,
                       .graphProbe = BinaryFolder() + "/graph-probe",
                       .remuxed = remuxed,
+                      .saved = saved,
+                      .audioCd = AudioCdImage(),
+                      .subtitles = LaterSubtitles(),
                       .startLimit = options.hangLimit * 6};
     CommandMix commands(remote, window, reach, media, songs, SlidePictures(), options.seed, options.only);
     RunLog log = DriveProgram(options, program, remote, window, commands);
-    return Verdict(std::move(log), program, commands, remuxed, options.slopeBound);
+    return Verdict(std::move(log), program, commands, {remuxed, saved}, options.slopeBound);
 }

@@ -15,7 +15,7 @@ WebRemote::Answer WebRemote::Get(const QString& target) const
 {
     const auto started = std::chrono::steady_clock::now();
     const ProcessResult result =
-        RunProcess({"curl", "--silent", "--show-error", "--max-time", QString::number(kCurlSeconds),
+        RunProcess({"curl", "--silent", "--show-error", "--location", "--max-time", QString::number(kCurlSeconds),
                     QString("http://127.0.0.1:%1%2").arg(m_port).arg(target)});
     return {
         .body = result.output,

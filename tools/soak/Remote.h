@@ -1,7 +1,7 @@
 #pragma once
 
-// The program's web remote, as a phone's browser uses it. Each request is timed, so that a program that stops
-// answering shows.
+// The program's web remote, as a phone's browser uses it, following its redirections. Each request is timed, so that a
+// program that stops answering shows.
 
 #include "platform/ui/Command.h"
 

@@ -53,6 +53,10 @@ const QString kSlideShowGroup = QStringLiteral("Slide Show");
 const QString kSlideShowTask = QStringLiteral("Local Image(");
 const QString kPlayListGroup = QStringLiteral("Play List");
 const QString kOptionsTitle = QStringLiteral("Options");
+const QString kConverterTitle = QStringLiteral("DSM Converter - Right click the empty area to add media files");
+const QString kAddFileTitle = QStringLiteral("Add File...");
+/// The longest conversion of the soak's media.
+constexpr auto kConvertLimit = std::chrono::seconds(90);
 
 constexpr auto kPaneDelay = std::chrono::milliseconds(300);
 constexpr auto kDialogDelay = std::chrono::seconds(2);
@@ -128,7 +132,15 @@ QRect MainWindow::Rect() const
     return rect;
 }
 
-bool MainWindow::AnswerDialog(const QString& key) const
+bool MainWindow::WaitForFullScreen(bool full) const
+{
+    const QStringList size =
+        QString::fromUtf8(RunProcess({"xdotool", "getdisplaygeometry"}).output).simplified().split(' ');
+    const QSize screen(size.value(0).toInt(), size.value(1).toInt());
+    return WaitUntil([&] { return (Rect().size() == screen) == full; }, kDialogDelay * 3);
+}
+
+bool MainWindow::AnswerDialog(const QString& key, const QString& typed) const
 {
     const QString main = Window();
     QString dialog;
@@ -148,6 +160,8 @@ bool MainWindow::AnswerDialog(const QString& key) const
     // The keys go to the dialog alone: pressed into the main window they would run its own commands.
     RunProcess({"xdotool", "windowactivate", "--sync", dialog});
     std::this_thread::sleep_for(kPaneDelay);
+    if (!typed.isEmpty())
+        RunProcess({"xdotool", "type", "--delay", "5", typed});
     RunProcess({"xdotool", "key", key});
     // What the key starts may hold the window for a while: the answer to the command tells when it is done.
     WaitUntil([&] { return !shown(); }, kDialogDelay * 3);
@@ -397,6 +411,110 @@ bool MainWindow::ChangeOption(const OptionChange& change, int value) const
         return false;
     ClickOnScreen(ok->rect.center());
     return WaitUntil([&] { return !find({}).has_value(); }, kDialogDelay * 3);
+}
+
+bool MainWindow::ClickInPane(const QString& group, const QString& task, const QString& name, const QString& text) const
+{
+    if (!ShowTask(group, task))
+        return false;
+    const std::optional<TracedElement> item = FindTraced(name, text, {}, kTraceDelay);
+    if (!item)
+        return false;
+    ClickOnScreen(item->rect.center());
+    return true;
+}
+
+bool MainWindow::ChooseFileInPane(const QString& group, const QString& task, const QString& name, const QString& text,
+                                  const QString& path) const
+{
+    return ClickInPane(group, task, name, text) && AnswerDialog("Return", path);
+}
+
+QString MainWindow::Convert(const QString& source, const QString& output) const
+{
+    const auto find = [this](const QString& name, std::chrono::milliseconds wait = kTraceDelay) {
+        return FindTraced(name, {}, kConverterTitle, wait);
+    };
+    const std::optional<TracedElement> start = find("convertStart", kDialogDelay * 3);
+    if (!start)
+        return "(no converter)";
+    QString missed;
+    // The list's empty area takes the right button; its menu is a window of its own.
+    const TracedWindow* dialog = ReadTracedWidgets(m_trace).Window(start->window);
+    if (!dialog)
+        return "(no converter)";
+    RunProcess({"xdotool", "mousemove", QString::number(dialog->rect.center().x()),
+                QString::number(dialog->rect.center().y()), "click", "3"});
+    if (const std::optional<TracedElement> add = FindText(kAddFileTitle)) {
+        ClickOnScreen(add->rect.center());
+        if (FindTraced({}, {}, kAddFileTitle, kFileDialogDelay)) {
+            std::this_thread::sleep_for(kPaneDelay);
+            RunProcess({"xdotool", "type", "--delay", "5", source});
+            RunProcess({"xdotool", "key", "Return"});
+        } else {
+            missed = "(no file dialog)";
+        }
+    } else {
+        RunProcess({"xdotool", "key", "Escape"});
+        missed = "(no menu)";
+    }
+    if (missed.isEmpty()) {
+        if (const std::optional<TracedElement> field = find("convertOutput", kDialogDelay)) {
+            ClickOnScreen(field->rect.center());
+            RunProcess({"xdotool", "key", "ctrl+a"});
+            RunProcess({"xdotool", "type", "--delay", "5", output});
+            ClickOnScreen(start->rect.center());
+            // Done once Stop is off again and Start on.
+            const bool ended = WaitUntil(
+                [&] {
+                    std::this_thread::sleep_for(kTraceDelay);
+                    const std::optional<TracedElement> stop = find("convertStop");
+                    const std::optional<TracedElement> again = find("convertStart");
+                    return stop && again && stop->Is("disabled") && !again->Is("disabled");
+                },
+                kConvertLimit);
+            if (!ended)
+                missed = "(did not end)";
+        } else {
+            missed = "(no output field)";
+        }
+    }
+    // Closed by its own title: a key pressed into the main window would close the program.
+    for (const QString& window : QString::fromUtf8(RunProcess({"xdotool", "search", "--all", "--onlyvisible", "--pid",
+                                                               QString::number(m_program), "--name", "Converter"})
+                                                       .output)
+                                     .split('\n', Qt::SkipEmptyParts))
+        if (QString::fromUtf8(RunProcess({"xdotool", "getwindowname", window}).output).startsWith(kConverterTitle)) {
+            RunProcess({"xdotool", "windowactivate", "--sync", window});
+            RunProcess({"xdotool", "key", "alt+F4"});
+        }
+    return missed;
+}
+
+MainWindow::MenuOutcome MainWindow::OpenMenu(const QString& title) const
+{
+    const TracedWidgets trace = ReadTracedWidgets(m_trace);
+    const auto entry = std::ranges::find_if(trace.elements, [&](const TracedElement& item) {
+        const TracedWindow* window = trace.Window(item.window);
+        return item.kind == "menuitem" && window && window->kind == "window" && item.text == title;
+    });
+    if (entry == trace.elements.end())
+        return MenuOutcome::Missed;
+    // An entry that is off, such as Navigate while nothing is loaded, opens nothing.
+    const bool on = !entry->Is("disabled");
+    ClickOnScreen(entry->rect.center());
+    const auto menuShown = [this] {
+        const TracedWidgets now = ReadTracedWidgets(m_trace);
+        return std::ranges::any_of(now.windows, [](const TracedWindow& window) { return window.kind == "menu"; });
+    };
+    const bool shown = WaitUntil(menuShown, on ? kDialogDelay * 3 : kDialogDelay);
+    if (shown) {
+        RunProcess({"xdotool", "key", "Escape"});
+        WaitUntil([&] { return !menuShown(); }, kDialogDelay);
+    }
+    if (shown != on)
+        return MenuOutcome::Missed;
+    return on ? MenuOutcome::Opened : MenuOutcome::Off;
 }
 
 void MainWindow::EmptySlides(bool confirmed) const

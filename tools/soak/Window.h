@@ -54,8 +54,9 @@ public:
     /// Chooses "Remove Vocal" from the music box player's channel menu, or stereo again.
     void SetMusicBoxVocals(bool removed) const;
 
-    /// Presses `key` in the program's dialog once one shows beside the main window; false when none came in time.
-    bool AnswerDialog(const QString& key) const;
+    /// Presses `key` in the program's dialog once one shows beside the main window, after typing `typed` into it (a
+    /// file dialog's name field has the keyboard); false when none came in time.
+    bool AnswerDialog(const QString& key, const QString& typed = {}) const;
 
     /// Opens the slide show pane and adds pictures through its "Add Images" dialog; false when the dialog did not come.
     bool AddSlides(const QStringList& paths) const;
@@ -74,8 +75,27 @@ public:
     /// the dialog, its page or the option never showed.
     bool ChangeOption(const OptionChange& change, int value) const;
 
+    /// Shows a task's pane and clicks its element of that name whose text starts with `text`; false when the task or
+    /// the element is not shown.
+    bool ClickInPane(const QString& group, const QString& task, const QString& name, const QString& text) const;
+    /// As `ClickInPane` for a button that asks for a file, which its dialog is given; false when no dialog came.
+    bool ChooseFileInPane(const QString& group, const QString& task, const QString& name, const QString& text,
+                          const QString& path) const;
+
+    /// In the converter, once it shows: adds `source` through its list's menu, names `output`, starts and waits for the
+    /// end, then closes it by its close box, as Enter and Escape do not; says what it could not do, empty when all.
+    QString Convert(const QString& source, const QString& output) const;
+
+    /// What a click on an entry of the main menu did: its menu opened (and closed again with Escape), or the entry
+    /// was off and nothing opened, or the menu did not come, or opened though the entry was off.
+    enum class MenuOutcome { Opened, Off, Missed };
+    /// Clicks the main menu's entry of that text.
+    MenuOutcome OpenMenu(const QString& title) const;
+
     /// The window's inside on the screen; empty when it is not shown.
     QRect Rect() const;
+    /// Waits until the window covers the whole screen, or no longer does; false when it did not in time.
+    bool WaitForFullScreen(bool full) const;
 
 private:
     QString Window() const;

@@ -172,6 +172,8 @@ TEST(Matroska, OffersNoTypeForShortPrivateData)
         {TrackType::Video, "V_MS/VFW/FOURCC", Bytes(39), 0},
         {TrackType::Video, "V_MPEG4/ISO/AVC", {1, 2, 3, 4, 0xFF, 0xE1, 0, 9, 1}, 0},
         {TrackType::Video, "V_MPEG4/ISO/AVC", Bytes(5), 1},
+        // Without its sequence header the stream's own is read.
+        {TrackType::Video, "V_MPEG2", {}, 1},
         {TrackType::Audio, "A_MS/ACM", Bytes(17), 0},
         {TrackType::Audio, "A_VORBIS", {}, 0},
         {TrackType::Audio, "A_VORBIS", {2, 1, 1, 7, 7, 7}, 2},

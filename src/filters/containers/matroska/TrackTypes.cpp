@@ -101,8 +101,18 @@ Types CodedVideoTypes(const TrackEntry& track)
     }
     if (id == "V_DIRAC")
         return DiracTypes(track);
-    if (id == "V_MPEG2")
-        return Optional(BuildMpeg2VideoType(track.codecPrivate, width, height));
+    if (id == "V_MPEG2") {
+        if (std::optional<CMediaType> type = BuildMpeg2VideoType(track.codecPrivate, width, height))
+            return {std::move(*type)};
+        // Writers may leave the sequence header out of the private data: the stream repeats it before its key
+        // frames, and the decoder reads it there.
+        MPEG2VIDEOINFO info;
+        info.hdr.bmiHeader.biWidth = width;
+        info.hdr.bmiHeader.biHeight = height;
+        CMediaType type{MEDIATYPE_Video, MEDIASUBTYPE_MPEG2_VIDEO};
+        type.SetFormat(info);
+        return {type};
+    }
     if (const uint32_t code = GenericCodeOf(kGenericVideoCodes, id))
         return BitmapTypes(BitmapOf(track.video, code), track.codecPrivate);
     return {};
