@@ -30,5 +30,5 @@ void DrawThreeTimes(CRenderedTextSubtitle& script)
     const int64_t end = script.EntryEndTime(entry, kFramesPerSecond);
     DrawAt(script, start);
     DrawAt(script, std::midpoint(start, end));
-    DrawAt(script, script.EntryEndTime(count - 1, kFramesPerSecond) - 1);
+    DrawAt(script, int64_t{script.EntryEndTime(count - 1, kFramesPerSecond)} - 1);
 }
