@@ -5,7 +5,10 @@
 
 #include <QStringList>
 
+#include <cerrno>
 #include <cstdio>
+#include <cstdlib>
+#include <limits>
 
 namespace {
 
@@ -70,9 +73,10 @@ void CVobSubStream::Open(const QString& name, ByteSpan header)
             if (std::sscanf(v, "%dx %d", &w, &h) == 2)
                 SetFrameSize({w, h});
         } else if (key == u"org") {
-            int x = origin.x(), y = origin.y();
+            // The header's origin is the stream's own, which a placement that is turned off again comes back to.
+            int x = originRead.x(), y = originRead.y();
             std::sscanf(v, "%d, %d", &x, &y);
-            origin = {x, y};
+            originRead = origin = {x, y};
         } else if (key == u"scale") {
             std::sscanf(v, "%d%%, %d%%", &scaleX, &scaleY);
         } else if (key == u"alpha") {
@@ -91,7 +95,13 @@ void CVobSubStream::Open(const QString& name, ByteSpan header)
         } else if (key == u"fade in/out") {
             std::sscanf(v, "%d%*c, %d", &fadeIn, &fadeOut);
         } else if (key == u"time offset") {
-            timeOffset = int(std::strtol(v, nullptr, 10));
+            // A number that 32 bits do not hold leaves the offset as it was, like one that is no number.
+            char* end = nullptr;
+            errno = 0;
+            const long long offset = std::strtoll(v, &end, 10);
+            if (end != v && errno != ERANGE && offset >= std::numeric_limits<int>::min() &&
+                offset <= std::numeric_limits<int>::max())
+                timeOffset = int(offset);
         } else if (key == u"forced subs") {
             forcedOnly = value == u"1" || value == u"ON";
         } else if (key == u"palette") {
