@@ -6,8 +6,11 @@
 #include <QFile>
 #include <QFileInfo>
 
+#include <cerrno>
 #include <cinttypes>
 #include <cstdio>
+#include <cstdlib>
+#include <limits>
 
 namespace {
 
@@ -46,26 +49,65 @@ QByteArray Latin(const QString& text)
 /// sums and differences of such times overflow.
 constexpr int64_t kMostIndexTime = int64_t(1) << 40;
 
-/// "[sign]hh:mm:ss:ms" in milliseconds; with `oneNumber`, a plain number of milliseconds is taken too. Empty beyond
-/// `kMostIndexTime`.
+/// A number as "%d" reads it, after blanks and with its sign, moving `text` past it. Empty when there is none;
+/// `overflow` is set when there is one that a 32-bit number does not hold, which "%d" would cut silently.
+std::optional<int> ReadNumber(const char*& text, bool& overflow)
+{
+    char* end = nullptr;
+    errno = 0;
+    const long long number = std::strtoll(text, &end, 10);
+    if (end == text)
+        return std::nullopt;
+    text = end;
+    if (errno == ERANGE || number < std::numeric_limits<int>::min() || number > std::numeric_limits<int>::max()) {
+        overflow = true;
+        return std::nullopt;
+    }
+    return int(number);
+}
+
+/// "[sign]hh:mm:ss:ms" in milliseconds, its fields read as "%d%c%d%c%d%c%d" reads them; with `oneNumber`, a plain
+/// number of milliseconds is taken too. Empty when a field leaves the 32-bit range or the time `kMostIndexTime`.
 std::optional<int64_t> ReadSignedTime(QString value, bool oneNumber)
 {
     const bool negative = value.startsWith(u'-');
     while (value.startsWith(u'+') || value.startsWith(u'-'))
         value.remove(0, 1);
-    int h = 0, m = 0, s = 0, ms = 0;
-    char c1 = 0, c2 = 0, c3 = 0;
-    const int fields = std::sscanf(Latin(value).constData(), "%d%c%d%c%d%c%d", &h, &c1, &m, &c2, &s, &c3, &ms);
+    const QByteArray latin = Latin(value);
+    const char* text = latin.constData();
+    std::array<int64_t, 4> fields{};
+    size_t read = 0;
+    bool overflow = false;
+    for (; read < fields.size(); ++read) {
+        // Any character parts two fields, as "%c" takes it.
+        if (read > 0 && *text++ == 0)
+            break;
+        const std::optional<int> number = ReadNumber(text, overflow);
+        if (!number)
+            break;
+        fields[read] = *number;
+    }
+    if (overflow)
+        return std::nullopt;
     int64_t time = 0;
-    if (fields == 7)
-        time = int64_t(h) * 3600000 + int64_t(m) * 60000 + int64_t(s) * 1000 + ms;
-    else if (oneNumber && fields >= 1)
-        time = h;
+    if (read == fields.size())
+        time = fields[0] * 3600000 + fields[1] * 60000 + fields[2] * 1000 + fields[3];
+    else if (oneNumber && read >= 1)
+        time = fields[0];
     else
         return std::nullopt;
     if (time > kMostIndexTime || time < -kMostIndexTime)
         return std::nullopt;
     return negative ? -time : time;
+}
+
+/// An id of a "Vob/Cell ID" comment: 8 bits, or none for one that was not given (a negative one) or that 8 bits
+/// do not hold.
+std::optional<uint8_t> IdOf(int id)
+{
+    if (id < 0 || id > std::numeric_limits<uint8_t>::max())
+        return std::nullopt;
+    return uint8_t(id);
 }
 
 } // namespace
@@ -203,7 +245,7 @@ bool CVobSubFile::ReadIndex(CTextFile& file, const QString& name, int& version)
             int number = kHighestVersion + 1;
             if (at < 0 || std::sscanf(Latin(line.mid(at + 20)).constData(), "%d", &number) != 1 ||
                 number > kHighestVersion) {
-                m_error = QStringLiteral("Wrong file version!");
+                m_error = QString::fromLatin1(kWrongVersionError);
                 return false;
             }
             version = number;
@@ -297,8 +339,9 @@ bool CVobSubFile::ReadIndexLine(const QString& line, int version, int& currentId
             ++used;
         }
     } else if (key == u"time offset") {
+        // The offset is kept in 32 bits; one that they do not hold is refused rather than cut.
         const std::optional<int64_t> offset = ReadSignedTime(value, true);
-        if (!offset)
+        if (!offset || *offset < std::numeric_limits<int>::min() || *offset > std::numeric_limits<int>::max())
             return false;
         timeOffset = int(*offset);
     } else if (key == u"forced subs") {
@@ -367,8 +410,8 @@ bool CVobSubFile::ReadIndexLine(const QString& line, int version, int& currentId
         SubLanguage& language = m_languages[size_t(currentId)];
         SubEntry entry{.filePosition = int64_t(position & (~uint64_t(0) >> 1)),
                        .start = delay + *time,
-                       .vobId = int8_t(vobId),
-                       .cellId = int8_t(cellId),
+                       .vobId = IdOf(vobId),
+                       .cellId = IdOf(cellId),
                        .cellTimeStamp = cellTimeStamp,
                        .valid = true};
         if (delay < 0 && !language.entries.empty() && language.entries.back().start > entry.start) {

@@ -6,6 +6,8 @@
 
 #include <QString>
 
+#include <optional>
+
 class CTextFile;
 
 /// The display name of a two-letter code held as first letter × 256 + second; "(Not detected)" when unknown.
@@ -24,8 +26,9 @@ public:
         int64_t start = 0; ///< Milliseconds.
         int64_t stop = 0;  ///< Milliseconds.
         bool forced = false;
-        int8_t vobId = -1;
-        int8_t cellId = -1;
+        /// From the index's "Vob/Cell ID" comment; none when it gave none.
+        std::optional<uint8_t> vobId;
+        std::optional<uint8_t> cellId;
         int64_t cellTimeStamp = 0;
         bool valid = false;
     };
@@ -52,8 +55,12 @@ public:
     /// The same from the files' contents; `ifo` is read only for an index older than version 6.
     bool OpenFromMemory(Bytes index, Bytes sub, ByteSpan ifo = {});
     void Close();
-    /// Why the last `Open` failed: "Wrong file version!", or the line that could not be read.
+    static constexpr char kWrongVersionError[] = "Wrong file version!";
+
+    /// Why the last `Open` failed: `kWrongVersionError` for an index whose first line names no version that is read,
+    /// or the line that could not be read.
     const QString& ErrorText() const { return m_error; }
+    bool HadWrongVersion() const { return m_error == QLatin1String(kWrongVersionError); }
     /// Keeps the valid entries of `source` and only the packs that they need.
     bool Copy(const CVobSubFile& source);
     bool Save(QString path, int kind) const;

@@ -13,8 +13,8 @@ std::vector<STSEntry> VobSubResyncEntries(CVobSubFile& file)
     for (size_t i = 0; i < pictures.size(); ++i) {
         const CVobSubFile::SubEntry& picture = pictures[i];
         entries.push_back({.text = QStringLiteral("%1,%2,%3,%4")
-                                       .arg(picture.vobId)
-                                       .arg(picture.cellId)
+                                       .arg(picture.vobId ? int(*picture.vobId) : -1)
+                                       .arg(picture.cellId ? int(*picture.cellId) : -1)
                                        .arg(picture.forced ? 1 : 0)
                                        .arg(i),
                            .unicode = false,

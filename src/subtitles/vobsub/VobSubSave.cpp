@@ -275,14 +275,16 @@ bool CVobSubFile::WriteIndex(const QString& path) const
         text +=
             (language.alternativeName == language.name ? QStringLiteral("# alt: %1\n") : QStringLiteral("alt: %1\n"))
                 .arg(language.alternativeName);
-        int vobId = -1, cellId = -1;
+        // None is written as -1, which reads back as none.
+        std::optional<uint8_t> vobId, cellId;
         for (const SubEntry& entry : language.entries) {
             if (!entry.valid)
                 continue;
             if (entry.vobId != vobId || entry.cellId != cellId) {
                 vobId = entry.vobId;
                 cellId = entry.cellId;
-                text += Format("# Vob/Cell ID: %d, %d (PTS: %d)\n", vobId, cellId, int(int32_t(entry.cellTimeStamp)));
+                text += Format("# Vob/Cell ID: %d, %d (PTS: %d)\n", vobId ? int(*vobId) : -1,
+                               cellId ? int(*cellId) : -1, int(int32_t(entry.cellTimeStamp)));
             }
             const int64_t t = std::abs(entry.start);
             text += Format("timestamp: %s%02d:%02d:%02d:%03d, filepos: %09llx\n", entry.start < 0 ? "-" : "",

@@ -5,9 +5,11 @@
 #include "subtitles/vobsub/VobSubStream.h"
 #include "support/Archives.h"
 #include "support/Fixtures.h"
+#include "support/Process.h"
 
 #include <QDir>
 #include <QFile>
+#include <QImage>
 
 #include <gmock/gmock.h>
 
@@ -101,6 +103,12 @@ QByteArray TwoEntries(const QByteArray& settings = {})
     return kHeader + settings +
            "id: en, index: 0\ntimestamp: 00:00:01:000, filepos: 000000000\n"
            "timestamp: 00:00:05:000, filepos: 000000800\n";
+}
+
+std::string TextOf(const QString& path)
+{
+    const Bytes bytes = FileContents(path);
+    return std::string(bytes.begin(), bytes.end());
 }
 
 struct Target {
@@ -204,6 +212,13 @@ TEST(VobSubFile, IndexLinesAndTheirErrors)
          "index, line 4: delay: 2000000000:00:00:000"},
         {kHeader + "id: en, index: 0\ndelay: -200000:00:00:000\ndelay: -200000:00:00:000\n", false,
          "index, line 5: delay: -200000:00:00:000"},
+        // A field that 32 bits do not hold, which would otherwise be cut to 1 s, and an offset beyond its 32 bits.
+        {kHeader + "id: en, index: 0\ntimestamp: 00:00:4294967297:000, filepos: 0\n", false,
+         "index, line 4: timestamp: 00:00:4294967297:000, filepos: 0"},
+        {kHeader + "time offset: 3000000000\n", false, "index, line 3: time offset: 3000000000"},
+        {kHeader + "time offset: 00:10:00:000\ntime offset: 600:00:00:000\n", false,
+         "index, line 4: time offset: 600:00:00:000"},
+        {kHeader + "time offset: -2147483647\n", true, ""},
     };
     for (const Case& c : cases) {
         CVobSubFile file(nullptr);
@@ -418,4 +433,140 @@ TEST(VobSubResync, EntriesCarryTheSubpicturesAndGiveThemTheirNewTimes)
     EXPECT_TRUE(pictures[1].valid);
     EXPECT_EQ(pictures[1].start, 7000);
     EXPECT_EQ(pictures[1].stop, 8000);
+}
+
+TEST(VobSubFile, VobAndCellIdsKeepTheirEightBitsAndAreSavedAsRead)
+{
+    const QString folder = ScratchPath("vobsub-ids");
+    QDir().mkpath(folder);
+    CVobSubFile file(nullptr);
+    ASSERT_TRUE(file.OpenFromMemory(Text(kHeader + "id: en, index: 0\ntimestamp: 00:00:01:000, filepos: 000000000\n"
+                                                   "# Vob/Cell ID: 200, 131 (PTS: 5)\n"
+                                                   "timestamp: 00:00:05:000, filepos: 000000800\n"),
+                                    TwoPacks()));
+    const auto& read = file.Languages()[0].entries;
+    ASSERT_EQ(read.size(), 2u);
+    EXPECT_EQ(read[0].vobId, std::nullopt);
+    EXPECT_EQ(read[1].vobId, 200);
+    EXPECT_EQ(read[1].cellId, 131);
+    ASSERT_TRUE(file.Save(folder + "/ids", CVobSubFile::kIndexAndSub));
+
+    const QString index = QString::fromStdString(TextOf(folder + "/ids.idx"));
+    EXPECT_EQ(index.count("Vob/Cell ID"), 1) << index.toStdString();
+    EXPECT_THAT(index.toStdString(), testing::HasSubstr("# Vob/Cell ID: 200, 131 (PTS: 5)\r\n"));
+    CVobSubFile again(nullptr);
+    ASSERT_TRUE(again.Open(folder + "/ids.idx"));
+    EXPECT_EQ(again.Languages()[0].entries[0].vobId, std::nullopt);
+    EXPECT_EQ(again.Languages()[0].entries[1].vobId, 200);
+    EXPECT_EQ(again.Languages()[0].entries[1].cellId, 131);
+    again.SetStream(0);
+    const std::vector<STSEntry> resync = VobSubResyncEntries(again);
+    ASSERT_EQ(resync.size(), 2u);
+    EXPECT_EQ(resync[0].text, "-1,-1,0,0");
+    EXPECT_EQ(resync[1].text, "200,131,0,1");
+}
+
+namespace {
+
+/// The three entries of the scripts' edges on a PAL frame: one that runs until the next starts, at 5 s; one of 1024 ms;
+/// and one of 11 ms, shorter than a frame, from the last frame of a second.
+QByteArray ScriptEntries()
+{
+    return kHeader + "size: 720x576\nid: en, index: 0\ntimestamp: 00:00:01:000, filepos: 000000000\n"
+                     "timestamp: 00:00:05:000, filepos: 000000800\ntimestamp: 00:00:09:960, filepos: 000001000\n";
+}
+
+Bytes ScriptPacks()
+{
+    Bytes sub = TwoPacks();
+    const Bytes third = Pack(Packet(300, 200, 16, 8, 1));
+    sub.insert(sub.end(), third.begin(), third.end());
+    return sub;
+}
+
+/// A picture as ffmpeg decodes it, in 24-bit RGB.
+QImage DecodedByFfmpeg(const QString& path, QSize size)
+{
+    const QByteArray rgb = OutputOf({"ffmpeg", "-v", "error", "-i", path, "-f", "rawvideo", "-pix_fmt", "rgb24", "-"});
+    if (rgb.size() != size.width() * size.height() * 3)
+        return {};
+    return QImage(reinterpret_cast<const uchar*>(rgb.constData()), size.width(), size.height(), size.width() * 3,
+                  QImage::Format_RGB888)
+        .copy();
+}
+
+} // namespace
+
+TEST(VobSubFile, ScriptsEndAFrameBeforeTheNextStartAndLastAtLeastAFrame)
+{
+    const QString folder = ScratchPath("vobsub-scripts");
+    QDir().mkpath(folder);
+    CVobSubFile file(nullptr);
+    ASSERT_TRUE(file.OpenFromMemory(Text(ScriptEntries()), ScriptPacks()));
+    file.SetStream(0);
+    // The first ends where the second starts, so a frame before it, borrowing a second; the third gets a frame,
+    // carrying into the next second.
+    const std::string times = "0001\t00:00:01:00\t00:00:04:24\tfilm_0001.bmp\r\n"
+                              "0002\t00:00:05:00\t00:00:06:00\tfilm_0002.bmp\r\n"
+                              "0003\t00:00:09:24\t00:00:10:00\tfilm_0003.bmp\r\n";
+    for (const auto kind : {CVobSubFile::kSstScript, CVobSubFile::kSonScript}) {
+        const QString base = folder + (kind == CVobSubFile::kSstScript ? "/sst" : "/son");
+        QDir().mkpath(base);
+        ASSERT_TRUE(file.Save(base + "/film", kind));
+        const std::string script = TextOf(base + (kind == CVobSubFile::kSstScript ? "/film.sst" : "/film.son"));
+        std::string numbered;
+        for (const QString& line : QString::fromStdString(script).split(u'\n'))
+            if (!line.isEmpty() && line[0].isDigit())
+                numbered += line.toStdString() + "\n";
+        EXPECT_EQ(numbered, times) << script;
+        // The custom palette that the export borrowed is given back.
+        EXPECT_FALSE(file.customPaletteOn);
+    }
+
+    const std::string sst = TextOf(folder + "/sst/film.sst");
+    for (const char* line :
+         {"st_format\t2\r\n", "Display_Start\tnon_forced\r\n", "TV_Type\t\tPAL\r\n", "Pixel_Area\t(0 573)\r\n",
+          "Directory\t", "/sst\r\nSubtitle\tfilm\r\n", "Display_Area\t(0 2 719 574)\r\n", "PA\t(0 0 255 - - - )\r\n",
+          "BG\t(255 255 255 - - - )\r\n"})
+        EXPECT_THAT(sst, testing::HasSubstr(line));
+    // Slot 1 shows palette colour 1, red, the table's second colour, opaque; the others black, its third, and clear.
+    // Slots in the order 2, 1, 0, 3.
+    EXPECT_THAT(sst,
+                testing::HasSubstr("SP_NUMBER\tSTART\tEND\tFILE_NAME\r\nColor\t (3 2 3 3)\r\nContrast (0 15 0 0)\r\n"));
+
+    // Each bitmap is the whole frame without two rows, the picture within its one-pixel border in the marker red on
+    // the transparent slot's blue.
+    const QImage first = DecodedByFfmpeg(folder + "/sst/film_0001.bmp", {720, 574});
+    ASSERT_FALSE(first.isNull());
+    QRect red;
+    int reds = 0;
+    for (int y = 0; y < first.height(); ++y)
+        for (int x = 0; x < first.width(); ++x) {
+            const QRgb pixel = first.pixel(x, y);
+            if (pixel == qRgb(255, 0, 0)) {
+                red |= QRect(x, y, 1, 1);
+                ++reds;
+            } else {
+                ASSERT_EQ(pixel, qRgb(0, 0, 255)) << x << ", " << y;
+            }
+        }
+    EXPECT_EQ(reds, 38 * 8);
+    EXPECT_EQ(red.size(), QSize(38, 8));
+    EXPECT_EQ(red.left(), 101);
+}
+
+TEST(VobSubStream, HeaderOriginOutlivesThePlacementAppliedAgain)
+{
+    CVobSubStream stream(nullptr);
+    stream.Open("Subtitle", AsBytes(std::string_view("size: 720x 480\norg: 30, 40\ntime offset: 99999999999\n")));
+    EXPECT_EQ(stream.timeOffset, 0);
+    stream.Add(0, 10'000'000, Packet(0, 0, 10, 10));
+    Target target;
+    QRect bounds;
+    // The subtitle options applied with the placement off, once more, and again after it was on for a while.
+    for (const bool on : {false, false, true, false}) {
+        stream.SetAlignment(on, 50, 90, 1, 1);
+        ASSERT_EQ(stream.Render(target.desc, 5'000'000, 25, bounds), S_OK);
+        EXPECT_EQ(bounds, on ? QRect(355, 427, 10, 10) : QRect(30, 40, 10, 10));
+    }
 }
