@@ -16,8 +16,13 @@
 
 #include <QDir>
 #include <QFileInfo>
+#include <QGridLayout>
+#include <QMessageBox>
 
 namespace {
+
+/// The least width of the box that says an index's version is not read, in pixels.
+constexpr int kWrongVersionBoxWidth = 300;
 
 bool IsTextType(const GUID& major)
 {
@@ -123,9 +128,27 @@ bool CMainFrame::LoadSubtitle(const QString& path)
     if (suffix == u"idx" || (suffix == u"sub" && QFileInfo::exists(index))) {
         const auto vobSub = MakeCom<CVobSubFile>(&m_csSubLock);
         if (!vobSub->Open(path)) {
-            // Opening may run on the graph's thread; the status line is the window's.
+            // Opening may run on the graph's thread; the message box and the status line are the window's. An index
+            // of a version that is not read says so in a box; a line that is not read, on the status line.
             QMetaObject::invokeMethod(
-                this, [this, text = vobSub->ErrorText()] { ShowStatusMessage(text, 5000); }, Qt::QueuedConnection);
+                this,
+                [this, wrongVersion = vobSub->HadWrongVersion(), text = vobSub->ErrorText(),
+                 name = QFileInfo(TrimVobSubExtension(path) + ".idx").fileName()] {
+                    if (!wrongVersion) {
+                        ShowStatusMessage(text, 5000);
+                        return;
+                    }
+                    // Beneath the words, which index it is.
+                    QMessageBox box(QMessageBox::Warning, QStringLiteral("Melodra"), Tr(kWrongVobSubVersionText),
+                                    QMessageBox::Ok, this);
+                    box.setInformativeText(name);
+                    // Wide enough for the window manager's caption above so few words.
+                    if (auto* grid = qobject_cast<QGridLayout*>(box.layout()))
+                        grid->addItem(new QSpacerItem(kWrongVersionBoxWidth, 0), grid->rowCount(), 0, 1,
+                                      grid->columnCount());
+                    box.exec();
+                },
+                Qt::QueuedConnection);
             return false;
         }
         if (vobSub->GetStreamCount() == 0)
