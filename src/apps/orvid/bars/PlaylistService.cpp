@@ -8,6 +8,7 @@
 #include "platform/base/File.h"
 #include "platform/base/Paths.h"
 #include "platform/base/Random.h"
+#include "platform/stock/dvd/DiscImage.h"
 #include "settings/Settings.h"
 #include "subtitles/text/SubtitleFiles.h"
 #include "util/Disc.h"
@@ -449,7 +450,8 @@ std::unique_ptr<OpenMediaData> PlaylistService::GetCurOpenMediaData(REFERENCE_TI
     }
 
     const QString lower = name.toLower();
-    if (lower.contains(u"video_ts.ifo") || lower.contains(u".ratdvd")) {
+    // A DVD plays through its navigator: its folder's VIDEO_TS.IFO, or an image of it.
+    if (lower.contains(u"video_ts.ifo") || lower.contains(u".ratdvd") || IsDvdImage(name)) {
         auto disc = std::make_unique<OpenDVDData>();
         disc->title = item->label;
         disc->subtitleFiles = item->subtitleNames;

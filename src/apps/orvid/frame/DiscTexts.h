@@ -43,6 +43,8 @@ inline constexpr UiString kDvdVideoText{"DVD Video", "DVD 视频", "DVD 視訊"}
 inline constexpr UiString kDiscDriveItemText{"%1 (%2)", "%1 (%2)", "%1 (%2)"};
 inline constexpr UiString kSelectDvdFolderText{"Select the path for the DVD:", "选择 DVD 的路径：",
                                                "選擇 DVD 的路徑："};
+/// The files that Open DVD lists beside the folders: images, and the VIDEO_TS.IFO that names its folder.
+inline constexpr UiString kDvdPathFilterText{"DVD folders and images", "DVD 文件夹和映像文件", "DVD 資料夾和映像檔"};
 
 // Notes on the picture and the status line.
 inline constexpr UiString kDiscAudioNoteText{"Audio : %1 - %2 %3", "音频：%1 - %2 %3", "音訊：%1 - %2 %3"};

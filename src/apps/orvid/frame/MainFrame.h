@@ -480,7 +480,8 @@ private:
     void OnFileOpenDvd();
     /// The disc of the settings' folder when it is to be used, else the one that the navigator finds.
     void OpenDiscFromSettings();
-    void OpenDiscFolder(const QString& folder);
+    /// A disc's folder, its image, or none for the navigator to find a drive.
+    void OpenDiscFolder(const QString& path);
     /// The optical drives that hold a disc to play, by the order of their items.
     void BuildOpenDiscMenu(QMenu& menu);
 

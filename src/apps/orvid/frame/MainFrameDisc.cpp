@@ -8,19 +8,21 @@
 #include "apps/orvid/bars/PlayerSeekBar.h"
 #include "apps/orvid/bars/PlayerToolBar.h"
 #include "apps/orvid/dialogs/ChildView.h"
+#include "apps/orvid/dialogs/OpenDialogs.h"
 #include "apps/orvid/frame/DiscPlayback.h"
 #include "apps/orvid/frame/DiscTexts.h"
 #include "apps/orvid/frame/MainFrameSkin.h"
 #include "apps/orvid/frame/PlaybackTexts.h"
 #include "platform/graph/ClassIds.h"
 #include "platform/graph/ClassRegistry.h"
+#include "platform/stock/dvd/DiscImage.h"
 #include "settings/Settings.h"
 #include "util/Disc.h"
 #include "util/FilterLoading.h"
 #include "util/HdmvClipInfo.h"
 
 #include <QDir>
-#include <QFileDialog>
+#include <QFileInfo>
 #include <QMenu>
 
 namespace {
@@ -225,24 +227,32 @@ void CMainFrame::OnFileOpenDvd()
     if (m_iMediaLoadState == LoadState::Loading || IsFullscreenWindowActive())
         return;
     AppSettings& settings = CurrentSettings();
-    const QString folder = QFileDialog::getExistingDirectory(
-        this, Tr(kSelectDvdFolderText), settings.DVDPath, QFileDialog::ShowDirsOnly | QFileDialog::DontUseNativeDialog);
-    if (folder.isEmpty())
+    // A folder is chosen by an empty name once it is shown; an image, or a VIDEO_TS.IFO for its folder, by its name.
+    COpenFileDlg dialog({{Tr(kDvdPathFilterText), QStringLiteral("*.iso;*.ifo")}}, true, settings.DVDPath, false, this);
+    dialog.setWindowTitle(Tr(kSelectDvdFolderText));
+    if (dialog.exec() != QDialog::Accepted || dialog.SelectedNames().isEmpty())
         return;
-    settings.DVDPath = folder;
+    QString chosen = dialog.SelectedNames().first();
+    if (const QFileInfo file(chosen); file.isFile() && !IsDvdImage(chosen))
+        chosen = file.absolutePath() + u'/';
+    settings.DVDPath = chosen;
     // A Blu-ray disc plays its longest playlist's clips as files.
-    if (const auto playlist = CHdmvClipInfoFile::FindLongestPlaylist(folder); playlist && !playlist->clips.isEmpty()) {
-        AppendToPlaylist(playlist->clips, playlist->clips.size() > 1, {}, true);
-        OpenCurrentPlaylistItem();
-        return;
-    }
-    OpenDiscFolder(folder);
+    if (QFileInfo(chosen).isDir())
+        if (const auto playlist = CHdmvClipInfoFile::FindLongestPlaylist(chosen);
+            playlist && !playlist->clips.isEmpty()) {
+            AppendToPlaylist(playlist->clips, playlist->clips.size() > 1, {}, true);
+            OpenCurrentPlaylistItem();
+            return;
+        }
+    OpenDiscFolder(chosen);
 }
 
-void CMainFrame::OpenDiscFolder(const QString& folder)
+void CMainFrame::OpenDiscFolder(const QString& path)
 {
     auto request = std::make_unique<OpenDVDData>();
-    request->path = folder.isEmpty() || folder.endsWith('/') ? folder : folder + '/';
+    // A folder is named with its separator at the end; an image, as it is.
+    const bool asIs = path.isEmpty() || path.endsWith('/') || QFileInfo(path).isFile();
+    request->path = asIs ? path : path + '/';
     OpenMedia(std::move(request));
 }
 

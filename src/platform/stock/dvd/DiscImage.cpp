@@ -179,6 +179,20 @@ std::optional<std::vector<IsoFile>> ReadIsoVideoFolder(ImageSource& image)
     return files;
 }
 
+bool IsDvdImage(const QString& path)
+{
+    const QFileInfo info(path);
+    if (!info.isFile())
+        return false;
+    if (info.suffix().compare(u"iso", Qt::CaseInsensitive) == 0)
+        return true;
+    const std::unique_ptr<ImageSource> image = OpenImageFile(path);
+    if (!image)
+        return false;
+    const std::optional<std::vector<IsoFile>> files = ReadIsoVideoFolder(*image);
+    return files && std::ranges::any_of(*files, [](const IsoFile& file) { return file.name == u"VIDEO_TS.IFO"; });
+}
+
 bool HasUdfFileSystem(ImageSource& image)
 {
     return HasUdf(image);

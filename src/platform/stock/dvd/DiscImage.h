@@ -36,6 +36,10 @@ struct IsoFile {
 /// files that leave the image are left out.
 std::optional<std::vector<IsoFile>> ReadIsoVideoFolder(ImageSource& image);
 
+/// Whether a file plays as a DVD's image: one whose ISO 9660 file system holds a VIDEO_TS folder with a VIDEO_TS.IFO,
+/// or one named ".iso" whatever it holds, which the DVD reader then opens or refuses with its own reason.
+bool IsDvdImage(const QString& path);
+
 /// Whether the image has the UDF file system that the DVD reader reads. Most disc images made from a drive have;
 /// those that image writers make from a folder often have only ISO 9660.
 bool HasUdfFileSystem(ImageSource& image);

@@ -292,6 +292,36 @@ TEST_F(PlaylistServiceTest, BuildsTheOpenRequestOfTheCurrentItem)
     EXPECT_EQ(std::tuple(device->videoInput, device->videoChannel, device->audioInput), std::tuple(1, 2, 3));
 }
 
+TEST_F(PlaylistServiceTest, ADiscImageOpensAsTheDiscByWhatItHoldsOrByItsName)
+{
+    const auto image = [](const QString& name, const char* folder) {
+        return Fixture("playlist-image-" + name, QString(R"(
+            mkdir -p files/%1 && head -c 4096 /dev/zero > files/%1/VIDEO_TS.IFO
+            xorriso -as mkisofs -o "$OUT" files 2>/dev/null)")
+                                                     .arg(folder));
+    };
+    struct Case {
+        QString path;
+        bool isDisc;
+    };
+    const Case cases[] = {
+        {image("disc.img", "VIDEO_TS"), true}, {image("other.img", "OTHER"), false},
+        {image("other.iso", "OTHER"), true}, // the navigator says what it finds
+        {Media("not-an-image.iso"), true},     {Media("film.mp4"), false},
+    };
+    auto service = MakeService();
+    for (const Case& c : cases) {
+        service->Append({c.path}, false);
+        service->SetSelIdx(service->rowCount() - 1);
+        const std::unique_ptr<OpenMediaData> request = service->GetCurOpenMediaData();
+        const auto* disc = dynamic_cast<const OpenDVDData*>(request.get());
+        EXPECT_EQ(disc != nullptr, c.isDisc) << c.path.toStdString();
+        if (disc) {
+            EXPECT_EQ(disc->path, c.path);
+        }
+    }
+}
+
 TEST_F(PlaylistServiceTest, ReadsStartSuffixesAndSizes)
 {
     struct Case {
