@@ -20,6 +20,7 @@
 #include "content/ProductContext.h"
 
 #include <QApplication>
+#include <QDir>
 #include <QFileInfo>
 #include <QThread>
 
@@ -136,7 +137,12 @@ bool CMainFrame::DoOpenMedia(const std::shared_ptr<OpenMediaData>& request,
         // A close or a newer open that ends this one is no failure of the file.
         const bool aborted = failure == abortText || IsOpenAborted(*session);
         DoCloseMedia();
-        PostOpenFailure(fileRequest ? fileRequest->files.first() : request->title, failure, aborted);
+        // A disc that failed has no title yet: its path says which it was.
+        const auto* disc = dynamic_cast<const OpenDVDData*>(request.get());
+        const QString name = fileRequest                        ? fileRequest->files.first()
+                             : disc && request->title.isEmpty() ? QDir::cleanPath(disc->path)
+                                                                : request->title;
+        PostOpenFailure(name, failure, aborted);
         return false;
     }
     if (!HandOverOpenedMedia(*request, session))
