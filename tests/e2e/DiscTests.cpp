@@ -222,3 +222,78 @@ TEST_F(Disc, PlaysAnImageOfTheFolder)
     player->Keys({"ctrl+alt+space"});
     EXPECT_TRUE(Shows(kTitle1Colour));
 }
+
+namespace {
+
+/// Drops files onto the middle of the player's window from a window of their own, as from a file manager; false when
+/// no window took them.
+bool DropOntoPlayer(const PlayerProcess& player, const QString& file)
+{
+    ChildProcess source({"drag-files", file});
+    QString window;
+    const auto find = [&] {
+        const QStringList found = QString(RunProcess({"xdotool", "search", "--all", "--onlyvisible", "--pid",
+                                                      QString::number(source.Id()), "--name", "^drag-files$"})
+                                              .output)
+                                      .split('\n', Qt::SkipEmptyParts);
+        window = found.value(0);
+        return !window.isEmpty();
+    };
+    if (!WaitUntil(find, 20s))
+        return false;
+    RunProcess({"xdotool", "windowactivate", "--sync", window});
+    RunProcess({"xdotool", "mousemove", "--window", window, "40", "40"});
+    RunProcess({"xdotool", "mousedown", "1"});
+    // The drag needs moves to begin and to find the window under it.
+    const QPoint centre = player.WindowRect().center();
+    for (int step = 1; step <= 8; ++step) {
+        std::this_thread::sleep_for(100ms);
+        RunProcess(
+            {"xdotool", "mousemove", QString::number(centre.x() * step / 8), QString::number(centre.y() * step / 8)});
+    }
+    std::this_thread::sleep_for(300ms);
+    RunProcess({"xdotool", "mouseup", "1"});
+    return source.Finish(20s).exitCode == 0;
+}
+
+/// An image that xorriso writes of a folder without a VIDEO_TS.
+QString DataImage()
+{
+    return Fixture("data-image.iso", R"(
+        mkdir -p files && echo "no disc here" > files/readme.txt
+        xorriso -as mkisofs -V MELODRA_DATA -o "$OUT" files 2>/dev/null)");
+}
+
+/// Types a path into the Open dialog and opens it.
+void OpenThroughOpenFile(const PlayerProcess& player, const QString& path)
+{
+    player.Keys({"ctrl+o"});
+    ASSERT_TRUE(WaitUntil([&] { return !player.VisibleWindow("^Open$").isEmpty(); }, 10s))
+        << "The Open dialog did not show";
+    RunProcess({"xdotool", "type", "--delay", "10", path});
+    RunProcess({"xdotool", "key", "Return"});
+}
+
+} // namespace
+
+TEST_F(Disc, AnImageOpensAsTheDiscFromADropAndFromOpenFile)
+{
+    const QString image = DiscImage(kTitleSeconds);
+    player.emplace();
+    player->WaitForWindow();
+    ASSERT_TRUE(DropOntoPlayer(*player, image)) << "The player did not take the dropped image";
+    ASSERT_TRUE(Shows(kMenuColour)) << "The dropped image's menu did not show";
+    player->Keys({"ctrl+alt+space"});
+    EXPECT_TRUE(Shows(kTitle1Colour)) << "The dropped image's first button did not start title 1";
+
+    Command(803);
+    ASSERT_TRUE(player->WaitForPicture([](const QImage& picture) {
+        return ShareNear(picture, picture.rect(), kTitle1Colour) < 0.05;
+    })) << "The disc did not close";
+    OpenThroughOpenFile(*player, image);
+    EXPECT_TRUE(Shows(kMenuColour)) << "The image opened through Open File showed no menu";
+
+    // An image without a VIDEO_TS goes to the navigator too, which says that it finds no disc there.
+    OpenThroughOpenFile(*player, DataImage());
+    EXPECT_TRUE(player->WaitUntilSaid("Cannot find DVD directory")) << player->Said().join('\n').toStdString();
+}
