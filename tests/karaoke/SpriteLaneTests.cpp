@@ -25,6 +25,22 @@ struct FamilyChoice {
     ~FamilyChoice() { SetSpriteLaneFamily(DetectedLaneFamily()); }
 };
 
+/// Lays a run of `count` random pixels with the plain routine and with each vector family, and finds them the same.
+template <class Below, class Lay>
+void ExpectEveryFamilyAsPlain(int count, int round, Below& below, Lay lay)
+{
+    std::vector<uint8_t> start(size_t(count) * 4);
+    for (uint8_t& byte : start)
+        byte = uint8_t(below(256));
+    std::vector<uint8_t> expected = start;
+    lay(LaneFamily::Plain, expected.data());
+    for (LaneFamily family : VectorFamilies()) {
+        std::vector<uint8_t> laid = start;
+        lay(family, laid.data());
+        ASSERT_EQ(laid, expected) << "family " << int(family) << ", round " << round;
+    }
+}
+
 TEST(SpriteLanes, EveryFamilyLaysRunsAsThePlainRoutineDoes)
 {
     std::mt19937 random(17);
@@ -92,18 +108,10 @@ TEST(SpriteLanes, EveryFamilyLaysRunsAsThePlainRoutineDoes)
         run.stepV = slow ? below(1 << 13) - (1 << 12) : below(2 << 16) - (1 << 16);
         run.shiftU = below(3 << 16) - (1 << 16);
         run.shiftV = below(3 << 16) - (1 << 16);
-        std::vector<uint8_t> start(size_t(run.count) * 4);
-        for (uint8_t& byte : start)
-            byte = uint8_t(below(256));
-        std::vector<uint8_t> expected = start;
-        run.pixels = expected.data();
-        ShadeRun(LaneFamily::Plain, run, layers);
-        for (LaneFamily family : VectorFamilies()) {
-            std::vector<uint8_t> laid = start;
-            run.pixels = laid.data();
+        ExpectEveryFamilyAsPlain(run.count, round, below, [&](LaneFamily family, uint8_t* pixels) {
+            run.pixels = pixels;
             ShadeRun(family, run, layers);
-            ASSERT_EQ(laid, expected) << "family " << int(family) << ", round " << round;
-        }
+        });
     }
 }
 
@@ -136,18 +144,10 @@ TEST(SpriteLanes, EveryFamilyLaysFlattenedSpritesAsThePlainRoutineDoes)
         run.v = int64_t(below(kHeight + 6) - 3) << 16 | below(65536);
         run.stepU = below(3 << 16) - (3 << 15);
         run.stepV = below(1 << 16) - (1 << 15);
-        std::vector<uint8_t> start(size_t(run.count) * 4);
-        for (uint8_t& byte : start)
-            byte = uint8_t(below(256));
-        std::vector<uint8_t> expected = start;
-        run.pixels = expected.data();
-        ShadeFlatRun(LaneFamily::Plain, run);
-        for (LaneFamily family : VectorFamilies()) {
-            std::vector<uint8_t> laid = start;
-            run.pixels = laid.data();
+        ExpectEveryFamilyAsPlain(run.count, round, below, [&](LaneFamily family, uint8_t* pixels) {
+            run.pixels = pixels;
             ShadeFlatRun(family, run);
-            ASSERT_EQ(laid, expected) << "family " << int(family) << ", round " << round;
-        }
+        });
     }
 }
 
