@@ -239,25 +239,33 @@ StartTimes StartOf(const QStringList& command, const NullSink& sound)
     return {*first - started, double(frame - heardBefore) / NullSink::kRate};
 }
 
-/// The best of five starts each, taken in turn, against mpv's lightest output that shows the same picture.
-const std::pair<StartTimes, StartTimes>& MeasuredStarts()
+/// The fastest and the slowest of a player's starts.
+struct StartSpread {
+    StartTimes best;
+    StartTimes worst{0, 0};
+    void Keep(const StartTimes& run)
+    {
+        best = {std::min(best.firstPicture, run.firstPicture), std::min(best.firstSound, run.firstSound)};
+        worst = {std::max(worst.firstPicture, run.firstPicture), std::max(worst.firstSound, run.firstSound)};
+    }
+};
+
+/// Five starts each, taken in turn, against mpv's lightest output that shows the same picture.
+const std::pair<StartSpread, StartSpread>& MeasuredStarts()
 {
-    static const std::pair<StartTimes, StartTimes> starts = [] {
+    static const std::pair<StartSpread, StartSpread> starts = [] {
         constexpr int kRuns = 5;
         const QString clip = Clip(720);
         XServer display(kScreenWidth, kScreenHeight);
         NullSink sound;
         qputenv("DBUS_SESSION_BUS_ADDRESS", "disabled:");
         ChildProcess windowManager({"openbox"});
-        std::pair<StartTimes, StartTimes> best;
-        const auto keep = [](StartTimes& best, const StartTimes& run) {
-            best = {std::min(best.firstPicture, run.firstPicture), std::min(best.firstSound, run.firstSound)};
-        };
+        std::pair<StartSpread, StartSpread> spread;
         for (int i = 0; i < kRuns; ++i) {
-            keep(best.first, StartOf({"Melodra", clip}, sound));
-            keep(best.second, StartOf({"mpv", "--no-config", "--vo=x11", "--ao=pulse", "--no-terminal", clip}, sound));
+            spread.first.Keep(StartOf({"Melodra", clip}, sound));
+            spread.second.Keep(StartOf({"mpv", "--no-config", "--vo=x11", "--ao=pulse", "--no-terminal", clip}, sound));
         }
-        return best;
+        return spread;
     }();
     return starts;
 }
@@ -277,16 +285,21 @@ Player OursAt(benchmark::State& state)
     return state.range(1) ? Player::OursSse2 : Player::Ours;
 }
 
+/// The fastest starts against each other, and beside them the slowest of each, which show how far starts spread.
 void StartToFirstPicture720p(benchmark::State& state)
 {
     const auto& [ours, peer] = MeasuredStarts();
-    Report(state, "ms", ours.firstPicture * 1000, peer.firstPicture * 1000, 1);
+    Report(state, "ms", ours.best.firstPicture * 1000, peer.best.firstPicture * 1000, 1);
+    state.counters["slowest_ours_ms"] = ours.worst.firstPicture * 1000;
+    state.counters["slowest_peer_ms"] = peer.worst.firstPicture * 1000;
 }
 
 void StartToFirstSound720p(benchmark::State& state)
 {
     const auto& [ours, peer] = MeasuredStarts();
-    Report(state, "ms", ours.firstSound * 1000, peer.firstSound * 1000, 1);
+    Report(state, "ms", ours.best.firstSound * 1000, peer.best.firstSound * 1000, 1);
+    state.counters["slowest_ours_ms"] = ours.worst.firstSound * 1000;
+    state.counters["slowest_peer_ms"] = peer.worst.firstSound * 1000;
 }
 
 /// Against mpv on software OpenGL, which draws as we do.

@@ -169,8 +169,18 @@ public:
             if (runFirst > runLast)
                 continue;
             if (m_flat) {
-                for (int x = runFirst; x <= runLast; ++x)
-                    ShadeFlat(row + (from + x) * kFramePixelBytes, u + x * stepX, v + x * stepY);
+                const FlatRun run{.pixels = row + (from + runFirst) * kFramePixelBytes,
+                                  .count = runLast - runFirst + 1,
+                                  .u = u + runFirst * stepX,
+                                  .v = v + runFirst * stepY,
+                                  .stepU = stepX,
+                                  .stepV = stepY,
+                                  .flat = m_flat,
+                                  .width = m_sprite.width,
+                                  .height = m_sprite.height,
+                                  .stride = m_sprite.Stride(),
+                                  .layer = m_layer};
+                ShadeFlatRun(m_family, run);
                 continue;
             }
             // The pixels inside go to the layers as a run, which the vector families take several at a time.
@@ -292,64 +302,6 @@ private:
             m_layers[i].green = m_rowColours[first + i][1];
             m_layers[i].red = m_rowColours[first + i][2];
         }
-    }
-
-    /// The texel to the top left of a position, and the weights of those to its right and below, 0 to 256.
-    bool Locate(int64_t u, int64_t v, ptrdiff_t& at, int& ax, int& ay) const
-    {
-        const int64_t ix = u >> 16, iy = v >> 16;
-        if (ix < -1 || iy < -1 || ix >= m_sprite.width || iy >= m_sprite.height)
-            return false;
-        ax = int((u >> 8) & 0xFF);
-        ay = int((v >> 8) & 0xFF);
-        at = ptrdiff_t(iy) * m_sprite.Stride() + ptrdiff_t(ix);
-        return true;
-    }
-
-    void ShadeFlat(uint8_t* pixel, int64_t u, int64_t v)
-    {
-        ptrdiff_t at = 0;
-        int ax = 0, ay = 0;
-        if (!Locate(u, v, at, ax, ay))
-            return;
-        const ptrdiff_t stride = ptrdiff_t(m_sprite.Stride()) * 4;
-        const uint8_t* p = m_flat + (at + m_sprite.Stride() + 1) * 4;
-        uint32_t corners[4];
-        std::memcpy(&corners[0], p, 4);
-        std::memcpy(&corners[1], p + 4, 4);
-        std::memcpy(&corners[2], p + stride, 4);
-        std::memcpy(&corners[3], p + stride + 4, 4);
-        if ((corners[0] | corners[1] | corners[2] | corners[3]) == 0)
-            return;
-        int sampled[4];
-        if (corners[0] == corners[1] && corners[0] == corners[2] && corners[0] == corners[3]) {
-            for (int c = 0; c < 4; ++c)
-                sampled[c] = p[c];
-        } else {
-            Interpolate(p, stride, ax, ay, sampled);
-        }
-        Blend(pixel, sampled, m_layer);
-    }
-
-    static void Interpolate(const uint8_t* p, ptrdiff_t stride, int ax, int ay, int* sampled)
-    {
-        for (int c = 0; c < 4; ++c) {
-            const int c00 = p[c], c10 = p[4 + c], c01 = p[stride + c], c11 = p[stride + 4 + c];
-            const int upper = (c00 << 8) + (c10 - c00) * ax, lower = (c01 << 8) + (c11 - c01) * ax;
-            sampled[c] = ((upper << 8) + (lower - upper) * ay + (1 << 15)) >> 16;
-        }
-    }
-
-    /// Lays a premultiplied colour over a pixel, of a picture or of a layer.
-    static void Blend(uint8_t* pixel, const int* sampled, bool layer)
-    {
-        const int keep = 255 - sampled[3];
-        for (int c = 0; c < (layer ? 4 : 3); ++c) {
-            const int kept = pixel[c] * keep + 128;
-            pixel[c] = uint8_t(std::min(255, sampled[c] + ((kept + (kept >> 8)) >> 8)));
-        }
-        if (!layer)
-            pixel[3] = 255;
     }
 
     Frame m_frame;

@@ -25,15 +25,21 @@ std::atomic<int> g_family{kUnchosen};
 
 /// Where a position samples the sprite: the offset of the top left of its four texels from the plane's border corner,
 /// and the weights of those to its right and below, 0 to 256. False off the sprite.
-[[gnu::always_inline]] inline bool Locate(const LaneRun& run, int64_t u, int64_t v, ptrdiff_t& at, int& ax, int& ay)
+[[gnu::always_inline]] inline bool LocateIn(int width, int height, int stride, int64_t u, int64_t v, ptrdiff_t& at,
+                                            int& ax, int& ay)
 {
     const int64_t ix = u >> 16, iy = v >> 16;
-    if (ix < -1 || iy < -1 || ix >= run.width || iy >= run.height)
+    if (ix < -1 || iy < -1 || ix >= width || iy >= height)
         return false;
     ax = int((u >> 8) & 0xFF);
     ay = int((v >> 8) & 0xFF);
-    at = ptrdiff_t(iy + 1) * run.stride + ptrdiff_t(ix + 1);
+    at = ptrdiff_t(iy + 1) * stride + ptrdiff_t(ix + 1);
     return true;
+}
+
+[[gnu::always_inline]] inline bool Locate(const LaneRun& run, int64_t u, int64_t v, ptrdiff_t& at, int& ax, int& ay)
+{
+    return LocateIn(run.width, run.height, run.stride, u, v, at, ax, ay);
 }
 
 /// The coverage of four texels at the weights, 0 to 65280.
@@ -262,6 +268,8 @@ __m128i WeightSse2(__m128i coverage, int64_t alpha)
     return _mm_and_si128(WeightSse2(coverage, layer.alpha), valid);
 }
 
+/// `Layer` is the run's `layer`, as for ShadeGroupAvx2.
+template <bool Layer>
 void ShadeGroupSse2(const LaneRun& run, std::span<const LaneLayer> layers, int first, const Sse2Sample& plain,
                     const Sse2Sample& shifted)
 {
@@ -273,7 +281,7 @@ void ShadeGroupSse2(const LaneRun& run, std::span<const LaneLayer> layers, int f
     __m128i channels[4];
     for (int c = 0; c < 4; ++c)
         channels[c] = _mm_load_si128(reinterpret_cast<const __m128i*>(start[c]));
-    const int channelCount = run.layer ? 4 : 3;
+    constexpr int channelCount = Layer ? 4 : 3;
     const __m128i zero = _mm_setzero_si128();
     __m128i touched = zero;
     const ptrdiff_t stride = run.stride;
@@ -310,7 +318,7 @@ void ShadeGroupSse2(const LaneRun& run, std::span<const LaneLayer> layers, int f
         uint8_t* pixel = pixels + i * 4;
         for (int c = 0; c < 3; ++c)
             pixel[c] = uint8_t((uint16_t(laid[c][i]) + 128) >> 8);
-        pixel[3] = run.layer ? uint8_t((uint16_t(laid[3][i]) + 128) >> 8) : 255;
+        pixel[3] = Layer ? uint8_t((uint16_t(laid[3][i]) + 128) >> 8) : 255;
     }
 }
 
@@ -322,6 +330,7 @@ void LocateWhollyCovered(Sse2Sample& sample)
     sample.any = true;
 }
 
+template <bool Layer>
 void ShadeRunSse2(const LaneRun& run, std::span<const LaneLayer> layers)
 {
     const uint32_t plainBits = PlaneBitsOf(layers, false), shiftedBits = PlaneBitsOf(layers, true);
@@ -341,7 +350,7 @@ void ShadeRunSse2(const LaneRun& run, std::span<const LaneLayer> layers)
         else if (run.shifts)
             LocateGroup(run, first, run.shiftU, run.shiftV, shifted);
         if (plain.any || shifted.any)
-            ShadeGroupSse2(run, layers, first, plain, shifted);
+            ShadeGroupSse2<Layer>(run, layers, first, plain, shifted);
     }
     ShadePlain(run, layers, first);
 }
@@ -475,6 +484,8 @@ constexpr int kRowReach = 14;
         sample.valid);
 }
 
+/// `Layer` is the run's `layer`: a constant, so that the channels stay in registers through the loop over the layers.
+template <bool Layer>
 [[gnu::target("avx2"), gnu::always_inline]] inline void
 ShadeGroupAvx2(const LaneRun& run, std::span<const LaneLayer> layers, uint8_t* pixels, int count,
                const Avx2Sample& plain, const Avx2Sample& shifted)
@@ -488,7 +499,7 @@ ShadeGroupAvx2(const LaneRun& run, std::span<const LaneLayer> layers, uint8_t* p
     __m256i channels[4];
     for (int c = 0; c < 4; ++c)
         channels[c] = _mm256_slli_epi32(_mm256_and_si256(_mm256_srli_epi32(original, 8 * c), bytes), 8);
-    const int channelCount = run.layer ? 4 : 3;
+    constexpr int channelCount = Layer ? 4 : 3;
     const __m256i wholeWeight = _mm256_set1_epi32(65536);
     __m256i touched = _mm256_setzero_si256();
     const int stride = run.stride;
@@ -503,6 +514,7 @@ ShadeGroupAvx2(const LaneRun& run, std::span<const LaneLayer> layers, uint8_t* p
             const uint32_t weight = uint32_t((kWholeCoverage * layer.alpha) >> 24);
             const __m256i rest = _mm256_set1_epi32(int32_t(65536 - weight));
             // The paint's part is below 1 << 32, and wraps as the lanes' products do.
+#pragma GCC unroll 4
             for (int c = 0; c < channelCount; ++c)
                 channels[c] =
                     _mm256_srli_epi32(_mm256_add_epi32(_mm256_mullo_epi32(channels[c], rest),
@@ -513,6 +525,7 @@ ShadeGroupAvx2(const LaneRun& run, std::span<const LaneLayer> layers, uint8_t* p
         const __m256i m = WeighAvx2(layer, sample, touched, stride);
         // c + ((paint - c) m >> 16) = (c (65536 - m) + paint m) >> 16, which stays below 1 << 32.
         const __m256i rest = _mm256_sub_epi32(wholeWeight, m);
+#pragma GCC unroll 4
         for (int c = 0; c < channelCount; ++c)
             channels[c] = _mm256_srli_epi32(_mm256_add_epi32(_mm256_mullo_epi32(channels[c], rest),
                                                              _mm256_mullo_epi32(_mm256_set1_epi32(paint[c] << 8), m)),
@@ -525,8 +538,8 @@ ShadeGroupAvx2(const LaneRun& run, std::span<const LaneLayer> layers, uint8_t* p
     for (int c = 0; c < 3; ++c)
         laid =
             _mm256_or_si256(laid, _mm256_slli_epi32(_mm256_srli_epi32(_mm256_add_epi32(channels[c], half), 8), 8 * c));
-    const __m256i alpha = run.layer ? _mm256_slli_epi32(_mm256_srli_epi32(_mm256_add_epi32(channels[3], half), 8), 24)
-                                    : _mm256_set1_epi32(int32_t(0xFF000000u));
+    const __m256i alpha = Layer ? _mm256_slli_epi32(_mm256_srli_epi32(_mm256_add_epi32(channels[3], half), 8), 24)
+                                : _mm256_set1_epi32(int32_t(0xFF000000u));
     laid = _mm256_or_si256(laid, alpha);
     const __m256i drawn =
         _mm256_cmpeq_epi32(_mm256_cmpeq_epi32(touched, _mm256_setzero_si256()), _mm256_setzero_si256());
@@ -547,6 +560,7 @@ ShadeGroupAvx2(const LaneRun& run, std::span<const LaneLayer> layers, uint8_t* p
     return sample;
 }
 
+template <bool Layer>
 [[gnu::target("avx2")]] void ShadeRunAvx2(const LaneRun& run, std::span<const LaneLayer> layers)
 {
     const uint32_t plainBits = PlaneBitsOf(layers, false), shiftedBits = PlaneBitsOf(layers, true);
@@ -573,11 +587,123 @@ ShadeGroupAvx2(const LaneRun& run, std::span<const LaneLayer> layers, uint8_t* p
             shifted.planes = shiftedPlanes;
         }
         if (plain.any || shifted.any)
-            ShadeGroupAvx2(run, layers, run.pixels + size_t(first) * 4, count, plain, shifted);
+            ShadeGroupAvx2<Layer>(run, layers, run.pixels + size_t(first) * 4, count, plain, shifted);
+    }
+}
+
+// Flattened sprites: each pixel takes the four texels about it, four channels each, and lays them over itself.
+
+/// Where a flat run's pixel samples the sprite, and whether it takes anything: off the sprite, or where its four
+/// texels are all empty, it is left as it is.
+[[gnu::always_inline]] inline const uint8_t* FlatTexels(const FlatRun& run, int i, int& ax, int& ay)
+{
+    ptrdiff_t at = 0;
+    if (!LocateIn(run.width, run.height, run.stride, run.u + i * run.stepU, run.v + i * run.stepV, at, ax, ay))
+        return nullptr;
+    const uint8_t* p = run.flat + at * 4;
+    uint64_t upper, lower;
+    std::memcpy(&upper, p, 8);
+    std::memcpy(&lower, p + ptrdiff_t(run.stride) * 4, 8);
+    return (upper | lower) == 0 ? nullptr : p;
+}
+
+void ShadeFlatPlain(const FlatRun& run)
+{
+    const ptrdiff_t stride = ptrdiff_t(run.stride) * 4;
+    for (int i = 0; i < run.count; ++i) {
+        int ax = 0, ay = 0;
+        const uint8_t* p = FlatTexels(run, i, ax, ay);
+        if (!p)
+            continue;
+        int sampled[4];
+        for (int c = 0; c < 4; ++c) {
+            const int c00 = p[c], c10 = p[4 + c], c01 = p[stride + c], c11 = p[stride + 4 + c];
+            const int upper = (c00 << 8) + (c10 - c00) * ax, lower = (c01 << 8) + (c11 - c01) * ax;
+            sampled[c] = ((upper << 8) + (lower - upper) * ay + (1 << 15)) >> 16;
+        }
+        // The premultiplied colour over the pixel, of a picture or of a layer.
+        uint8_t* pixel = run.pixels + size_t(i) * 4;
+        const int keep = 255 - sampled[3];
+        for (int c = 0; c < (run.layer ? 4 : 3); ++c) {
+            const int kept = pixel[c] * keep + 128;
+            pixel[c] = uint8_t(std::min(255, sampled[c] + ((kept + (kept >> 8)) >> 8)));
+        }
+        if (!run.layer)
+            pixel[3] = 255;
+    }
+}
+
+/// Two texels at `a` in the low half and two at `b` in the high one.
+[[gnu::target("avx2"), gnu::always_inline]] inline __m256i TexelPairsAvx2(const uint8_t* a, const uint8_t* b)
+{
+    return _mm256_inserti128_si256(_mm256_castsi128_si256(_mm_loadl_epi64(reinterpret_cast<const __m128i*>(a))),
+                                   _mm_loadl_epi64(reinterpret_cast<const __m128i*>(b)), 1);
+}
+
+/// Two pixels at a time, one in each half, with the plain routine's arithmetic.
+[[gnu::target("avx2")]] void ShadeFlatAvx2(const FlatRun& run)
+{
+    const ptrdiff_t stride = ptrdiff_t(run.stride) * 4;
+    // Each channel of the left texel beside the same channel of the right one, in 16 bits.
+    const __m256i spread = _mm256_setr_epi8(0, -1, 4, -1, 1, -1, 5, -1, 2, -1, 6, -1, 3, -1, 7, -1, 0, -1, 4, -1, 1, -1,
+                                            5, -1, 2, -1, 6, -1, 3, -1, 7, -1);
+    const __m256i full = _mm256_set1_epi32(255);
+    const __m256i rounding = _mm256_set1_epi32(1 << 15), half = _mm256_set1_epi32(128);
+    for (int i = 0; i < run.count; i += 2) {
+        const bool second = i + 1 < run.count;
+        int ax[2]{}, ay[2]{};
+        const uint8_t* p[2]{FlatTexels(run, i, ax[0], ay[0]), second ? FlatTexels(run, i + 1, ax[1], ay[1]) : nullptr};
+        if (!p[0] && !p[1])
+            continue;
+        // A pixel that takes nothing reads the first one's texels, and is not written.
+        const uint8_t* p0 = p[0] ? p[0] : p[1];
+        const uint8_t* p1 = p[1] ? p[1] : p0;
+        const __m256i upperTexels = _mm256_shuffle_epi8(TexelPairsAvx2(p0, p1), spread);
+        const __m256i lowerTexels = _mm256_shuffle_epi8(TexelPairsAvx2(p0 + stride, p1 + stride), spread);
+        const int across0 = ax[0] << 16 | (256 - ax[0]), across1 = ax[1] << 16 | (256 - ax[1]);
+        const __m256i across =
+            _mm256_setr_epi32(across0, across0, across0, across0, across1, across1, across1, across1);
+        const __m256i down = _mm256_setr_epi32(ay[0], ay[0], ay[0], ay[0], ay[1], ay[1], ay[1], ay[1]);
+        // upper = c00 (256 - ax) + c10 ax, which is (c00 << 8) + (c10 - c00) ax.
+        const __m256i upper = _mm256_madd_epi16(upperTexels, across);
+        const __m256i lower = _mm256_madd_epi16(lowerTexels, across);
+        const __m256i sampled = _mm256_srai_epi32(
+            _mm256_add_epi32(
+                _mm256_add_epi32(_mm256_slli_epi32(upper, 8), _mm256_mullo_epi32(_mm256_sub_epi32(lower, upper), down)),
+                rounding),
+            16);
+        uint8_t* pixels = run.pixels + size_t(i) * 4;
+        uint64_t both = 0;
+        std::memcpy(&both, pixels, second ? 8 : 4);
+        const __m256i pixel = _mm256_cvtepu8_epi32(_mm_cvtsi64_si128(int64_t(both)));
+        const __m256i keep = _mm256_sub_epi32(full, _mm256_shuffle_epi32(sampled, 0xFF));
+        const __m256i kept = _mm256_add_epi32(_mm256_mullo_epi32(pixel, keep), half);
+        __m256i laid = _mm256_min_epi32(
+            full, _mm256_add_epi32(sampled, _mm256_srli_epi32(_mm256_add_epi32(kept, _mm256_srli_epi32(kept, 8)), 8)));
+        if (!run.layer)
+            laid = _mm256_blend_epi32(laid, full, 0x88);
+        const __m256i words = _mm256_packus_epi32(laid, laid);
+        const __m256i bytes = _mm256_packus_epi16(words, words);
+        const uint32_t first = uint32_t(_mm256_cvtsi256_si32(bytes));
+        const uint32_t next = uint32_t(_mm_cvtsi128_si32(_mm256_extracti128_si256(bytes, 1)));
+        if (p[0])
+            std::memcpy(pixels, &first, 4);
+        if (p[1])
+            std::memcpy(pixels + 4, &next, 4);
     }
 }
 
 } // namespace
+
+void ShadeFlatRun(LaneFamily family, const FlatRun& run)
+{
+    if (run.count <= 0)
+        return;
+    if (family == LaneFamily::Avx2)
+        ShadeFlatAvx2(run);
+    else
+        ShadeFlatPlain(run);
+}
 
 LaneFamily DetectedLaneFamily()
 {
@@ -611,10 +737,16 @@ void ShadeRun(LaneFamily family, const LaneRun& run, std::span<const LaneLayer> 
         family = LaneFamily::Plain;
     switch (family) {
     case LaneFamily::Avx2:
-        ShadeRunAvx2(run, layers);
+        if (run.layer)
+            ShadeRunAvx2<true>(run, layers);
+        else
+            ShadeRunAvx2<false>(run, layers);
         return;
     case LaneFamily::Sse2:
-        ShadeRunSse2(run, layers);
+        if (run.layer)
+            ShadeRunSse2<true>(run, layers);
+        else
+            ShadeRunSse2<false>(run, layers);
         return;
     case LaneFamily::Plain:
         break;

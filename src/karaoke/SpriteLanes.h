@@ -58,3 +58,19 @@ struct LaneRun {
 
 /// Lays the layers over the run's pixels in `family`.
 void ShadeRun(LaneFamily family, const LaneRun& run, std::span<const LaneLayer> layers);
+
+/// A run of pixels of one row inside the triangle being filled, which takes a sprite's layers already laid over one
+/// another: four bytes a texel, premultiplied blue, green, red and alpha, with the sprite's border.
+struct FlatRun {
+    uint8_t* pixels = nullptr;
+    int count = 0;
+    /// As in a LaneRun.
+    int64_t u = 0, v = 0, stepU = 0, stepV = 0;
+    /// The border's corner.
+    const uint8_t* flat = nullptr;
+    int width = 0, height = 0, stride = 0;
+    bool layer = false;
+};
+
+/// Lays the flattened sprite over the run's pixels in `family`; the SSE2 family takes the plain routine.
+void ShadeFlatRun(LaneFamily family, const FlatRun& run);

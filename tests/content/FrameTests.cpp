@@ -55,7 +55,7 @@ TEST(Scaling, InterpolatesBetweenCornersAndAveragesAtHalfSize)
 TEST(Scaling, VectorRoutinesEqualThePlainOnes)
 {
     const std::pair<QSize, QSize> cases[] = {
-        {{37, 21}, {81, 60}}, {{352, 288}, {161, 7}}, {{1, 1}, {5, 4}}, {{9, 9}, {1, 1}}};
+        {{37, 21}, {81, 60}}, {{352, 288}, {161, 7}}, {{1, 1}, {5, 4}}, {{9, 9}, {1, 1}}, {{2, 3}, {7, 2}}};
     for (const auto& [from, to] : cases) {
         for (const auto& [bits, scale] : {std::pair(32, &ScaleRgb32), std::pair(24, &ScaleRgb24)}) {
             const Bytes source = RandomFrame(from, bits);

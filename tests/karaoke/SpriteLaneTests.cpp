@@ -25,6 +25,22 @@ struct FamilyChoice {
     ~FamilyChoice() { SetSpriteLaneFamily(DetectedLaneFamily()); }
 };
 
+/// Lays a run of `count` random pixels with the plain routine and with each vector family, and finds them the same.
+template <class Below, class Lay>
+void ExpectEveryFamilyAsPlain(int count, int round, Below& below, Lay lay)
+{
+    std::vector<uint8_t> start(size_t(count) * 4);
+    for (uint8_t& byte : start)
+        byte = uint8_t(below(256));
+    std::vector<uint8_t> expected = start;
+    lay(LaneFamily::Plain, expected.data());
+    for (LaneFamily family : VectorFamilies()) {
+        std::vector<uint8_t> laid = start;
+        lay(family, laid.data());
+        ASSERT_EQ(laid, expected) << "family " << int(family) << ", round " << round;
+    }
+}
+
 TEST(SpriteLanes, EveryFamilyLaysRunsAsThePlainRoutineDoes)
 {
     std::mt19937 random(17);
@@ -92,18 +108,46 @@ TEST(SpriteLanes, EveryFamilyLaysRunsAsThePlainRoutineDoes)
         run.stepV = slow ? below(1 << 13) - (1 << 12) : below(2 << 16) - (1 << 16);
         run.shiftU = below(3 << 16) - (1 << 16);
         run.shiftV = below(3 << 16) - (1 << 16);
-        std::vector<uint8_t> start(size_t(run.count) * 4);
-        for (uint8_t& byte : start)
-            byte = uint8_t(below(256));
-        std::vector<uint8_t> expected = start;
-        run.pixels = expected.data();
-        ShadeRun(LaneFamily::Plain, run, layers);
-        for (LaneFamily family : VectorFamilies()) {
-            std::vector<uint8_t> laid = start;
-            run.pixels = laid.data();
+        ExpectEveryFamilyAsPlain(run.count, round, below, [&](LaneFamily family, uint8_t* pixels) {
+            run.pixels = pixels;
             ShadeRun(family, run, layers);
-            ASSERT_EQ(laid, expected) << "family " << int(family) << ", round " << round;
+        });
+    }
+}
+
+TEST(SpriteLanes, EveryFamilyLaysFlattenedSpritesAsThePlainRoutineDoes)
+{
+    std::mt19937 random(29);
+    const auto below = [&](int n) { return int(random() % uint32_t(n)); };
+    constexpr int kWidth = 19, kHeight = 11, kStride = kWidth + 2;
+    // Texels with their zero border: empty, opaque, equal to the one before and any bytes, which the blend's clamp
+    // meets.
+    std::vector<uint8_t> flat(size_t(kStride) * (kHeight + 2) * 4);
+    for (int y = 1; y <= kHeight; ++y) {
+        for (int x = 1; x <= kWidth; ++x) {
+            uint8_t* texel = flat.data() + (size_t(y) * kStride + size_t(x)) * 4;
+            const int kind = below(4);
+            for (int c = 0; c < 4; ++c)
+                texel[c] = uint8_t(kind == 0 ? 0 : kind == 1 ? 255 : kind == 2 ? texel[c - 4] : below(256));
         }
+    }
+    for (int round = 0; round < 400; ++round) {
+        FlatRun run;
+        run.count = 1 + below(24);
+        run.flat = flat.data();
+        run.width = kWidth;
+        run.height = kHeight;
+        run.stride = kStride;
+        run.layer = below(2) == 0;
+        // Starting off the sprite or on it, so that runs leave and enter it.
+        run.u = int64_t(below(kWidth + 6) - 3) << 16 | below(65536);
+        run.v = int64_t(below(kHeight + 6) - 3) << 16 | below(65536);
+        run.stepU = below(3 << 16) - (3 << 15);
+        run.stepV = below(1 << 16) - (1 << 15);
+        ExpectEveryFamilyAsPlain(run.count, round, below, [&](LaneFamily family, uint8_t* pixels) {
+            run.pixels = pixels;
+            ShadeFlatRun(family, run);
+        });
     }
 }
 

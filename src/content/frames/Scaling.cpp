@@ -4,6 +4,9 @@
 
 #include <emmintrin.h>
 
+#include <cstring>
+#include <vector>
+
 namespace {
 
 constexpr int kFractionBits = 16;
@@ -113,12 +116,68 @@ void Resample(Frame destination, ConstFrame source)
     }
 }
 
+/// A 32-bit pixel between the columns at `upper` and `lower` of two rows and the columns after them, as
+/// InterpolateSse2 weighs them: the four channels in 32 bits. `across` holds the weights of the two columns.
+inline __m128i PairSse2(const uint8_t* upper, const uint8_t* lower, __m128i up, __m128i down, __m128i across)
+{
+    constexpr int kBias = 0x8000;
+    const __m128i zero = _mm_setzero_si128();
+    const __m128i a = _mm_unpacklo_epi8(_mm_loadl_epi64(reinterpret_cast<const __m128i*>(upper)), zero);
+    const __m128i b = _mm_unpacklo_epi8(_mm_loadl_epi64(reinterpret_cast<const __m128i*>(lower)), zero);
+    const __m128i rows = _mm_add_epi16(_mm_mullo_epi16(a, up), _mm_mullo_epi16(b, down));
+    const __m128i columns = _mm_unpacklo_epi16(rows, _mm_srli_si128(rows, 8));
+    const __m128i sum = _mm_madd_epi16(_mm_xor_si128(columns, _mm_set1_epi16(short(kBias))), across);
+    return _mm_srli_epi32(_mm_add_epi32(sum, _mm_set1_epi32(kBias * kFullWeight)), kFractionBits);
+}
+
+/// Resample of 32-bit pixels with InterpolateSse2's arithmetic, where each pixel reads its two columns of each row as
+/// one load. The source is at least two pixels wide.
+void ResamplePairsSse2(Frame destination, ConstFrame source)
+{
+    const Axis columns(destination.width, source.width);
+    const Axis rows(destination.height, source.height);
+    // A pixel on the last column takes it as the second of the pair before it, at the whole weight, so that no load
+    // passes the end of a row.
+    std::vector<int> offsets(size_t(destination.width));
+    std::vector<int> weights(size_t(destination.width));
+    for (int x = 0; x < destination.width; ++x) {
+        const Between column = columns.At(x);
+        const bool last = column.first == column.second;
+        offsets[size_t(x)] = (column.first - int(last)) * 4;
+        const int across = last ? kFullWeight : column.weight;
+        weights[size_t(x)] = across << 16 | (kFullWeight - across);
+    }
+    for (int y = 0; y < destination.height; ++y) {
+        const Between row = rows.At(y);
+        const uint8_t* upper = source.Row(row.first);
+        const uint8_t* lower = source.Row(row.second);
+        const __m128i up = _mm_set1_epi16(short(kFullWeight - row.weight)), down = _mm_set1_epi16(short(row.weight));
+        const auto pixel = [&](int x) {
+            const int at = offsets[size_t(x)];
+            return PairSse2(upper + at, lower + at, up, down, _mm_set1_epi32(weights[size_t(x)]));
+        };
+        uint8_t* out = destination.Row(y);
+        int x = 0;
+        for (; x + 2 <= destination.width; x += 2) {
+            const __m128i pair = _mm_packs_epi32(pixel(x), pixel(x + 1));
+            _mm_storel_epi64(reinterpret_cast<__m128i*>(out + x * 4), _mm_packus_epi16(pair, pair));
+        }
+        if (x < destination.width) {
+            const __m128i single = _mm_packs_epi32(pixel(x), pixel(x));
+            const int value = _mm_cvtsi128_si32(_mm_packus_epi16(single, single));
+            std::memcpy(out + x * 4, &value, 4);
+        }
+    }
+}
+
 template <int PixelBytes>
 void Bilinear(Frame destination, ConstFrame source, CpuFeatures cpu)
 {
     if (destination.Size() == source.Size()) {
         for (int y = 0; y < source.height; ++y)
             std::copy_n(source.Row(y), source.width * PixelBytes, destination.Row(y));
+    } else if (cpu.Has(CPU_SSE2) && PixelBytes == 4 && source.width > 1) {
+        ResamplePairsSse2(destination, source);
     } else if (cpu.Has(CPU_SSE2)) {
         Resample<PixelBytes, InterpolateSse2<PixelBytes>>(destination, source);
     } else {
