@@ -2,6 +2,7 @@
 #include "e2e/Player.h"
 #include "e2e/WindowPlaces.h"
 #include "platform/base/Paths.h"
+#include "support/DiscFixtures.h"
 #include "support/FileCameras.h"
 #include "support/Fixtures.h"
 #include "support/Ports.h"
@@ -342,10 +343,10 @@ protected:
         // a folder without subfolders or media its list would show no dates to judge.
         const QString before = QDir::currentPath();
         QDir::setCurrent(QFileInfo(film).absolutePath());
-        player.emplace(QStringList{film}, ScreenDepth());
+        player.emplace(StartArguments(film), ScreenDepth());
         QDir::setCurrent(before);
         player->WaitForWindow();
-        ASSERT_TRUE(player->WaitForPicture(ShowsColour(kFilmColour))) << "the film did not show";
+        ASSERT_TRUE(player->WaitForPicture(ShowsColour(StartColour()))) << "the picture did not show";
         // Paused, so that the time on the status line stands still while each view is judged.
         player->Keys({"ctrl+space"});
         std::this_thread::sleep_for(2s);
@@ -360,6 +361,9 @@ protected:
 
     /// Settings of the program's [Settings] beside the language's, a line each.
     virtual QString ExtraSettings() const { return {}; }
+    /// What the player is started with, and the colour that it then shows.
+    virtual QStringList StartArguments(const QString& film) const { return {film}; }
+    virtual QRgb StartColour() const { return kFilmColour; }
     /// The bits a pixel of the screen that the program shows on.
     virtual int ScreenDepth() const { return 24; }
 
@@ -504,9 +508,16 @@ protected:
         }
         if (judged == 0)
             m_faults << view + ": nothing to judge";
+        // The picture shows the media's own colours, which are no widget's.
+        QImage unlit = screen;
+        if (!m_picture.isEmpty())
+            for (int y = m_picture.top(); y <= m_picture.bottom(); ++y)
+                for (int x = m_picture.left(); x <= m_picture.right(); ++x)
+                    if (unlit.rect().contains(x, y))
+                        unlit.setPixel(x, y, qRgb(0, 0, 0));
         for (const int index : front)
             if (const TracedWindow* window = trace.Window(index))
-                if (const QRect patch = LightPatch(screen, window->rect); !patch.isEmpty())
+                if (const QRect patch = LightPatch(index == main ? unlit : screen, window->rect); !patch.isEmpty())
                     m_faults << QString("%1: a light patch at %2,%3 in %4 \"%5\"")
                                     .arg(view)
                                     .arg(patch.x())
@@ -834,15 +845,22 @@ protected:
         std::this_thread::sleep_for(300ms);
     }
 
+    /// The menu that a right click on the picture opens, with its submenus; left open.
+    TracedWidgets JudgePictureMenu()
+    {
+        const QRect window = player->WindowRect();
+        ClickAt(window.topLeft() + QPoint(300, 300), 3);
+        const TracedWidgets menu = Judge("picture menu");
+        JudgeSubmenus(menu, "picture menu");
+        return menu;
+    }
+
     void JudgePictureMenuAndOptions()
     {
         // Player, Formats, Keys, Logo, Web Interface, Playback, DVD/OGM, Output, Internal Filters, External Filters,
         // Subtitles, Default Style, Database, Tweaks, Miscellaneous and the product's own.
         constexpr int kSheetPages = 16;
-        const QRect window = player->WindowRect();
-        ClickAt(window.topLeft() + QPoint(300, 300), 3);
-        const TracedWidgets menu = Judge("picture menu");
-        JudgeSubmenus(menu, "picture menu");
+        const TracedWidgets menu = JudgePictureMenu();
         const auto options = menu.Named("command886");
         ASSERT_EQ(options.size(), 1u) << "no Options item";
         ClickElement(options.front());
@@ -1066,6 +1084,9 @@ protected:
     bool m_judgeOtherWindows = false;
     double m_lowest = 1e9;
     QString m_lowestWhere;
+    /// Where the main window shows the picture, on the screen: left out of its search for light patches, since a
+    /// disc's menu has light buttons of its own. Empty for a film of one colour.
+    QRect m_picture;
 
     QString m_tracePath;
 
@@ -1143,6 +1164,83 @@ TEST_P(FilterPropertiesLook, EachFilterOpensItsSheetWithThePinsPage)
 }
 
 INSTANTIATE_TEST_SUITE_P(Languages, FilterPropertiesLook, testing::Values(0, 13, 14), LanguageTestName);
+
+namespace {
+
+/// The disc's root menu, blue.
+constexpr QRgb kDiscMenuColour = qRgb(0x20, 0x30, 0x80);
+
+/// The bounds of the pixels of that colour.
+QRect ColourBox(const QImage& screen, QRgb colour)
+{
+    QRect box;
+    for (int y = 0; y < screen.height(); ++y)
+        for (int x = 0; x < screen.width(); ++x)
+            if (IsNear(screen.pixel(x, y), colour, 30))
+                box |= QRect(x, y, 1, 1);
+    return box;
+}
+
+/// A VobSub pair of one box from 0 to 20 s.
+QString DiscCaptions()
+{
+    return Fixture("disc captions.idx", R"(
+ffmpeg -v error -f lavfi -i color=c=black:s=720x576:r=25:d=20 -c:v mpeg2video -f dvd film.mpg
+convert -size 720x576 xc:transparent -fill white -draw "rectangle 200,450 500,500" PNG32:box.png
+cat > subs.xml <<X
+<subpictures format="PAL"><stream><spu start="00:00:00.00" end="00:00:20.00" image="box.png"/></stream></subpictures>
+X
+VIDEO_FORMAT=PAL spumux -s 0 subs.xml < film.mpg > subtitled.mpg 2> spumux.log
+ffmpeg -v error -fflags +genpts -i subtitled.mpg -map 0:v -map 0:s -c copy film.mkv
+mkvextract film.mkv tracks 1:extracted.idx > /dev/null
+mv extracted.idx "$OUT"
+mv extracted.sub "${OUT%.idx}.sub"
+)");
+}
+
+/// The player in DVD mode on the test's disc, its root menu showing, with a VobSub pair loaded beside it: the menus as
+/// the disc makes them, the Open DVD folder dialog and the dialog that saves the VobSub pair.
+class DiscLook : public Look {
+protected:
+    QStringList StartArguments(const QString&) const override { return {"/dvd", DiscFolder(), "/sub", DiscCaptions()}; }
+    QRgb StartColour() const override { return kDiscMenuColour; }
+
+    /// Sends the command by the web remote and judges the dialog that it opens, then closes it.
+    void JudgeCommandDialog(int command, const QString& view)
+    {
+        ChildProcess sent({"curl", "--silent", "--max-time", "120",
+                           QString("http://127.0.0.1:%1/command.html?wm_command=%2").arg(m_webPort).arg(command)});
+        const bool opened = WaitForDialog(30s);
+        EXPECT_TRUE(opened) << view.toStdString() << " did not open";
+        if (opened) {
+            const TracedWidgets dialog = Judge(view);
+            const TracedWindow* front = dialog.Window(dialog.Front().front());
+            EXPECT_TRUE(front && front->kind == "dialog") << view.toStdString();
+        }
+        Key("Escape");
+        sent.Finish(20s);
+        std::this_thread::sleep_for(500ms);
+    }
+};
+
+} // namespace
+
+TEST_P(DiscLook, TheDiscsMenusItsFolderDialogAndTheVobSubSaveDialogRead)
+{
+    m_picture = ColourBox(player->Screenshot(), kDiscMenuColour);
+    ASSERT_FALSE(m_picture.isEmpty()) << "the disc's menu does not show";
+    Judge("disc main window");
+    JudgeMenus();
+    JudgeMainMenu();
+    JudgePictureMenu();
+    Key("Escape");
+    std::this_thread::sleep_for(300ms);
+    JudgeCommandDialog(801, "open dvd folder dialog");
+    JudgeCommandDialog(810, "save vobsub dialog");
+    ExpectNoFaults();
+}
+
+INSTANTIATE_TEST_SUITE_P(Languages, DiscLook, testing::Values(0, 13, 14), LanguageTestName);
 
 namespace {
 

@@ -71,7 +71,74 @@ mkdir -p image/AUDIO_TS && cp -r dvd/VIDEO_TS image/
 xorriso -as mkisofs -V MELODRA_TEST -o disc.iso image 2>/dev/null
 )script";
 
+/// Writes "settings-disc/dvd": the disc's root menu starts the title with its first button and enters the title set's
+/// menus with its second. There the first button leads to the audio menu, whose buttons set register 3 to 1 or 0 and
+/// return to the root menu; the title starts with the audio stream that register 3 names.
+constexpr char kSettingsDiscScript[] = R"script(
+set -e
+mkdir -p settings-disc && cd settings-disc
+convert -size 720x576 xc:transparent -fill white -draw "rectangle 100,200 300,210" \
+    -draw "rectangle 400,200 600,210" PNG32:normal.png
+convert -size 720x576 xc:transparent -fill yellow -draw "rectangle 100,200 300,280" \
+    -draw "rectangle 400,200 600,280" PNG32:highlight.png
+cat > menu.xml <<X
+<subpictures format="PAL"><stream><spu start="00:00:00.00" force="yes" image="normal.png" highlight="highlight.png">
+<button name="b1" x0="100" y0="200" x1="300" y1="280" right="b2"/>
+<button name="b2" x0="400" y0="200" x1="600" y1="280" left="b1"/>
+</spu></stream></subpictures>
+X
+for colour in 0x203080 0x808020 0x208080; do
+  ffmpeg -v error -f lavfi -i color=c=$colour:s=720x576:r=25:d=1 -f lavfi -i anullsrc=r=48000:cl=stereo -t 1 \
+      -target pal-dvd menu.mpg -y
+  spumux menu.xml < menu.mpg > menu_$colour.mpg 2>/dev/null
+done
+ffmpeg -v error -f lavfi -i color=c=0xC02020:s=720x576:r=25:d=3 -f lavfi -i sine=f=440:r=48000:d=3 \
+    -f lavfi -i sine=f=880:r=48000:d=3 -map 0 -map 1 -map 2 -target pal-dvd -b:v 1M -c:a ac3 -b:a 128k -ac 2 title.mpg
+cat > disc.xml <<X
+<dvdauthor dest="dvd">
+ <vmgm>
+  <fpc>g3 = 0; jump vmgm menu 1;</fpc>
+  <menus>
+   <video format="pal"/>
+   <pgc entry="title">
+    <vob file="menu_0x203080.mpg" pause="inf"/>
+    <button name="b1">jump title 1;</button>
+    <button name="b2">jump titleset 1 menu;</button>
+   </pgc>
+  </menus>
+ </vmgm>
+ <titleset>
+  <menus>
+   <video format="pal"/>
+   <pgc entry="root">
+    <vob file="menu_0x808020.mpg" pause="inf"/>
+    <button name="b1">jump menu 2;</button>
+    <button name="b2">jump vmgm menu 1;</button>
+   </pgc>
+   <pgc>
+    <vob file="menu_0x208080.mpg" pause="inf"/>
+    <button name="b1">g3 = 1; jump vmgm menu 1;</button>
+    <button name="b2">g3 = 0; jump vmgm menu 1;</button>
+   </pgc>
+  </menus>
+  <titles>
+   <video format="pal"/>
+   <audio lang="en"/>
+   <audio lang="de"/>
+   <pgc><pre>audio = g3;</pre><vob file="title.mpg"/><post>call vmgm menu 1;</post></pgc>
+  </titles>
+ </titleset>
+</dvdauthor>
+X
+VIDEO_FORMAT=PAL dvdauthor -x disc.xml 2>/dev/null
+)script";
+
 } // namespace
+
+QString SettingsMenuDisc()
+{
+    return QFileInfo(Fixture("settings-disc/dvd/VIDEO_TS/VIDEO_TS.IFO", kSettingsDiscScript)).dir().path();
+}
 
 QString DiscFolder(int titleSeconds)
 {

@@ -17,3 +17,10 @@ QString DiscImage(int titleSeconds = kDiscTitleSeconds);
 /// The IFO of a title set of 3 s that dvdauthor writes, its VOB cut in two files so that reads cross from one into
 /// the next; "all.vob" two folders up is the two in a row.
 QString TitleSet();
+
+/// The VIDEO_TS folder of a disc with settings menus in its title set. The root menu's first button starts its one
+/// title of 3 s, the second enters the title set's root menu; there the first leads to the audio menu, whose buttons
+/// set register 3 to 1 or 0 and return to the disc's root menu. The title plays the audio stream that register 3
+/// names (English 440 Hz, German 880 Hz). Buttons lie where those of the disc above do, at (100, 200)-(300, 280) and
+/// (400, 200)-(600, 280).
+QString SettingsMenuDisc();

@@ -9,16 +9,23 @@
 
 namespace {
 
-constexpr uint32_t kStateVersion = 1;
-/// Version, disc id, domain, title, chapter, time, audio, sub-picture, shown, angle.
-constexpr size_t kStateFieldBytes = 4 + 8 + 4 * 7 + 1;
+/// The place alone, as stored before the machine was kept; still read.
+constexpr uint32_t kPlaceVersion = 1;
+constexpr uint32_t kMachineVersion = 2;
+/// Disc id, domain, title, chapter, time, audio, sub-picture, shown, angle.
+constexpr size_t kPlaceBytes = 8 + 4 * 7 + 1;
+/// Title set, menu chain, registers.
+constexpr size_t kMachineBytes = 1 + 2 + 2 * DvdMachineState::kRegisters;
+constexpr size_t kVersionBytes = 4;
+constexpr int32_t kMostTitleSets = 99;
+constexpr int32_t kMostMenuChains = 0x7FFF;
 
 Bytes EncodeState(const DvdStateFields& fields)
 {
     Bytes out;
     ByteWriter writer(out);
     writer.Put(BytesOf(CDvdState::kClsid));
-    writer.U32LE(kStateVersion);
+    writer.U32LE(fields.machine ? kMachineVersion : kPlaceVersion);
     writer.U64LE(fields.discId);
     writer.U32LE(uint32_t(fields.domain));
     writer.U32LE(uint32_t(fields.title));
@@ -28,6 +35,12 @@ Bytes EncodeState(const DvdStateFields& fields)
     writer.U32LE(uint32_t(fields.subpictureStream));
     writer.U8(fields.subpictureShown ? 1 : 0);
     writer.U32LE(uint32_t(fields.angle));
+    if (const std::optional<DvdMachineState>& machine = fields.machine) {
+        writer.U8(uint8_t(machine->titleSet));
+        writer.U16LE(uint16_t(machine->menuChain));
+        for (const uint16_t value : machine->registers)
+            writer.U16LE(value);
+    }
     return out;
 }
 
@@ -36,10 +49,8 @@ bool InRange(int32_t value, int32_t low, int32_t high)
     return value >= low && value <= high;
 }
 
-std::optional<DvdStateFields> DecodeFields(ByteReader& in)
+std::optional<DvdStateFields> DecodePlace(ByteReader& in)
 {
-    if (in.U32LE() != kStateVersion)
-        return std::nullopt;
     DvdStateFields fields;
     fields.discId = in.U64LE();
     const int32_t domain = int32_t(in.U32LE());
@@ -62,6 +73,26 @@ std::optional<DvdStateFields> DecodeFields(ByteReader& in)
         return std::nullopt;
     fields.domain = DvdDomain(domain);
     return fields;
+}
+
+std::optional<DvdMachineState> DecodeMachine(ByteReader& in)
+{
+    DvdMachineState machine;
+    machine.titleSet = in.U8();
+    machine.menuChain = in.U16LE();
+    for (uint16_t& value : machine.registers)
+        value = in.U16LE();
+    if (in.Overrun() || machine.titleSet > kMostTitleSets || machine.menuChain > kMostMenuChains)
+        return std::nullopt;
+    return machine;
+}
+
+/// Reads exactly `buffer.size()` bytes; a stream that ends before counts as damaged.
+HRESULT ReadAll(ISequentialStream& in, std::span<uint8_t> buffer)
+{
+    size_t read = 0;
+    RETURN_IF_FAILED(in.Read(buffer, read));
+    return read == buffer.size() ? S_OK : STG_E_READFAULT;
 }
 
 HRESULT WriteAll(ISequentialStream& out, ByteSpan bytes)
@@ -119,17 +150,26 @@ HRESULT SaveDvdState(IDvdState& state, ISequentialStream& out)
 
 Result<ComPtr<IDvdState>> LoadDvdState(ISequentialStream& in)
 {
-    std::array<uint8_t, sizeof(CLSID) + kStateFieldBytes> bytes{};
-    size_t read = 0;
-    if (const HRESULT result = in.Read(bytes, read); Failed(result))
-        return Failure{result};
-    if (read != bytes.size())
-        return Failure{STG_E_READFAULT};
+    std::array<uint8_t, sizeof(CLSID) + kVersionBytes> head{};
+    if (const HRESULT read = ReadAll(in, head); Failed(read))
+        return Failure{read};
     const ByteSpan clsid = BytesOf(CDvdState::kClsid);
-    if (!std::equal(clsid.begin(), clsid.end(), bytes.begin()))
+    if (!std::equal(clsid.begin(), clsid.end(), head.begin()))
         return Failure{E_INVALIDARG};
-    ByteReader reader(ByteSpan(bytes).subspan(clsid.size()));
-    const std::optional<DvdStateFields> fields = DecodeFields(reader);
+    const uint32_t version = ByteReader(ByteSpan(head).subspan(clsid.size())).U32LE();
+    if (version != kPlaceVersion && version != kMachineVersion)
+        return Failure{E_INVALIDARG};
+    std::array<uint8_t, kPlaceBytes + kMachineBytes> body{};
+    const size_t length = version == kMachineVersion ? body.size() : kPlaceBytes;
+    if (const HRESULT read = ReadAll(in, std::span(body).first(length)); Failed(read))
+        return Failure{read};
+    ByteReader reader(ByteSpan(body).first(length));
+    std::optional<DvdStateFields> fields = DecodePlace(reader);
+    if (fields && version == kMachineVersion) {
+        fields->machine = DecodeMachine(reader);
+        if (!fields->machine)
+            fields.reset();
+    }
     if (!fields)
         return Failure{E_INVALIDARG};
     return ComPtr<IDvdState>(MakeCom<CDvdState>(*fields));

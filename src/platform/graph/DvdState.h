@@ -1,8 +1,9 @@
 #pragma once
 
 // A DVD navigator's saved place as bytes: the memory stream that holds them, and the stored form, which outlives the
-// navigator and the program. The form is the state's class id (16 bytes) followed by the state's own fields, little
-// endian; `LoadDvdState` refuses anything else.
+// navigator and the program. The form is the state's class id (16 bytes) followed by a version and the state's own
+// fields, little endian; `LoadDvdState` refuses anything else. Version 1 holds the place alone; version 2 adds the
+// disc's machine: its general registers and the menu that shows.
 
 #include "platform/graph/Dvd.h"
 
@@ -10,6 +11,8 @@
 
 #include <QByteArray>
 
+#include <array>
+#include <optional>
 #include <span>
 
 struct ISequentialStream : virtual IUnknown {
@@ -38,6 +41,15 @@ private:
     int64_t m_readPosition = 0;
 };
 
+/// What the disc's own machine holds beyond the place: the general registers, which the disc's menus set (the languages
+/// chosen in them, say), and the program chain of the menu that shows.
+struct DvdMachineState {
+    static constexpr size_t kRegisters = 16;
+    std::array<uint16_t, kRegisters> registers{};
+    int32_t titleSet = 0;  ///< Whose menus the chain is of; 0 for the disc's own.
+    int32_t menuChain = 0; ///< In its domain's menus, from 1; 0 outside a menu, or where the chain is not known.
+};
+
 /// What a navigator keeps of a place. Times are in milliseconds from the start of the title.
 struct DvdStateFields {
     uint64_t discId = 0;
@@ -49,6 +61,8 @@ struct DvdStateFields {
     int32_t subpictureStream = 0;
     bool subpictureShown = false;
     int32_t angle = 1;
+    /// Empty in a state stored before the machine was kept, which restores its place alone.
+    std::optional<DvdMachineState> machine;
 };
 
 /// The state object that navigators hand out. Fixed once made.

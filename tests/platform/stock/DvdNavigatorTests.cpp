@@ -30,6 +30,9 @@ using testing::HasSubstr;
 namespace {
 
 constexpr uint32_t kFlushAndBlock = kDvdCmdFlush | kDvdCmdBlock;
+/// The stored form: the class id, the version and the place; then the title set, the menu chain and the registers.
+constexpr qsizetype kStoredPlaceBytes = 16 + 4 + 37;
+constexpr qsizetype kStoredMachineBytes = 1 + 2 + 32;
 
 /// A copy of the disc's folder that a test may damage.
 QString CopiedFolder(const QString& name)
@@ -517,12 +520,30 @@ TEST_F(DvdNavigator, SavedPlaceComesBackAfterARestart)
     EXPECT_NEAR(double(TitleSeconds()), 3, 2);
     EXPECT_EQ(navigator->GetCurrentAudio()->current, 1);
 
+    // The place as it was stored before the disc's machine was kept comes back the same way.
+    ASSERT_EQ(stored.size(), kStoredPlaceBytes + kStoredMachineBytes);
+    QByteArray placeOnly = stored.left(kStoredPlaceBytes);
+    placeOnly[16] = 1;
+    ASSERT_EQ(navigator->PlayChapterInTitle(1, 1, kFlushAndBlock), S_OK);
+    const auto old = LoadDvdState(*MakeCom<CDVDStateStream>(placeOnly));
+    ASSERT_TRUE(old);
+    ASSERT_EQ(navigator->SetState(**old, kDvdCmdBlock), S_OK);
+    EXPECT_EQ(navigator->GetCurrentLocation()->title, 2);
+    EXPECT_NEAR(double(TitleSeconds()), 3, 2);
+
     // A state that another disc saved, or bytes that are no state, are refused.
     QByteArray other = stored;
     other[16 + 4] = char(other[16 + 4] ^ 0x5A);
     EXPECT_EQ(navigator->SetState(**LoadDvdState(*MakeCom<CDVDStateStream>(other)), 0), E_INVALIDARG);
-    EXPECT_FALSE(LoadDvdState(*MakeCom<CDVDStateStream>(stored.left(20))));
-    EXPECT_FALSE(LoadDvdState(*MakeCom<CDVDStateStream>(QByteArray(stored.size(), 'x'))));
+    QByteArray farChain = stored;
+    farChain[kStoredPlaceBytes + 2] = char(0x80);
+    QByteArray farTitleSet = stored;
+    farTitleSet[kStoredPlaceBytes] = char(100);
+    QByteArray laterVersion = stored;
+    laterVersion[16] = 3;
+    for (const QByteArray& damaged : {stored.left(20), stored.left(stored.size() - 1), placeOnly.left(40), farChain,
+                                      farTitleSet, laterVersion, QByteArray(stored.size(), 'x')})
+        EXPECT_FALSE(LoadDvdState(*MakeCom<CDVDStateStream>(damaged))) << damaged.toHex().toStdString();
     const auto drained = MakeCom<CDVDStateStream>(stored);
     std::vector<uint8_t> buffer(size_t(stored.size()) + 10);
     size_t read = 0;
@@ -530,6 +551,73 @@ TEST_F(DvdNavigator, SavedPlaceComesBackAfterARestart)
     EXPECT_EQ(read, size_t(stored.size()));
     EXPECT_EQ(drained->Read(buffer, read), S_OK);
     EXPECT_EQ(read, 0u);
+}
+
+TEST_F(DvdNavigator, SavedMenuAndTheRegistersThatItsButtonsSetComeBackAfterARestart)
+{
+    const auto save = [&] {
+        const auto state = navigator->GetState();
+        const auto stream = MakeCom<CDVDStateStream>();
+        EXPECT_TRUE(state && Succeeded(SaveDvdState(**state, *stream)));
+        return stream->Bytes();
+    };
+    const auto shows = [&](DvdDomain domain) {
+        return WaitUntil([&] {
+            return navigator->GetCurrentDomain().ValueOr(DvdDomain::Stop) == domain &&
+                   navigator->GetCurrentButton().ValueOr({}).count == (domain == DvdDomain::Title ? 0 : 2);
+        });
+    };
+    const auto restart = [&] {
+        ComQuery<IMediaControl>(graph)->Stop();
+        graph = MakeCom<CFilterGraph>();
+        navigator = MakeCom<CDVDNavigator>();
+        Open(SettingsMenuDisc());
+        Play();
+    };
+    // A menu's buttons come with its first navigation pack, a moment after its domain: until then a point is on none.
+    const auto press = [&](QPoint button) {
+        return WaitUntil([&] { return navigator->ActivateAtPosition(button) == S_OK; });
+    };
+    constexpr QPoint kFirstButton{200, 240};
+    constexpr QPoint kSecondButton{500, 240};
+    Open(SettingsMenuDisc());
+    Play();
+    ASSERT_TRUE(shows(DvdDomain::VideoManagerMenu));
+    ASSERT_TRUE(press(kSecondButton));
+    ASSERT_TRUE(shows(DvdDomain::VideoTitleSetMenu));
+    ASSERT_TRUE(press(kFirstButton));
+    // The audio menu is the title set's second menu chain; the settings menu before it has the same buttons.
+    QByteArray audioMenu;
+    ASSERT_TRUE(WaitUntil([&] {
+        audioMenu = save();
+        return audioMenu.size() > kStoredPlaceBytes + 2 && audioMenu[kStoredPlaceBytes] == 1 &&
+               audioMenu[kStoredPlaceBytes + 1] == 2;
+    }));
+    ASSERT_TRUE(press(kFirstButton));
+    ASSERT_TRUE(shows(DvdDomain::VideoManagerMenu));
+    const QByteArray germanChosen = save();
+
+    // Restored into the audio menu, the first button is the audio menu's, which returns to the disc's root menu (the
+    // settings menu's would stay in the title set, the root menu's would start the title).
+    restart();
+    ASSERT_TRUE(shows(DvdDomain::VideoManagerMenu));
+    ASSERT_EQ(navigator->SetState(**LoadDvdState(*MakeCom<CDVDStateStream>(audioMenu)), kFlushAndBlock), S_OK);
+    ASSERT_TRUE(shows(DvdDomain::VideoTitleSetMenu));
+    ASSERT_TRUE(press(kFirstButton));
+    EXPECT_TRUE(shows(DvdDomain::VideoManagerMenu));
+
+    // Restored after the choice, the title plays the German stream that the audio menu's register names; a new start
+    // plays the English one.
+    restart();
+    ASSERT_TRUE(shows(DvdDomain::VideoManagerMenu));
+    ASSERT_TRUE(press(kFirstButton));
+    ASSERT_TRUE(shows(DvdDomain::Title));
+    EXPECT_EQ(navigator->GetCurrentAudio()->current, 0);
+    ASSERT_EQ(navigator->SetState(**LoadDvdState(*MakeCom<CDVDStateStream>(germanChosen)), kFlushAndBlock), S_OK);
+    ASSERT_TRUE(shows(DvdDomain::VideoManagerMenu));
+    ASSERT_TRUE(press(kFirstButton));
+    ASSERT_TRUE(shows(DvdDomain::Title));
+    EXPECT_EQ(navigator->GetCurrentAudio()->current, 1);
 }
 
 TEST_F(DvdNavigator, DamagedDiscPlaysWhatItCanAndSaysWhatFailed)

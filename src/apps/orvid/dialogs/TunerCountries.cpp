@@ -1,7 +1,9 @@
-// The countries whose television standard a tuner takes, by their international dialling code.
+// What a tuner takes as its device opens: the television standard of a country, by its international dialling code,
+// and the channel that the device had.
 
 #include "apps/orvid/dialogs/TunerCountries.h"
 
+#include "platform/base/Profile.h"
 #include "platform/stock/capture/VideoCapture.h"
 
 namespace {
@@ -286,4 +288,14 @@ bool ApplyTunerCountry(IUnknown& device, int countryCode)
         return false;
     const auto country = std::ranges::find(kCountries, countryCode, &TunerCountry::code);
     return country != kCountries.end() && tuner->SetVideoStandard(country->standard);
+}
+
+int ChannelToTune(const Profile& profile, const QString& videoName, int requested)
+{
+    constexpr int kNoChannel = -1;
+    if (requested >= 0)
+        return requested;
+    if (videoName.isEmpty())
+        return kNoChannel;
+    return std::max(kNoChannel, profile.ReadInt("Capture\\" + videoName, "Channel", kNoChannel));
 }

@@ -94,6 +94,7 @@ class CLCDDisplay;
 enum class OsdMessagePos;
 class FrameCapture;
 class CPlayerCaptureBar;
+class CPlayerCaptureDialog;
 class myToolRightClientCamera;
 class mdrToolRightbarViewEffectPIP;
 enum class CapturePreview;
@@ -503,6 +504,8 @@ private:
     void CreateFrameCapture();
     /// Fills the capture bar from the open devices and shows it, or empties and hides it.
     void SetupCaptureBar(bool opened);
+    /// Sets the tuner's channel when `channel` is 0 or more, pausing a running graph meanwhile.
+    void TuneChannel(CPlayerCaptureDialog& dialog, int channel);
     void CreateCameraPane();
     void CreatePipPanel();
     void RegisterPipCommands();

@@ -99,7 +99,7 @@ void CMainFrame::SetupCaptureBar(bool opened)
     if (graph) {
         // A playlist's device item names its input and channel.
         dialog.SetVideoInput(m_capture->videoInput);
-        dialog.SetChannel(m_capture->videoChannel);
+        TuneChannel(dialog, m_capture->videoChannel);
     }
     dialog.SetupAudioControls(graph ? m_capture->audioName : QString(), graph ? graph->AudioConfig() : nullptr,
                               graph ? ComQuery<IAudioInputLines>(graph->AudioDevice()) : nullptr);
@@ -117,6 +117,19 @@ void CMainFrame::SetupCaptureBar(bool opened)
             m_cameraPane->RefreshCameraList();
         m_cameraPane->MirrorCaptureFormats();
     }
+}
+
+void CMainFrame::TuneChannel(CPlayerCaptureDialog& dialog, int channel)
+{
+    if (channel < 0)
+        return;
+    // The tuner changes its channel while nothing streams.
+    const bool running = PlayState() == MediaState::Running;
+    if (running)
+        m_commands.Send(Command::Pause);
+    dialog.SetChannel(channel);
+    if (running)
+        m_commands.Send(Command::Play);
 }
 
 void CMainFrame::CreateCameraPane()
@@ -210,7 +223,8 @@ QString CMainFrame::PreviewCapture(OpenDeviceData& request, MediaSession& sessio
     m_capture->videoName = request.displayNames[0];
     m_capture->audioName = request.displayNames[1];
     m_capture->videoInput = request.videoInput;
-    m_capture->videoChannel = request.videoChannel;
+    // A request without a channel tunes the one the device had when it was last released.
+    m_capture->videoChannel = ChannelToTune(SettingsProfile(), request.displayNames[0], request.videoChannel);
     m_capture->audioInput = request.audioInput;
     CCaptureGraph& graph = *m_capture->Graph();
     // A tuner takes the standard of the country chosen for it.

@@ -16,6 +16,7 @@
 #include <cstdarg>
 #include <cstdio>
 #include <cstring>
+#include <tuple>
 
 namespace {
 
@@ -433,6 +434,30 @@ uint32_t OperationsOf(const user_ops_t& ops)
     return mask;
 }
 
+/// The sectors of each chain of the first language unit's menus, and the menu id of the first that one enters.
+std::pair<std::vector<std::pair<uint32_t, uint32_t>>, int> MenuSectorsOf(const pgci_ut_t* menus)
+{
+    std::vector<std::pair<uint32_t, uint32_t>> sectors;
+    int entryMenu = 0;
+    const pgcit_t* chains = menus && menus->lu && menus->nr_of_lus > 0 ? menus->lu[0].pgcit : nullptr;
+    for (int i = 0; chains && chains->pgci_srp && i < chains->nr_of_pgci_srp; ++i) {
+        constexpr uint8_t kEntered = 0x80;
+        constexpr uint8_t kMenuIdBits = 0x0F;
+        const pgci_srp_t& chain = chains->pgci_srp[i];
+        if (!entryMenu && (chain.entry_id & kEntered))
+            entryMenu = chain.entry_id & kMenuIdBits;
+        const pgc_t* program = chain.pgc;
+        if (!program || !program->cell_playback || program->nr_of_cells == 0) {
+            sectors.emplace_back(1, 0);
+            continue;
+        }
+        const uint32_t first = program->cell_playback[0].first_sector;
+        const uint32_t last = program->cell_playback[program->nr_of_cells - 1].last_sector;
+        sectors.emplace_back(first, last);
+    }
+    return {std::move(sectors), entryMenu};
+}
+
 } // namespace
 
 Result<std::unique_ptr<DvdSession>> DvdSession::Open(const QString& path, QString* reason)
@@ -565,6 +590,8 @@ bool DvdSession::ReadLayout(dvd_reader_t& reader, const std::optional<QSet<QStri
         return false;
     }
     m_bounds = ManagerBounds(*manager);
+    m_menuChains.assign(kMostTitleSets + 1, {});
+    std::tie(m_menuChains[0].sectors, m_menuChains[0].entryMenu) = MenuSectorsOf(manager->pgci_ut);
     std::vector<std::pair<int, int>> titles; // Title set and title within it.
     if (const tt_srpt_t* table = manager->tt_srpt; table && table->title) {
         for (int i = 0; i < std::min<int>(table->nr_of_srpts, kMostTitles); ++i)
@@ -583,9 +610,11 @@ bool DvdSession::ReadLayout(dvd_reader_t& reader, const std::optional<QSet<QStri
         IfoHandle handle = found ? OpenTitleSet(reader, titleSet) : IfoHandle(nullptr, ifoClose);
         if (found && !handle)
             Log(1, QString("%1IFO cannot be read whole: its titles and menus do not play").arg(name));
-        if (handle)
+        if (handle) {
+            std::tie(m_menuChains[size_t(titleSet)].sectors, m_menuChains[size_t(titleSet)].entryMenu) =
+                MenuSectorsOf(handle->pgci_ut);
             present.emplace_back(titleSet, std::move(handle));
-        else
+        } else
             m_bounds.unreadableTitleSets.set(size_t(titleSet));
     }
     // The machine enters a title set that it cannot read, and reads through its null tables.
@@ -755,6 +784,9 @@ void DvdSession::HandleEvent(int event, const uint8_t* data)
         OnNavPacket();
         break;
     case DVDNAV_VTS_CHANGE:
+        m_titleSet = reinterpret_cast<const dvdnav_vts_change_event_t*>(data)->new_vtsN;
+        CheckPlace();
+        break;
     case DVDNAV_CELL_CHANGE:
         CheckPlace();
         break;

@@ -9,6 +9,7 @@
 #include "platform/base/Bytes.h"
 #include "platform/base/Result.h"
 #include "platform/graph/Dvd.h"
+#include "platform/graph/DvdState.h"
 #include "platform/stock/dvd/DvdCommands.h"
 #include "platform/stock/dvd/DvdPacks.h"
 
@@ -19,6 +20,7 @@
 #include <array>
 #include <memory>
 #include <optional>
+#include <span>
 #include <vector>
 
 struct dvdnav_s;
@@ -113,11 +115,19 @@ public:
     HRESULT SetDefaultMenuLanguage(const QString& language);
     HRESULT SetDefaultAudioLanguage(const QString& language);
     HRESULT SetDefaultSubpictureLanguage(const QString& language);
+    /// Jumps to a menu's program chain, from 1: one of the disc's own menus with `titleSet` 0. E_INVALIDARG for a chain
+    /// that the disc has not.
+    HRESULT PlayMenuChain(int titleSet, int chain);
+    HRESULT SetGeneralRegisters(const std::array<uint16_t, 16>& values);
     QString DefaultAudioLanguage() const { return m_defaultAudio; }
     QString DefaultSubpictureLanguage() const { return m_defaultSubpicture; }
 
     // What can be read.
     DvdDomain Domain() const;
+    /// The machine's general registers, and in a menu the menu's program chain. libdvdnav shows neither: a copy of the
+    /// machine reads on to the chain's first navigation pack, whose sector names the chain, and is told to highlight
+    /// each register's value as a button, six bits at a time. Empty when the machine cannot be copied.
+    std::optional<DvdMachineState> MachineState();
     int Titles() const;
     /// 0 for a title that the disc does not have.
     int Chapters(int title) const;
@@ -190,6 +200,10 @@ private:
     bool InCellOfTitle() const;
     /// The chain that plays the current title, and the program in it; null outside a title's chain.
     const ChainShape* TitleChain(int* program = nullptr) const;
+    /// Runs one command of the disc's machine as a button's, keeping the highlighted button.
+    bool RunMachineCommand(std::span<const uint8_t, 8> command);
+    /// The chain of the title set's menus (0: the disc's own) whose cells hold the sector; 0 for none.
+    int MenuChainAt(int titleSet, uint32_t sector) const;
 
 public:
     /// For libdvdnav's and libdvdread's loggers.
@@ -201,6 +215,14 @@ private:
     DvdProgramBounds m_bounds;
     /// For each title, the program chains of its title set.
     std::vector<std::vector<ChainShape>> m_titleChains;
+    /// The first and last sector of each menu chain's cells, in its domain's first language unit, and the menu id of
+    /// the first chain that one enters (0: none); for the disc's own menus and then each title set's.
+    struct MenuChains {
+        std::vector<std::pair<uint32_t, uint32_t>> sectors;
+        int entryMenu = 0;
+    };
+    std::vector<MenuChains> m_menuChains;
+    int m_titleSet = 0;
     /// libdvdnav decodes a navigation pack where it read it, by the lengths of its packets as they stand: a damaged
     /// pack leads it as far as two packets of the largest length beyond its start, which stay within this buffer.
     static constexpr size_t kBlockSlack = 2 * (0xFFFF + 6) + kDvdPackSize;

@@ -200,6 +200,17 @@ TEST_F(CameraWindow, ACameraPlaysRecordsAndIsLostWithoutTakingTheWindowWithIt)
     EXPECT_TRUE(frame->isVisible());
 }
 
+TEST_F(CameraWindow, AnOpenWithoutAChannelTakesTheOneStoredWhenItsDeviceWasReleased)
+{
+    const QString name = Camera(0, Stream422(), "Desk Camera");
+    const QString section = "Capture\\" + name;
+    ASSERT_EQ(SettingsProfile().WriteInt(section, "Channel", 12), S_OK);
+    Open(name);
+    ASSERT_TRUE(Pump([&] { return frame->IsLoaded(); })) << frame->ClosedStateMessage().toStdString();
+    EXPECT_EQ(frame->Capture().videoChannel, 12);
+    SettingsProfile().DeleteSection(section);
+}
+
 TEST_F(CameraWindow, ACameraThatRefusesEveryFormatFailsTheOpenWithAMessage)
 {
     Open(Camera(1, Stream444(), "Refusing Camera"));
@@ -316,6 +327,17 @@ TEST(TunerCountry, ATunerTakesTheStandardOfTheChosenCountry)
     EXPECT_TRUE(ApplyTunerCountry(*card, 44));
     EXPECT_EQ(AnalogStandardName(card->standard), "PAL I");
     EXPECT_FALSE(ApplyTunerCountry(*card, 999));
+}
+
+TEST(TunerChannel, ARequestWithoutAChannelTakesTheOneStoredForItsDevice)
+{
+    Profile profile = Profile::InIniFile(ScratchPath("tuner-channel.ini"));
+    const QString card = "video:/dev/video7";
+    ASSERT_EQ(profile.WriteInt("Capture\\" + card, "Channel", 12), S_OK);
+    EXPECT_EQ(ChannelToTune(profile, card, -1), 12);
+    EXPECT_EQ(ChannelToTune(profile, card, 0), 0) << "the request's own channel wins";
+    EXPECT_EQ(ChannelToTune(profile, "video:/dev/video8", -1), -1) << "a device never released tunes nothing";
+    EXPECT_EQ(ChannelToTune(profile, QString(), -1), -1);
 }
 
 namespace {
