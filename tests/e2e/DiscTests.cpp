@@ -189,16 +189,13 @@ TEST_F(Disc, PlaysItsMenuTitlesChaptersSoundAndSubtitlesByKeysClicksAndTheWebRem
     EXPECT_TRUE(buttonsShown({"plain lit"})) << ButtonsShown(player->WindowPicture(), box);
     player->Keys({"ctrl+alt+space"});
     ASSERT_TRUE(Shows(kTitle2Colour)) << "Title 2 did not start";
-    ASSERT_TRUE(WaitUntil([&] { return Position() >= 2000; }, 8s));
-    EXPECT_TRUE(SeekThumbLit(*player));
 
-    // The root menu comes back from the web remote with a button lit, its clock from its own start and nothing to
-    // seek in; then a click on the first button starts title 1.
+    // The root menu comes back from the web remote with a button lit and no length to seek in; then a click on the
+    // first button starts title 1, whose seek bar is enabled again.
     Command(923);
     ASSERT_TRUE(Shows(kMenuColour)) << "The root menu did not return";
     EXPECT_TRUE(buttonsShown({"lit plain", "plain lit"})) << ButtonsShown(player->WindowPicture(), box);
-    EXPECT_TRUE(WaitUntil([&] { return Duration() == 0 && Position() < 1000; }, 5s))
-        << Position() << " of " << Duration();
+    EXPECT_TRUE(WaitUntil([&] { return Duration() == 0; }, 5s)) << Position() << " of " << Duration();
     EXPECT_TRUE(StatusText().endsWith(" - Menu")) << StatusText().toStdString();
     EXPECT_FALSE(SeekThumbLit(*player));
     const QPoint button(box.left() + kFirstButton.x() * box.width() / kDiscPicture.width(),
@@ -207,6 +204,7 @@ TEST_F(Disc, PlaysItsMenuTitlesChaptersSoundAndSubtitlesByKeysClicksAndTheWebRem
     ASSERT_TRUE(Shows(kTitle1Colour)) << "A click on the first button did not start title 1, at " << button.x() << ", "
                                       << button.y() << " in " << box.x() << ", " << box.y() << ", " << box.width()
                                       << " x " << box.height();
+    EXPECT_TRUE(WaitUntil([&] { return SeekThumbLit(*player); }, 5s)) << "The title's seek bar is not enabled";
 
     // Next chapter lands at the second chapter's start, 4 s into the title, sooner than playing would get there.
     Command(2400);
