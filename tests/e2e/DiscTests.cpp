@@ -2,6 +2,7 @@
 // and a green title 2 of 12 s and three chapters each (at 0, 4 and 8 s), English sound at 440 Hz and German at 880 Hz,
 // and a white caption from 1 to 3 s of each title; as a folder and as an image that xorriso writes.
 
+#include "e2e/InStep.h"
 #include "e2e/Player.h"
 #include "platform/base/Paths.h"
 #include "support/DiscFixtures.h"
@@ -18,6 +19,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <set>
 #include <thread>
 
 using namespace std::chrono_literals;
@@ -60,6 +62,42 @@ QRect PictureBox(const QImage& picture, QRgb colour)
     const auto [left, right] = span(columns);
     const auto [top, bottom] = span(rows);
     return QRect(QPoint(left, top), QPoint(right, bottom));
+}
+
+/// How the menu's two buttons look in the window: each "lit" in the highlight's colour, "plain" as its white bar over
+/// the menu's blue, or "missing"; the first button first.
+std::string ButtonsShown(const QImage& picture, const QRect& box)
+{
+    const auto inBox = [&](int x, int y, int width, int height) {
+        return QRect(box.left() + x * box.width() / kDiscPicture.width(),
+                     box.top() + y * box.height() / kDiscPicture.height(), width * box.width() / kDiscPicture.width(),
+                     height * box.height() / kDiscPicture.height());
+    };
+    std::string looks;
+    for (const int left : {100, 400}) {
+        // Each button's box spans rows 200 to 280, with its bar on the rows 200 to 210.
+        const QRect inside = inBox(left + 20, 225, 160, 45);
+        const QRect bar = inBox(left + 20, 202, 160, 6);
+        const bool lit = ShareNear(picture, inside, kHighlightColour) > 0.5;
+        const bool plain =
+            ShareNear(picture, inside, kMenuColour) > 0.5 && ShareNear(picture, bar, kCaptionColour) > 0.5;
+        looks += std::string(looks.empty() ? "" : " ") + (lit ? "lit" : plain ? "plain" : "missing");
+    }
+    return looks;
+}
+
+/// Whether the seek bar's thumb shows white, as the bar does while it can seek, anywhere along the bar.
+bool SeekThumbLit(const PlayerProcess& player)
+{
+    const QImage picture = player.WindowPicture();
+    const QPoint start = MainSeekBarAt(player, 0);
+    const QPoint end = MainSeekBarAt(player, 1);
+    constexpr int kThumbHalf = 7;
+    for (int y = start.y() - 2; y <= start.y() + 2; ++y)
+        for (int x = start.x() - kThumbHalf; x <= end.x() + kThumbHalf; ++x)
+            if (IsNear(picture.pixel(x, y), qRgb(255, 255, 255), 25))
+                return true;
+    return false;
 }
 
 /// The power of a tone in the left channel over the last half second heard (Goertzel's filter).
@@ -116,6 +154,12 @@ protected:
         static const QRegularExpression kDuration(R"('\d+:\d\d:\d\d', (\d+), ')");
         return kDuration.match(QString::fromUtf8(Curl("/status.html"))).captured(1).toInt();
     }
+    /// The status line as the web remote gives it.
+    QString StatusText() const
+    {
+        static const QRegularExpression kStatus(R"(^OnStatus\('.*?', '(.*?)', -?\d+, ')");
+        return kStatus.match(QString::fromUtf8(Curl("/status.html"))).captured(1);
+    }
     bool Shows(QRgb colour, double share = 0.3) const
     {
         return player->WaitForPicture(
@@ -134,20 +178,33 @@ TEST_F(Disc, PlaysItsMenuTitlesChaptersSoundAndSubtitlesByKeysClicksAndTheWebRem
     player->WaitForWindow();
     ASSERT_TRUE(Shows(kMenuColour)) << "The disc's menu did not show";
     const QRect box = PictureBox(player->WindowPicture(), kMenuColour);
+    const auto buttonsShown = [&](const std::set<std::string>& looks) {
+        return player->WaitForPicture([&](const QImage& picture) { return looks.contains(ButtonsShown(picture, box)); },
+                                      10s);
+    };
+    EXPECT_TRUE(buttonsShown({"lit plain"})) << ButtonsShown(player->WindowPicture(), box);
 
     // The second button by the keys, then pressed: title 2.
-    player->Keys({"alt+Right", "ctrl+alt+space"});
+    player->Keys({"alt+Right"});
+    EXPECT_TRUE(buttonsShown({"plain lit"})) << ButtonsShown(player->WindowPicture(), box);
+    player->Keys({"ctrl+alt+space"});
     ASSERT_TRUE(Shows(kTitle2Colour)) << "Title 2 did not start";
 
-    // The root menu comes back from the web remote, and a click on the first button starts title 1.
+    // The root menu comes back from the web remote with a button lit and no length to seek in; then a click on the
+    // first button starts title 1, whose seek bar is enabled again.
     Command(923);
     ASSERT_TRUE(Shows(kMenuColour)) << "The root menu did not return";
+    EXPECT_TRUE(buttonsShown({"lit plain", "plain lit"})) << ButtonsShown(player->WindowPicture(), box);
+    EXPECT_TRUE(WaitUntil([&] { return Duration() == 0; }, 5s)) << Position() << " of " << Duration();
+    EXPECT_TRUE(StatusText().endsWith(" - Menu")) << StatusText().toStdString();
+    EXPECT_FALSE(SeekThumbLit(*player));
     const QPoint button(box.left() + kFirstButton.x() * box.width() / kDiscPicture.width(),
                         box.top() + kFirstButton.y() * box.height() / kDiscPicture.height());
     player->Click(button);
     ASSERT_TRUE(Shows(kTitle1Colour)) << "A click on the first button did not start title 1, at " << button.x() << ", "
                                       << button.y() << " in " << box.x() << ", " << box.y() << ", " << box.width()
                                       << " x " << box.height();
+    EXPECT_TRUE(WaitUntil([&] { return SeekThumbLit(*player); }, 5s)) << "The title's seek bar is not enabled";
 
     // Next chapter lands at the second chapter's start, 4 s into the title, sooner than playing would get there.
     Command(2400);

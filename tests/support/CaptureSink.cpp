@@ -1,7 +1,7 @@
 #include "support/CaptureSink.h"
 
-CCaptureSink::CCaptureSink(MediaTypePair accepted, Mode mode)
-    : CBaseVideoRenderer(kClsid), m_accepted(accepted), m_mode(mode)
+CCaptureSink::CCaptureSink(MediaTypePair accepted, Mode mode, const CLSID& clsid)
+    : CBaseVideoRenderer(clsid), m_accepted(accepted), m_mode(mode)
 {}
 
 std::vector<CapturedSample> CCaptureSink::Samples() const

@@ -19,7 +19,8 @@ public:
         Presented,  ///< Behaves as a video renderer does, and keeps what that would show.
     };
 
-    explicit CCaptureSink(MediaTypePair accepted = {}, Mode mode = Mode::Everything);
+    /// `clsid` stands for the renderer that the sink plays, for a filter that asks what it delivers to.
+    explicit CCaptureSink(MediaTypePair accepted = {}, Mode mode = Mode::Everything, const CLSID& clsid = kClsid);
 
     std::vector<CapturedSample> Samples() const;
     size_t Count() const;

@@ -1,6 +1,8 @@
 // The disc navigator on the menu disc of the test support: a root menu with two buttons, two titles of three
 // chapters with two audio languages and a sub-picture stream, as a folder and as an image.
 
+#include "filters/decoders/mpeg2/Mpeg2DecFilter.h"
+#include "platform/graph/ClassIds.h"
 #include "platform/graph/DvdState.h"
 #include "platform/graph/FilterGraph.h"
 #include "platform/graph/FormatBlocks.h"
@@ -8,9 +10,11 @@
 #include "platform/graph/ReferenceClock.h"
 #include "platform/stock/dvd/DvdNavigator.h"
 #include "platform/stock/dvd/DvdSession.h"
+#include "support/CaptureSink.h"
 #include "support/DiscFixtures.h"
 #include "support/Fixtures.h"
 #include "support/Process.h"
+#include "util/MediaTypes.h"
 
 #include <QDir>
 #include <QFile>
@@ -162,6 +166,26 @@ double PitchOf(const std::vector<Received>& packs)
     return count ? crossings / 2.0 / (double(count) / 48000) : 0;
 }
 
+/// How a button of the menu looks in a decoded picture: "lit" in the highlight's yellow, "plain" as its white bar
+/// over the menu's blue, or "missing".
+std::string ButtonLook(const CapturedSample& picture, int centre)
+{
+    const auto header = GetVideoBitmapHeader(picture.type);
+    if (!header)
+        return "unknown";
+    const int pitch = header->biWidth;
+    const int height = std::abs(header->biHeight);
+    const auto luma = [&](int x, int y) { return int(picture.data[size_t(y * pitch + x)]); };
+    const auto blue = [&](int x, int y) {
+        return int(picture.data[size_t(pitch * height + y / 2 * (pitch / 2) + x / 2)]);
+    };
+    // The button's box spans rows 200 to 280; its bar, the rows 200 to 210.
+    const bool yellow = luma(centre, 240) > 150 && blue(centre, 240) < 100;
+    const bool background = luma(centre, 240) < 100;
+    const bool white = luma(centre, 205) > 180 && std::abs(blue(centre, 205) - 128) < 20;
+    return yellow ? "lit" : background && white ? "plain" : "missing";
+}
+
 int64_t TimecodeSeconds(DvdHmsfTimecode time)
 {
     return time.hours * 3600 + time.minutes * 60 + time.seconds;
@@ -182,6 +206,35 @@ protected:
             ASSERT_EQ(graph->ConnectDirect(*pins[i], sinks[i]->m_pin, nullptr), S_OK);
         }
         ComQuery<IMediaFilter>(graph)->SetSyncSource(MakeCom<CReferenceClock>());
+    }
+
+    /// Opens the disc with its pictures and sub-pictures decoded into the pictures that a renderer gets.
+    void OpenDecoded(const QString& path)
+    {
+        graph->AddFilter(*navigator, "DVD Navigator");
+        ASSERT_EQ(navigator->SetDVDDirectory(path), S_OK);
+        navigator->SetOption(DvdOption::HmsfTimeCodeEvents, true);
+        const auto decoder = MakeCom<CMpeg2DecFilter>();
+        graph->AddFilter(*decoder, "Decoder");
+        graph->AddFilter(*audio, "Sound");
+        graph->AddFilter(*pictures, "Pictures");
+        const std::vector<ComPtr<IPin>> outputs = navigator->EnumPins();
+        // The decoder's pins: pictures in, pictures out, sub-pictures in.
+        const std::vector<ComPtr<IPin>> decoderPins = decoder->EnumPins();
+        ASSERT_EQ(graph->ConnectDirect(*outputs[0], *decoderPins[0], nullptr), S_OK);
+        ASSERT_EQ(graph->ConnectDirect(*outputs[1], audio->m_pin, nullptr), S_OK);
+        ASSERT_EQ(graph->ConnectDirect(*outputs[2], *decoderPins[2], nullptr), S_OK);
+        ASSERT_EQ(graph->ConnectDirect(*decoderPins[1], *pictures->EnumPins().front(), nullptr), S_OK);
+        ComQuery<IMediaFilter>(graph)->SetSyncSource(MakeCom<CReferenceClock>());
+    }
+
+    /// How the two buttons look in the latest picture, as "first second".
+    std::string ButtonsShown() const
+    {
+        const std::vector<CapturedSample> shown = pictures->Samples();
+        if (shown.empty())
+            return "nothing";
+        return ButtonLook(shown.back(), 200) + " " + ButtonLook(shown.back(), 500);
     }
 
     void Play() { ASSERT_TRUE(Succeeded(ComQuery<IMediaControl>(graph)->Run())); }
@@ -213,6 +266,8 @@ protected:
     ComPtr<CPackSink> audio = MakeCom<CPackSink>();
     ComPtr<CPackSink> subpictures = MakeCom<CPackSink>();
     ComPtr<CPackSink> sinks[3] = {video, audio, subpictures};
+    ComPtr<CCaptureSink> pictures = MakeCom<CCaptureSink>(MediaTypePair{MEDIATYPE_Video, MEDIASUBTYPE_I420},
+                                                          CCaptureSink::Mode::Everything, CLSID_VideoMixingRenderer9);
 };
 
 TEST_F(DvdNavigator, OpensTheFolderAndTheImageAsOneDisc)
@@ -262,7 +317,8 @@ TEST_F(DvdNavigator, MenuShowsItsButtonsAndMovesTheHighlight)
     EXPECT_EQ(first.HLISS, 1);
     EXPECT_EQ(std::tuple(first.StartX, first.StartY, first.StopX, first.StopY), std::tuple(100, 200, 301, 281));
     ASSERT_TRUE(subpictures->Packs().front().start);
-    EXPECT_EQ(first.StartPTM, *subpictures->Packs().front().start * 9 / 1000);
+    // The decoder finds the unit by this time exactly, from 90 kHz to 100 ns.
+    EXPECT_EQ(int64_t(first.StartPTM) * 10000 / 90, *subpictures->Packs().front().start);
     // The still menu ends the video's sequence, so that a decoder shows its picture.
     ASSERT_TRUE(WaitUntil([&] {
         const auto packs = video->Packs();
@@ -277,6 +333,31 @@ TEST_F(DvdNavigator, MenuShowsItsButtonsAndMovesTheHighlight)
     EXPECT_EQ(navigator->SelectAtPosition({50, 50}), S_FALSE);
     EXPECT_EQ(navigator->GetCurrentButton()->current, 1);
     EXPECT_EQ(navigator->PlayChapter(2, kFlushAndBlock), VFW_E_DVD_INVALIDDOMAIN);
+}
+
+TEST_F(DvdNavigator, MenuPicturesShowBothButtonsWithTheHighlightEachTimeTheMenuComes)
+{
+    OpenDecoded(DiscFolder());
+    Play();
+    ASSERT_TRUE(WaitForEvent(EC_DVD_DOMAIN_CHANGE, int64_t(DvdDomain::VideoManagerMenu)));
+    EXPECT_TRUE(WaitUntil([&] { return ButtonsShown() == "lit plain"; })) << ButtonsShown();
+    ASSERT_EQ(navigator->SelectRelativeButton(DvdRelativeButton::Right), S_OK);
+    EXPECT_TRUE(WaitUntil([&] { return ButtonsShown() == "plain lit"; })) << ButtonsShown();
+
+    ASSERT_EQ(navigator->ActivateButton(), S_OK);
+    ASSERT_TRUE(WaitForEvent(EC_DVD_TITLE_CHANGE, 2));
+    ASSERT_TRUE(WaitUntil([&] { return TitleSeconds() >= 1; }));
+    ASSERT_EQ(navigator->ShowMenu(DvdMenuId::Root, kFlushAndBlock), S_OK);
+    ASSERT_TRUE(WaitForEvent(EC_DVD_DOMAIN_CHANGE, int64_t(DvdDomain::VideoManagerMenu)));
+    // The menu's clock runs from its own start, and it has no length to seek in.
+    const std::optional<GraphEvent> time = WaitForEvent(EC_DVD_CURRENT_HMSF_TIME);
+    ASSERT_TRUE(time);
+    EXPECT_EQ(time->param1 >> 16 & 0xFF, 0);
+    EXPECT_FALSE(navigator->GetTotalTitleTime());
+    // The disc's machine remembers the button that was pressed last.
+    ASSERT_TRUE(WaitUntil([&] { return navigator->GetCurrentButton()->count == 2; }));
+    const std::string lit = navigator->GetCurrentButton()->current == 1 ? "lit plain" : "plain lit";
+    EXPECT_TRUE(WaitUntil([&] { return ButtonsShown() == lit; })) << ButtonsShown();
 }
 
 TEST_F(DvdNavigator, ButtonsStartTheirTitles)

@@ -209,10 +209,14 @@ void DiscPlayback::OnTime(DvdHmsfTimecode time, uint32_t flags)
         if (const auto total = m_info->GetTotalTitleTime())
             duration = ToRefTime(total->time, total->timecodeFlags);
     const REFERENCE_TIME position = ToRefTime(time, flags);
+    // A menu has no length of its own to seek in: the bar stands disabled at the menu's time.
     m_host.showPosition(position, duration);
+    // The remembered place is the title's, which a visit to a menu leaves as it was.
+    if (!InTitle())
+        return;
     if (DvdPosition* remembered = CurrentSettings().CurrentDvdPosition())
         remembered->Timecode = {time.hours, time.minutes, time.seconds, time.frames};
-    if (m_info && m_domain == DvdDomain::Title)
+    if (m_info)
         if (const auto location = m_info->GetCurrentLocation()) {
             m_title = location->title;
             m_chapter = location->chapter;

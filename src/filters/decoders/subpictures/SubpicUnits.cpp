@@ -45,8 +45,14 @@ void Blend(uint8_t& video, int colour, int contrast)
 /// Moves along one line of the image.
 class CSubpicInputPin::spu::Pen {
 public:
-    Pen(mpeg2::Frame& frame, const QRect& line, const QRect& clip, const Inks& inks)
-        : m_frame(frame), m_inks(inks), m_visible(line & clip), m_x(line.x()), m_end(line.x() + line.width())
+    Pen(mpeg2::Frame& frame, const QRect& line, const QRect& clip, const Inks& inks, const Emphasis* emphasis)
+        : m_frame(frame),
+          m_inks(inks),
+          m_visible(line & clip),
+          m_x(line.x()),
+          m_end(line.x() + line.width()),
+          m_emphasis(emphasis && line.y() >= emphasis->area.top() && line.y() <= emphasis->area.bottom() ? emphasis
+                                                                                                         : nullptr)
     {}
 
     int Remaining() const { return m_end - m_x; }
@@ -56,12 +62,19 @@ public:
         const int first = std::max(m_x, m_visible.left());
         m_x += length;
         const int last = std::min(m_x - 1, m_visible.right());
-        const Ink& ink = m_inks[inkIndex];
-        for (int x = first; x <= last && ink.contrast; ++x)
-            Paint(x, m_visible.y(), ink);
+        for (int x = first; x <= last; ++x) {
+            const Ink& ink = InksAt(x)[inkIndex];
+            if (ink.contrast)
+                Paint(x, m_visible.y(), ink);
+        }
     }
 
 private:
+    const Inks& InksAt(int x) const
+    {
+        return m_emphasis && x >= m_emphasis->area.left() && x <= m_emphasis->area.right() ? m_emphasis->inks : m_inks;
+    }
+
     void Paint(int x, int y, const Ink& ink)
     {
         Blend(m_frame.Plane(0)[y * m_frame.Pitch(0) + x], ink.colour.Y, ink.contrast);
@@ -78,6 +91,8 @@ private:
     const QRect m_visible;
     int m_x;
     const int m_end;
+    /// On the rows of a highlighted button only.
+    const Emphasis* const m_emphasis;
 };
 
 void CSubpicInputPin::spu::AddData(ByteSpan bytes)
@@ -95,7 +110,8 @@ void CSubpicInputPin::spu::AddData(ByteSpan bytes)
     Parse(in);
 }
 
-void CSubpicInputPin::spu::Draw(mpeg2::Frame& frame, const QRect& place, const QRect& clip, const Inks& inks) const
+void CSubpicInputPin::spu::Draw(mpeg2::Frame& frame, const QRect& place, const QRect& clip, const Inks& inks,
+                                const Emphasis* emphasis) const
 {
     if (place.isEmpty() || clip.isEmpty())
         return;
@@ -106,7 +122,7 @@ void CSubpicInputPin::spu::Draw(mpeg2::Frame& frame, const QRect& place, const Q
     BitReader fields[] = {field(0), field(1)};
     const QRect visible = clip & QRect({}, frame.Size());
     for (int line = 0; place.y() + line <= visible.bottom() && fields[line % 2].BitsLeft(); ++line) {
-        Pen pen(frame, {place.x(), place.y() + line, place.width(), 1}, visible, inks);
+        Pen pen(frame, {place.x(), place.y() + line, place.width(), 1}, visible, inks, emphasis);
         DrawLine(fields[line % 2], pen);
         fields[line % 2].AlignToByte();
     }
@@ -186,21 +202,23 @@ AM_COLCON CSubpicInputPin::dvdspu::ColoursAt(REFERENCE_TIME time) const
 
 void CSubpicInputPin::dvdspu::Render(mpeg2::Frame& frame, REFERENCE_TIME time, const Palette& palette) const
 {
-    QRect clip = m_area;
-    if (highlight) {
-        const QRect button(QPoint(highlight->StartX, highlight->StartY),
-                           QPoint(highlight->StopX - 1, highlight->StopY - 1));
-        clip = button.isEmpty() ? QRect() : clip & button;
-    }
-
-    const AM_COLCON colours = highlight ? highlight->ColCon : ColoursAt(time);
-    const uint32_t indices = ByteReader(colours.colours).U16BE();
-    const uint32_t contrasts = ByteReader(colours.contrasts).U16BE();
-    Inks inks;
-    for (size_t i = 0; i < inks.size(); ++i)
-        inks[i] = {Nibble(contrasts, i),
-                   palette ? (*palette)[size_t(Nibble(indices, i))] : AM_DVD_YUV{.Y = kGreysWithoutPalette[i]}};
-    Draw(frame, m_area, clip, inks);
+    const auto inksOf = [&](const AM_COLCON& colours) {
+        const uint32_t indices = ByteReader(colours.colours).U16BE();
+        const uint32_t contrasts = ByteReader(colours.contrasts).U16BE();
+        Inks inks;
+        for (size_t i = 0; i < inks.size(); ++i)
+            inks[i] = {Nibble(contrasts, i),
+                       palette ? (*palette)[size_t(Nibble(indices, i))] : AM_DVD_YUV{.Y = kGreysWithoutPalette[i]}};
+        return inks;
+    };
+    // A menu's buttons lie in one picture: each shows as the picture draws it, the highlighted one in the
+    // highlight's colours.
+    std::optional<Emphasis> button;
+    if (highlight)
+        button = Emphasis{
+            QRect(QPoint(highlight->StartX, highlight->StartY), QPoint(highlight->StopX - 1, highlight->StopY - 1)),
+            inksOf(highlight->ColCon)};
+    Draw(frame, m_area, m_area, inksOf(ColoursAt(time)), button ? &*button : nullptr);
 }
 
 void CSubpicInputPin::dvdspu::DrawLine(BitReader& field, Pen& pen) const

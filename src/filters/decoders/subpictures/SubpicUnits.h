@@ -15,6 +15,11 @@ public:
         AM_DVD_YUV colour;
     };
     using Inks = std::array<Ink, 4>;
+    /// A button's highlight: inside `area` its own inks stand for the unit's.
+    struct Emphasis {
+        QRect area;
+        Inks inks;
+    };
 
     class Pen;
 
@@ -39,7 +44,8 @@ protected:
     virtual void DrawLine(BitReader& field, Pen& pen) const = 0;
 
     /// Draws the lines of the two fields in turn, from the top of `place`, until one has run out.
-    void Draw(mpeg2::Frame& frame, const QRect& place, const QRect& clip, const Inks& inks) const;
+    void Draw(mpeg2::Frame& frame, const QRect& place, const QRect& clip, const Inks& inks,
+              const Emphasis* emphasis = nullptr) const;
     /// Draws the image centred, near the bottom, wherever the unit wants it.
     void DrawAsCaption(mpeg2::Frame& frame, const Inks& inks) const;
 

@@ -408,7 +408,7 @@ void CDVDNavigator::BeginRun(bool flushFirst)
     }
 }
 
-std::optional<REFERENCE_TIME> CDVDNavigator::StreamTimeOf(int64_t pts)
+std::optional<int64_t> CDVDNavigator::StreamTicksOf(int64_t pts)
 {
     const Place& place = *m_place;
     if (!place.anchored)
@@ -423,7 +423,13 @@ std::optional<REFERENCE_TIME> CDVDNavigator::StreamTimeOf(int64_t pts)
     constexpr int64_t kWrap = int64_t(1) << 33;
     if (delta < -kWrap / 2)
         delta += kWrap;
-    return TicksToTime(place.anchorStream + int64_t(double(delta) / speed));
+    return place.anchorStream + int64_t(double(delta) / speed);
+}
+
+std::optional<REFERENCE_TIME> CDVDNavigator::StreamTimeOf(int64_t pts)
+{
+    const std::optional<int64_t> ticks = StreamTicksOf(pts);
+    return ticks ? std::optional(TicksToTime(*ticks)) : std::nullopt;
 }
 
 bool CDVDNavigator::IsFarAhead()
@@ -557,8 +563,10 @@ void CDVDNavigator::ReadDisc(std::stop_token stop)
             }
         } else if (pack.kind == DvdPackKind::Subpicture && pack.substream == m_place->physicalSubpicture) {
             if (pack.pts) {
-                if (const auto start = StreamTimeOf(*pack.pts)) {
-                    m_place->subpictureStart = TimeToTicks(*start);
+                // The highlight names its unit by this time, which the decoder turns into the unit's start: the
+                // ticks themselves, since 100 ns units turned back into ticks may fall short of the unit.
+                if (const std::optional<int64_t> start = StreamTicksOf(*pack.pts)) {
+                    m_place->subpictureStart = *start;
                     Deliver(Stream::Subpicture, bytes, pack.pts, generation);
                     SendHighlight();
                     continue;
@@ -671,7 +679,10 @@ void CDVDNavigator::HandleNotices(uint64_t generation)
                 std::lock_guard lock(m_mutex);
                 events = m_timeCodeEvents;
             }
-            if (events && domain == DvdDomain::Title && second != m_place->lastSecond) {
+            // A menu tells its own time, from the start of its program chain.
+            const bool timed = domain == DvdDomain::Title || domain == DvdDomain::VideoManagerMenu ||
+                               domain == DvdDomain::VideoTitleSetMenu;
+            if (events && timed && second != m_place->lastSecond) {
                 m_place->lastSecond = second;
                 NotifyEvent(EC_DVD_CURRENT_HMSF_TIME, PackedTimecode(TimecodeOf(titleTime, framesPerSecond)),
                             TimecodeFlagsOf(framesPerSecond));
@@ -694,6 +705,7 @@ void CDVDNavigator::HandleNotices(uint64_t generation)
                 speed = 1;
             }
             NotifyEvent(EC_DVD_DOMAIN_CHANGE, notice.value);
+            m_place->lastSecond = -1;
             SendSubpictureState();
             break;
         case DvdNotice::Kind::Title:

@@ -93,6 +93,8 @@ private:
     void HandleNotices(uint64_t generation);
     void BeginRun(bool flushFirst);
     void WaitForStill(std::stop_token stop, int seconds);
+    /// The stream time of a pack's time, 90 kHz; empty before the first unit of a run.
+    std::optional<int64_t> StreamTicksOf(int64_t pts);
     std::optional<REFERENCE_TIME> StreamTimeOf(int64_t pts);
     /// Whether the packs handed out reach far beyond the clock, or beyond where it stands while the graph pauses, and
     /// the sound with them. Under `m_mutex`.

@@ -105,6 +105,10 @@ public:
         if (domain != DvdDomain::Title)
             EnterDomain(DvdDomain::Title);
         NotifyEvent(GraphEventCode(EC_DVD_TITLE_CHANGE), title);
+        TellTime(time);
+    }
+    void TellTime(DvdHmsfTimecode time)
+    {
         const uint32_t packed = time.hours | time.minutes << 8 | time.seconds << 16 | uint32_t(time.frames) << 24;
         NotifyEvent(GraphEventCode(EC_DVD_CURRENT_HMSF_TIME), packed, kDvdTimecode25Fps);
     }
@@ -249,7 +253,12 @@ public:
     }
     Result<DvdDomain> GetCurrentDomain() override { return domain; }
     Result<DvdPlaybackLocation> GetCurrentLocation() override { return location; }
-    Result<DvdTitleTime> GetTotalTitleTime() override { return DvdTitleTime{{0, 1, 0, 0}, kDvdTimecode25Fps}; }
+    Result<DvdTitleTime> GetTotalTitleTime() override
+    {
+        if (domain != DvdDomain::Title)
+            return Failure{VFW_E_DVD_INVALIDDOMAIN};
+        return DvdTitleTime{{0, 1, 0, 0}, kDvdTimecode25Fps};
+    }
     Result<uint32_t> GetCurrentUOPS() override { return forbidden; }
     Result<DvdButtons> GetCurrentButton() override { return DvdButtons{2, 1}; }
     Result<DvdStreamChoice> GetCurrentAudio() override { return audio; }
@@ -403,6 +412,18 @@ TEST_F(DiscWindow, FollowsTheTitleInTheStatusAndSeekBarsAndMovesBetweenChaptersA
     CPlayerSeekBar& seekBar = frame->SkinParts().SeekBar();
     EXPECT_EQ(seekBar.GetRange().second, 60 * kUnitsPerSecond);
     EXPECT_EQ(seekBar.GetPosReal(), 30 * kUnitsPerSecond);
+
+    // A menu tells its own time and has nothing to seek in; the remembered place stays the title's.
+    navigator.EnterDomain(DvdDomain::VideoManagerMenu);
+    navigator.TellTime({0, 0, 2, 0});
+    ASSERT_TRUE(Pump([&] { return !seekBar.IsSeekEnabled(); }));
+    EXPECT_EQ(seekBar.GetRange().second, 0);
+    EXPECT_EQ(seekBar.GetPosReal(), 2 * kUnitsPerSecond);
+    EXPECT_TRUE(frame->GetStatusBarText().endsWith(Tr(kDiscInMenuText))) << frame->GetStatusBarText().toStdString();
+    ASSERT_NE(CurrentSettings().CurrentDvdPosition(), nullptr);
+    EXPECT_EQ(CurrentSettings().CurrentDvdPosition()->Timecode.seconds, 30);
+    navigator.PlayAt(1, 3, {0, 0, 30, 0});
+    ASSERT_TRUE(Pump([&] { return seekBar.IsSeekEnabled(); }));
 
     CommandRouter& commands = frame->Commands();
     // From the last chapter of a title that is not the last, next goes to the next title's first chapter.

@@ -109,7 +109,7 @@ TEST_F(DvdSubpictures, StayHiddenWhileTheDisplayIsOff)
     EXPECT_EQ(DrawnArea(m_rig.Finish().at(8).data), QRect());
 }
 
-TEST_F(DvdSubpictures, HighlightShowsThePictureAgainInThePalettesColour)
+TEST_F(DvdSubpictures, HighlightShowsThePictureAgainWithItsAreaInThePalettesColour)
 {
     AM_PROPERTY_SPPAL palette;
     palette[9] = {.Y = 222};
@@ -124,8 +124,15 @@ TEST_F(DvdSubpictures, HighlightShowsThePictureAgainInThePalettesColour)
     Set(AM_PROPERTY_DVDSUBPIC_HLI, AM_PROPERTY_SPHLI());
     const auto samples = m_rig.Sink().Samples();
     ASSERT_EQ(samples.size(), 3u);
-    EXPECT_EQ(DrawnArea(samples[1].data), QRect(120, 410, 40, 20));
-    EXPECT_EQ(samples[1].data[720 * 415 + 130], (kGrey + 222) / 2);
+    // The rest of the caption stays as it was drawn.
+    const QRect button(120, 410, 40, 20);
+    for (int y = kCaption.top(); y <= kCaption.bottom(); ++y)
+        for (int x = kCaption.left(); x <= kCaption.right(); ++x) {
+            const size_t at = size_t(y * kSize.width() + x);
+            ASSERT_EQ(samples[1].data[at], button.contains(x, y) ? (kGrey + 222) / 2 : samples[0].data[at])
+                << x << ", " << y;
+        }
+    EXPECT_EQ(DrawnArea(samples[1].data), kCaption);
     EXPECT_TRUE(samples[2].data == samples[0].data);
 }
 
