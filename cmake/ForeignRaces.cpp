@@ -12,6 +12,10 @@
 // stacks, not the innermost alone, so this passes over more than the library's own races: any race with a side that
 // the library called, as our code on its threads (the alert notice, the web seeds' connection plug-in), or that called
 // into it. Such code is checked only by what it does on threads that the library did not run.
+//
+// The dynamic loader orders its opens and closes by a lock of its own that the sanitizer does not see: a library that
+// one thread opens at its first call, while another thread's sound library closes a plug-in, looked like a race on the
+// loader's own lists.
 
 #include <sanitizer/common_interface_defs.h>
 
@@ -37,7 +41,8 @@ extern "C" const char* __tsan_default_suppressions()
            "race:libQt6Gui.so\n"
            "race:libQt6Network.so\n"
            "race:libtbb.so\n"
-           "race:libtorrent-rasterbar.so\n";
+           "race:libtorrent-rasterbar.so\n"
+           "race:_dl_close_worker\n";
 }
 
 /// A race that the sanitizer has matched to a suppression is kept in a list of addresses, which it searches through for

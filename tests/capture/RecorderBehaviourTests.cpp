@@ -1000,7 +1000,13 @@ TEST(Recording, ResumesPictureAndSoundAtOneMoment)
     // only they tell how much of it was taken before the resume. The pictures after the resume take the slots that
     // follow the ones before it, but for one that the pause's length leaves between them, and none is dropped.
     const Scene scene;
-    for (int phaseMs = 1; phaseMs < 40; phaseMs += 8)
+#if defined(__SANITIZE_THREAD__)
+    // Sixty recordings take minutes under the thread checker, which looks at how they are made, not at the phases.
+    constexpr int kPhaseStepMs = 24;
+#else
+    constexpr int kPhaseStepMs = 8;
+#endif
+    for (int phaseMs = 1; phaseMs < 40; phaseMs += kPhaseStepMs)
         for (const double resumeAt : {5.013, 5.023, 5.033, 5.043})
             for (const double firstLate : {0.0, 0.021, 0.035}) {
                 SCOPED_TRACE(testing::Message() << "phase " << phaseMs << " ms, resumed at " << resumeAt

@@ -52,9 +52,9 @@ void CCaptureSink::OnReset()
         m_samples.clear();
 }
 
-HRESULT PlayToEnd(IFilterGraph& graph)
+HRESULT PlayToEnd(IFilterGraph& graph, std::chrono::milliseconds limit)
 {
     ComQuery<IMediaFilter>(&graph)->SetSyncSource(nullptr);
     RETURN_IF_FAILED(ComQuery<IMediaControl>(&graph)->Run());
-    return ComQuery<IMediaEventEx>(&graph)->WaitForCompletion(std::chrono::minutes(2));
+    return ComQuery<IMediaEventEx>(&graph)->WaitForCompletion(limit);
 }

@@ -3,6 +3,8 @@
 #include "platform/base/Sync.h"
 #include "platform/graph/BaseRenderer.h"
 
+#include <chrono>
+
 struct CapturedSample {
     Bytes data;
     SampleProperties properties;
@@ -39,5 +41,6 @@ private:
     std::vector<CapturedSample> m_samples;
 };
 
-/// Runs a graph without a clock until every stream has ended, and leaves it running. S_OK, or why it did not end.
-HRESULT PlayToEnd(IFilterGraph& graph);
+/// Runs a graph without a clock until every stream has ended, and leaves it running. S_OK, or why it did not end
+/// within the limit.
+HRESULT PlayToEnd(IFilterGraph& graph, std::chrono::milliseconds limit = std::chrono::minutes(2));

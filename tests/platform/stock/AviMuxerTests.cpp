@@ -128,7 +128,8 @@ TEST_F(StockGraph, TheAviMultiplexerGoesOnInExtendedChunksPastOneGigabyte)
     const auto writer = Add<CSparseFileSink>(path);
     ASSERT_EQ(graph->ConnectDirect(source->Output(), *mux->EnumPins()[0], nullptr), S_OK);
     ASSERT_EQ(graph->ConnectDirect(*mux->EnumPins().back(), *writer->EnumPins()[0], nullptr), S_OK);
-    EXPECT_EQ(PlayToEnd(*graph), S_OK);
+    // The thread checker watches every byte of the copies, so that on a busy machine this takes minutes there.
+    EXPECT_EQ(PlayToEnd(*graph, std::chrono::minutes(4)), S_OK);
     Control()->Stop();
     QFile file(path);
     ASSERT_GT(file.size(), int64_t(1) << 30);
