@@ -208,6 +208,19 @@ void CPlayerToolBar::CreateSkinButtons()
     ShowPlayButton();
 }
 
+void CPlayerToolBar::changeEvent(QEvent* event)
+{
+    QWidget::changeEvent(event);
+    if (event->type() != QEvent::LanguageChange || !m_slider)
+        return;
+    for (const ButtonRow& row : kButtonRows)
+        if (AlphaButton* button = Button(row.command); button && row.tip)
+            button->setToolTip(Tr(*row.tip));
+    UpdatePlayModeButton();
+    UpdateAudioChannelButton();
+    UpdateVolumeTip();
+}
+
 void CPlayerToolBar::CreateSlider()
 {
     m_slider = new CBitmapSlider(kSliderId, this);
