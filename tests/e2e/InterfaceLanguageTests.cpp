@@ -12,22 +12,9 @@
 
 #include <gtest/gtest.h>
 
-#include <thread>
-
 namespace {
 
 using namespace std::chrono_literals;
-
-/// The View menu's "Language" entry, whose choices stand in the order English, Simplified, Traditional.
-void ChooseLanguage(const PlayerProcess& player, int choice)
-{
-    player.Keys({"alt+v"});
-    std::this_thread::sleep_for(500ms);
-    QStringList keys{"xdotool", "key", "--delay", "100", "l"};
-    for (int i = 0; i < choice; ++i)
-        keys << "Down";
-    OutputOf(keys << "Return");
-}
 
 /// Whether the status line shows `text` within a few seconds; the texts that it showed are given when it does not.
 testing::AssertionResult StatusLineShows(const QString& trace, const QString& text)
