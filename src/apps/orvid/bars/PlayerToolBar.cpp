@@ -198,6 +198,7 @@ void CPlayerToolBar::CreateSkinButtons()
     for (const ButtonRow& row : kButtonRows) {
         const QString tip = row.tip ? Tr(*row.tip) : QString();
         SkinButton made = LoadSkinButton(*this, tip, false, skin, row.section, row.visible);
+        made.button->setObjectName(QStringLiteral("playerBarButton"));
         if (!made.button->HasImages())
             made.button->setText(row.fallbackText);
         if (made.imagePos.isEmpty() && Skin().FramePlayer().IsNull())
