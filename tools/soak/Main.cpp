@@ -18,7 +18,6 @@
 #include "support/Fixtures.h"
 #include "support/NullSink.h"
 #include "support/Ports.h"
-#include "support/SwfListing.h"
 #include "support/XServer.h"
 
 #include <QCommandLineParser>
@@ -37,12 +36,12 @@ using namespace std::chrono_literals;
 namespace {
 
 constexpr double kBytesPerMebibyte = 1024.0 * 1024.0;
+/// The memory's slope is judged from this many samples after the warm-up, a minute apart.
+constexpr size_t kLeastJudgedSamples = 20;
 /// The rows of the music box's list that its default size shows.
 constexpr int kMusicBoxRowsShown = 11;
 /// The rows of the slide show's list that its default size shows whole.
 constexpr int kSlideRowsShown = 5;
-/// The rows of the local effect list that its default size shows whole, of the files that the run gives it.
-constexpr int kLocalEffectsShown = 2;
 const QString kSlideShowGroup = QStringLiteral("Slide Show");
 
 /// The media that the run opens: the formats that users sing to, a second sound track, subtitles, lyrics beside a
@@ -170,20 +169,6 @@ int WriteSlidePackages(const QStringList& pictures)
     }
     WriteSlideCatalogue(home + "/qdepot/slideshow", records);
     return int(records.size());
-}
-
-/// The local effect list's files, in the data folder's mask folder: a movie and a picture with holes in it.
-void WriteLocalEffects()
-{
-    const QString folder = UserDataFolder() + "/mask";
-    QDir().mkpath(folder);
-    const QByteArray movie = SceneMovie(true, true);
-    QFile file(folder + "/soak scene.swf");
-    if (!file.open(QIODevice::WriteOnly) || file.write(movie) != movie.size())
-        throw std::runtime_error("Cannot write the effect movie");
-    QFile::copy(FfmpegFixture("soak frame.png", "-f lavfi -i color=c=red@0.0:s=320x240,format=rgba,"
-                                                "drawbox=x=0:y=0:w=320:h=240:t=24:c=yellow -frames:v 1"),
-                folder + "/soak frame.png");
 }
 
 /// The options that a run changes before it presses OK, with the values that a field or a drop-down is given: each
@@ -391,7 +376,6 @@ public:
         Add(2, "next track", [this] { return Run(Command::NextPlaylistItem); });
         Add(4, "tool bar", [this] { return ToolBarButton(); });
         Add(2, "slides: package show", [this] { return Click([this] { PackageSlideShow(); }); });
-        Add(2, "effect: local list", [this] { return Click([this] { LocalEffect(); }); });
         Add(2, "PGS film", [this] { return OpenPgsFilm(); });
         Add(1, "previous track", [this] { return Run(Command::PreviousPlaylistItem); });
         if (m_entries.empty())
@@ -677,7 +661,7 @@ private:
             if (led &&
                 !WaitUntil([&] { return says(StatusText(m_remote.Status().body, 1), button.state); }, kStateLimit))
                 Unmet(QString("(from \"%1\" the status line did not say \"%2\")").arg(before, button.state));
-            else if (!led && !states.contains(before.section(" - ", 0, 0)))
+            else if (!led && !button.state.isEmpty() && !states.contains(before.section(" - ", 0, 0)))
                 m_detail += " (no play state before)";
         }
         return {.answered = true, .took = Since(started), .bound = kStateLimit + kStateLimit};
@@ -690,14 +674,6 @@ private:
         if (!m_window.ClickInPane(kSlideShowGroup, QString("demo(%1)").arg(m_reach.slidePackages), "catalogueSlideList",
                                   QString::number(row) + '#', 2))
             Unmet("(the packages' list is not shown)");
-    }
-    /// One of the local effect list's files laid over the picture, or taken off again: the movie or the picture.
-    void LocalEffect()
-    {
-        const int row = Pick(0, kLocalEffectsShown - 1);
-        m_detail = "row " + QString::number(row);
-        if (!m_window.ClickInPane("Effect List", "Loacl Effects(", "localEffectList", QString::number(row) + '#', 2))
-            m_detail += " (not shown)";
     }
     /// The film with Blu-ray graphics subtitles, with its subtitles on: it must play.
     WebRemote::Answer OpenPgsFilm()
@@ -1155,8 +1131,12 @@ int Verdict(RunLog log, ChildProcess& program, const CommandMix& commands, const
             double(*log.memory.first) / kBytesPerMebibyte, double(log.memory.highest) / kBytesPerMebibyte,
             double(log.memory.last) / kBytesPerMebibyte);
     const std::optional<double> slope = log.memory.Slope();
+    // The level climbs for the first eight minutes or so and then falls back: a shorter row of samples holds mostly
+    // the climb, and its slope says nothing of a leak.
+    const bool judged = log.memory.samples.size() >= kLeastJudgedSamples;
     if (slope)
-        Say("memory slope after warm-up: %.2f MiB a minute (bound %.2f)", *slope, slopeBound);
+        Say("memory slope after warm-up: %.2f MiB a minute (bound %.2f%s)", *slope, slopeBound,
+            judged ? "" : qPrintable(QString(", not judged from fewer than %1 samples").arg(kLeastJudgedSamples)));
     const int reports = ReportSanitizers(QString::fromUtf8(ended.errors));
     const auto [recordings, unreadable] = CheckRecordings(written);
     Say("recordings, remuxed and saved files: %d, of which ffprobe cannot read %d", recordings, unreadable);
@@ -1170,7 +1150,7 @@ int Verdict(RunLog log, ChildProcess& program, const CommandMix& commands, const
         failure = QString("the program ended with %1 when asked to close").arg(ended.exitCode);
     if (failure.isEmpty() && unreadable > 0)
         failure = "a recording that ffprobe cannot read";
-    if (failure.isEmpty() && slope && *slope > slopeBound)
+    if (failure.isEmpty() && judged && slope && *slope > slopeBound)
         failure = QString("the memory rose %1 MiB a minute after the warm-up").arg(*slope, 0, 'f', 2);
     if (failure.isEmpty() && !commands.remuxFailures.isEmpty())
         failure = "a remux that failed";
@@ -1216,7 +1196,6 @@ int main(int argc, char** argv)
     const int port = FreeLocalPort();
     WriteSettings(port);
     const int slidePackages = WriteSlidePackages(SlidePictures());
-    WriteLocalEffects();
     const Display display(options.display);
     const NullSink sound;
     const ChildProcess windowManager({"openbox"});

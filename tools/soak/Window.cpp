@@ -514,24 +514,36 @@ QString MainWindow::Convert(const QString& source, const QString& output) const
 
 MainWindow::MenuOutcome MainWindow::OpenMenu(const QString& title, QString& seen) const
 {
-    const TracedWidgets trace = ReadTracedWidgets(m_trace);
-    const auto entry = std::ranges::find_if(trace.elements, [&](const TracedElement& item) {
-        const TracedWindow* window = trace.Window(item.window);
-        return item.kind == "menuitem" && window && window->kind == "window" && item.text == title;
-    });
-    if (entry == trace.elements.end()) {
+    const auto find = [&] {
+        const TracedWidgets trace = ReadTracedWidgets(m_trace);
+        std::optional<TracedElement> found;
+        for (const TracedElement& item : trace.elements)
+            if (const TracedWindow* window = trace.Window(item.window);
+                item.kind == "menuitem" && window && window->kind == "window" && item.text == title)
+                return found.emplace(item), found;
+        return found;
+    };
+    const std::optional<TracedElement> entry = find();
+    if (!entry) {
         seen = "(no such entry)";
         return MenuOutcome::Missed;
     }
-    // An entry that is off, such as Navigate while nothing is loaded, opens nothing.
-    const bool on = !entry->Is("disabled");
+    // An entry that is off, such as Navigate while nothing is loaded, opens nothing. The trace may be a moment old:
+    // an entry turned on or off meanwhile, by an open or a close under way, shows so in the next trace.
+    const bool wasOn = !entry->Is("disabled");
     ClickOnScreen(entry->rect.center());
+    std::this_thread::sleep_for(kTraceDelay);
+    const std::optional<TracedElement> after = find();
+    const bool isOn = after ? !after->Is("disabled") : wasOn;
+    // A menu is owed only where the entry was on before and after the click, and allowed where it was on at either.
+    const bool on = wasOn && isOn;
+    const bool either = wasOn || isOn;
     const auto menuShown = [this] {
         const TracedWidgets now = ReadTracedWidgets(m_trace);
         return std::ranges::any_of(now.windows, [](const TracedWindow& window) { return window.kind == "menu"; });
     };
     const auto clicked = std::chrono::steady_clock::now();
-    bool shown = WaitUntil(menuShown, on ? kDialogDelay * 3 : kDialogDelay);
+    bool shown = WaitUntil(menuShown, either ? kDialogDelay * 3 : kDialogDelay);
     if (!shown && on) {
         // Whether it comes late or not at all, and what the window showed then.
         shown = WaitUntil(menuShown, kLateMenuDelay);
@@ -545,7 +557,7 @@ MainWindow::MenuOutcome MainWindow::OpenMenu(const QString& title, QString& seen
                                (window.active ? " active" : "");
             seen = "(no menu in " + QString::number(waited, 'f', 1) + " s; shown: " + windows.join(", ") + ')';
         }
-    } else if (shown && !on) {
+    } else if (shown && !either) {
         seen = "(a menu from an entry that is off)";
     }
     if (shown) {
@@ -554,7 +566,7 @@ MainWindow::MenuOutcome MainWindow::OpenMenu(const QString& title, QString& seen
     }
     if (!seen.isEmpty())
         return MenuOutcome::Missed;
-    return on ? MenuOutcome::Opened : MenuOutcome::Off;
+    return shown ? MenuOutcome::Opened : MenuOutcome::Off;
 }
 
 void MainWindow::EmptySlides(bool confirmed) const
