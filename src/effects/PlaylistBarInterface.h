@@ -46,7 +46,7 @@ public:
     virtual int PlayMode() const = 0;
     virtual void SetPlayMode(int mode) = 0;
     /// 0 both, 1 left, 2 right, 3 without vocals.
-    virtual int ChannelMode() const = 0;
+    virtual int CurrentChannelMode() const = 0;
     virtual void SetChannelMode(int mode) = 0;
     /// The graph of the open media, or null.
     virtual IFilterGraph* MediaGraph() const = 0;

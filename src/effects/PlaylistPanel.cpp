@@ -259,7 +259,7 @@ void mdrToolRightbarViewListPlaylist::FillPlayModeMenu(QMenu& menu)
 
 void mdrToolRightbarViewListPlaylist::FillChannelMenu(QMenu& menu)
 {
-    AddModeItems(menu, kChannelItems, m_host ? m_host->ChannelMode() : int(ChannelMode::Stereo));
+    AddModeItems(menu, kChannelItems, m_host ? m_host->CurrentChannelMode() : int(ChannelMode::Stereo));
     AddAudioStreamItems(menu);
 }
 

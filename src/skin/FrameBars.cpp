@@ -52,6 +52,15 @@ bool frameCaptionbar::Create(QWidget& frame)
     return true;
 }
 
+void frameCaptionbar::changeEvent(QEvent* event)
+{
+    QWidget::changeEvent(event);
+    if (event->type() != QEvent::LanguageChange || !m_close)
+        return;
+    m_minimize->setToolTip(Tr(kMinimizeText));
+    m_close->setToolTip(Tr(kCloseText));
+}
+
 QSize frameCaptionbar::sizeHint() const
 {
     const SkinPart& part = Skin().FrameCaption();

@@ -42,6 +42,8 @@ protected:
     void paintEvent(QPaintEvent* event) override;
     void resizeEvent(QResizeEvent* event) override;
     void mousePressEvent(QMouseEvent* event) override;
+    /// The buttons' tips follow the interface language.
+    void changeEvent(QEvent* event) override;
 
 private:
     void OnClose();

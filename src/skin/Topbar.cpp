@@ -27,11 +27,21 @@ bool mdrToolTopbar::Create(QWidget& frame, CommandRouter& commands)
     font.setPixelSize(13);
     setFont(font);
     m_openMenu = addMenu(Tr(kOpenMenuText));
-    commands.AddMenuItem(*m_openMenu, Command::TopbarOpenDisc, Tr(kOpenDiscTopbarText));
-    commands.AddMenuItem(*m_openMenu, Command::TopbarOpenFile, Tr(kOpenFileMenuText));
+    m_openDisc = commands.AddMenuItem(*m_openMenu, Command::TopbarOpenDisc, Tr(kOpenDiscTopbarText));
+    m_openFile = commands.AddMenuItem(*m_openMenu, Command::TopbarOpenFile, Tr(kOpenFileMenuText));
     setFixedHeight(GetLayoutHeight());
     show();
     return true;
+}
+
+void mdrToolTopbar::changeEvent(QEvent* event)
+{
+    QMenuBar::changeEvent(event);
+    if (event->type() != QEvent::LanguageChange || !m_openMenu)
+        return;
+    m_openMenu->setTitle(Tr(kOpenMenuText));
+    m_openDisc->setText(Tr(kOpenDiscTopbarText));
+    m_openFile->setText(Tr(kOpenFileMenuText));
 }
 
 int mdrToolTopbar::GetLayoutHeight() const

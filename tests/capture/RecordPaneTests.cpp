@@ -58,7 +58,7 @@ public:
     bool IsLoadedWithVideo() const override { return false; }
     int PlayMode() const override { return 0; }
     void SetPlayMode(int) override {}
-    int ChannelMode() const override { return 0; }
+    int CurrentChannelMode() const override { return 0; }
     void SetChannelMode(int) override {}
     IFilterGraph* MediaGraph() const override { return nullptr; }
     bool IsTaskBarHidden() const override { return false; }

@@ -331,18 +331,6 @@ TEST_F(MusicBox, ASongStartedWithRecordingIsRecordedUnderItsNameToItsEnd)
 
 namespace {
 
-/// The interface language by the View menu's "Language" entry: 0 English, 1 Simplified Chinese.
-void ChooseLanguage(const PlayerProcess& player, int language)
-{
-    player.Keys({"alt+v"});
-    std::this_thread::sleep_for(500ms);
-    QStringList keys{"xdotool", "key", "--delay", "100", "l"};
-    for (int i = 0; i < language; ++i)
-        keys << "Down";
-    OutputOf(keys << "Return");
-    std::this_thread::sleep_for(1s);
-}
-
 /// The favourites' second entry, "New Item", on the screen.
 QImage NewItemEntry(const PlayerProcess& player)
 {
@@ -366,11 +354,13 @@ TEST(MusicBoxLanguage, NewItemComesBackInEnglishAfterTheLanguageDoes)
     PlayerProcess player;
     player.WaitForWindow();
     ChooseLanguage(player, 1);
+    std::this_thread::sleep_for(1s);
     // The favourites are filled when the music box first shows: in Chinese now.
     player.Click(kMusicBoxTab);
     std::this_thread::sleep_for(2s);
     EXPECT_NE(NewItemEntry(player), english) << "the entry did not come in Chinese";
     ChooseLanguage(player, 0);
+    std::this_thread::sleep_for(1s);
     EXPECT_EQ(NewItemEntry(player), english) << "\"New Item\" stayed in Chinese";
     EXPECT_EQ(player.Close().exitCode, 0);
 }

@@ -384,6 +384,16 @@ std::function<bool(const QImage&)> ShowsColour(QRgb colour, int tolerance)
         [colour, tolerance](const QImage& window) { return ShareNear(window, window.rect(), colour, tolerance) > 0.2; };
 }
 
+void ChooseLanguage(const PlayerProcess& player, int choice)
+{
+    player.Keys({"alt+v"});
+    std::this_thread::sleep_for(std::chrono::milliseconds(500));
+    QStringList keys{"xdotool", "key", "--delay", "100", "l"};
+    for (int i = 0; i < choice; ++i)
+        keys << "Down";
+    OutputOf(keys << "Return");
+}
+
 void ForgetStoredState()
 {
     if (!QDir(UserDataFolder()).removeRecursively())

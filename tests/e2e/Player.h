@@ -124,6 +124,10 @@ std::function<bool(const QImage&)> ShowsColour(QRgb colour, int tolerance = 40);
 /// alone; `more` adds its switches, such as --dump-dom or --screenshot.
 QByteArray HeadlessChromium(const QString& profile, const QStringList& more, const QString& address);
 
+/// Chooses the interface language in the View menu's "Language" entry, whose choices stand in the order English,
+/// Simplified Chinese, Traditional Chinese: `choice` counts from 0.
+void ChooseLanguage(const PlayerProcess& player, int choice);
+
 /// Empties this process's data folder, as a program started in a process of its own finds it. The tests of one run
 /// share the folder, so a test that reads back what the program stored starts with this.
 void ForgetStoredState();

@@ -2,16 +2,13 @@
 
 #include "TracedPlayer.h"
 #include "platform/base/Paths.h"
+#include "support/ContentPackages.h"
 #include "support/Fixtures.h"
 #include "support/Process.h"
 #include "support/TracedWidgets.h"
 
-#include <QCryptographicHash>
 #include <QDir>
 #include <QFile>
-#include <QtEndian>
-
-#include <zlib.h>
 
 #include <iostream>
 #include <thread>
@@ -21,52 +18,6 @@ using namespace std::chrono_literals;
 namespace {
 
 const QString kEvenMask = QStringLiteral("Even.jpg");
-
-/// A package: the picture, its first kilobyte scrambled with the product's pass string as openssl scrambles it.
-void WritePackage(const QString& picture, const QString& package)
-{
-    QFile file(picture);
-    ASSERT_TRUE(file.open(QIODevice::ReadOnly));
-    const QByteArray contents = file.readAll();
-    const QByteArray key = QCryptographicHash::hash("Melodra", QCryptographicHash::Sha256).left(8).toHex();
-    const QString head = ScratchPath("package head");
-    QFile part(head);
-    ASSERT_TRUE(part.open(QIODevice::WriteOnly));
-    part.write(contents.left(1024));
-    part.close();
-    const QByteArray scrambled = OutputOf(
-        {"openssl", "enc", "-des-ede3-ecb", "-nopad", "-K", QString::fromLatin1(key + key + key), "-in", head});
-    ASSERT_EQ(scrambled.size(), std::min<qsizetype>(contents.size(), 1024));
-    QFile out(package);
-    ASSERT_TRUE(out.open(QIODevice::WriteOnly));
-    out.write(scrambled + contents.mid(1024));
-}
-
-/// The catalogue with one list, whose records are the packages' names, each of the size of its picture.
-void WriteCatalogue(const QString& folder, const std::vector<std::pair<QString, qint64>>& pictures)
-{
-    QByteArray records;
-    for (const auto& [name, size] : pictures) {
-        QByteArray record(40, '\0');
-        record[13] = char(254);
-        qToLittleEndian<qint32>(qint32(size), record.data() + 32);
-        qToLittleEndian<qint32>(qint32(name.toUtf8().size() + 1), record.data() + 36);
-        records += record + name.toUtf8() + '\0';
-    }
-    QByteArray packed(int(compressBound(uLong(records.size()))), '\0');
-    uLongf packedSize = uLongf(packed.size());
-    ASSERT_EQ(compress(reinterpret_cast<Bytef*>(packed.data()), &packedSize,
-                       reinterpret_cast<const Bytef*>(records.constData()), uLong(records.size())),
-              Z_OK);
-    QByteArray list(4, '\0');
-    qToLittleEndian<quint32>(quint32(records.size()), list.data());
-    QFile listFile(folder + "/demo.lst");
-    ASSERT_TRUE(listFile.open(QIODevice::WriteOnly));
-    listFile.write(list + packed.left(int(packedSize)));
-    QFile catalogue(folder + "/lib_slideshow.zip");
-    ASSERT_TRUE(catalogue.open(QIODevice::WriteOnly));
-    catalogue.write(R"(<cat enable="1" name="demo" list="demo.lst" url="http://127.0.0.1/" hash="0"/cat>)");
-}
 
 class SlideShow : public TracedPlayerTest {
 protected:
@@ -95,7 +46,7 @@ protected:
             WritePackage(picture, home + "/slideshow/" + name + ".duv");
             records.emplace_back(name, QFileInfo(picture).size());
         }
-        WriteCatalogue(home + "/qdepot/slideshow", records);
+        WriteSlideCatalogue(home + "/qdepot/slideshow", records);
         // A wipe through a mask of white alone clears every pixel together at the end of the change, as a fade does:
         // the shipped masks end where their lightest part lies, which the recorded part of the picture may not hold.
         QDir().mkpath(home + "/Transition");

@@ -55,7 +55,7 @@ public:
     bool IsLoadedWithVideo() const override { return false; }
     int PlayMode() const override { return playMode; }
     void SetPlayMode(int mode) override { playMode = mode; }
-    int ChannelMode() const override { return channelMode; }
+    int CurrentChannelMode() const override { return channelMode; }
     void SetChannelMode(int mode) override { channelMode = mode; }
     IFilterGraph* MediaGraph() const override { return nullptr; }
     bool IsTaskBarHidden() const override { return hidden; }

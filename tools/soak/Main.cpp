@@ -9,8 +9,10 @@
 #include "Watch.h"
 #include "Window.h"
 
+#include "apps/orvid/frame/PlaybackTexts.h"
 #include "platform/base/Paths.h"
 #include "platform/ui/UiString.h"
+#include "support/ContentPackages.h"
 #include "support/DiscFixtures.h"
 #include "support/FileCameras.h"
 #include "support/Fixtures.h"
@@ -34,10 +36,13 @@ using namespace std::chrono_literals;
 namespace {
 
 constexpr double kBytesPerMebibyte = 1024.0 * 1024.0;
+/// The memory's slope is judged from this many samples after the warm-up, a minute apart.
+constexpr size_t kLeastJudgedSamples = 20;
 /// The rows of the music box's list that its default size shows.
 constexpr int kMusicBoxRowsShown = 11;
 /// The rows of the slide show's list that its default size shows whole.
 constexpr int kSlideRowsShown = 5;
+const QString kSlideShowGroup = QStringLiteral("Slide Show");
 
 /// The media that the run opens: the formats that users sing to, a second sound track, subtitles, lyrics beside a
 /// song, a damaged file, and a second song for the music box.
@@ -139,6 +144,31 @@ QStringList SlidePictures()
         FfmpegFixture("slide rings.gif", "-f lavfi -i testsrc2=s=320x240 -frames:v 1"),
         FfmpegFixture("slide sky.bmp", "-f lavfi -i gradients=s=1024x768:seed=3 -frames:v 1"),
     };
+}
+
+/// A film with Blu-ray graphics subtitles: the picture set of the tree's own hostile-input seeds, muxed by ffmpeg.
+QString PgsFilm()
+{
+    const QString sup = QStringLiteral(MELODRA_SOURCE_DIR "/tests/fuzz/hdmv/two-sets.sup");
+    return FfmpegFixture("pgs film.mkv", "-f lavfi -i testsrc=s=720x480:r=25:d=30 -f lavfi -i sine=d=30 -i '" + sup +
+                                             "' -map 0 -map 1 -map 2 -c:v libx264 -pix_fmt yuv420p -c:a aac -c:s copy");
+}
+
+/// The slide show's packaged pictures, as the content service leaves them in the data folder: a catalogue list
+/// "demo" of them all. Gives how many there are.
+int WriteSlidePackages(const QStringList& pictures)
+{
+    const QString home = UserDataFolder();
+    QDir().mkpath(home + "/qdepot/slideshow");
+    QDir().mkpath(home + "/slideshow");
+    std::vector<std::pair<QString, qint64>> records;
+    for (const QString& picture : pictures) {
+        const QString name = QFileInfo(picture).fileName().replace(' ', '-');
+        WritePackage(picture, home + "/slideshow/" + name + ".duv");
+        records.emplace_back(name, QFileInfo(picture).size());
+    }
+    WriteSlideCatalogue(home + "/qdepot/slideshow", records);
+    return int(records.size());
 }
 
 /// The options that a run changes before it presses OK, with the values that a field or a drop-down is given: each
@@ -256,6 +286,9 @@ struct Reach {
     /// An audio CD's image, and subtitles that the Load Subtitle dialog opens.
     QString audioCd;
     QStringList subtitles;
+    /// A film with Blu-ray graphics subtitles, and how many packaged pictures the slide show's catalogue lists.
+    QString pgsFilm;
+    int slidePackages = 0;
     /// How long a command may take that starts a program of its own.
     std::chrono::milliseconds startLimit;
 };
@@ -325,7 +358,12 @@ public:
         Add(2, "effect: colour", [this] { return Click([this] { ColourAdjust(); }); });
         Add(2, "effect: picture in picture", [this] { return Click([this] { PictureInPicture(); }); });
         Add(1, "convert", [this] { return Convert(); });
-        Add(2, "menu", [this] { return Click([this] { OpenMenu(); }); });
+        Add(2, "menu", [this] {
+            // A menu that does not come is waited for a while longer, to tell a late one from one that never comes.
+            WebRemote::Answer answer = Click([this] { OpenMenu(); });
+            answer.bound = kMenuLimit;
+            return answer;
+        });
         Add(1, "full screen", [this] { return FullScreen(); });
         Add(1, "language", [this] { return Language(); });
         Add(3, "remote: page", [this] { return RemotePage(); });
@@ -336,6 +374,9 @@ public:
             return m_remote.Open(m_reach.audioCd);
         });
         Add(2, "next track", [this] { return Run(Command::NextPlaylistItem); });
+        Add(4, "tool bar", [this] { return ToolBarButton(); });
+        Add(2, "slides: package show", [this] { return Click([this] { PackageSlideShow(); }); });
+        Add(2, "PGS film", [this] { return OpenPgsFilm(); });
         Add(1, "previous track", [this] { return Run(Command::PreviousPlaylistItem); });
         if (m_entries.empty())
             throw std::runtime_error("No command starts with " + m_only.join(", ").toStdString());
@@ -578,19 +619,90 @@ private:
             return ClickInPane(group, task, "pip33315", "Close", "close");
         }
     }
+    /// One of the player bar's buttons clicked, as a user does. Play, Pause and Stop must then show in the status
+    /// line, where it said a play state before; the channel and play-mode buttons are found by the mode that they show.
+    WebRemote::Answer ToolBarButton()
+    {
+        struct Button {
+            QStringList tips;
+            /// The state that it leads to, and the states that it leads from.
+            QString state;
+            QStringList from;
+        };
+        const QStringList states = {"Playing", "Paused", "Stopped"};
+        const Button buttons[] = {
+            {{"Play"}, "Playing", {"Paused", "Stopped"}},
+            {{"Pause"}, "Paused", {"Playing"}},
+            {{"Stop"}, "Stopped", {"Playing", "Paused"}},
+            {{"Skip back"}},
+            {{"Skip forward"}},
+            {{"Decrease speed"}},
+            {{"Increase speed"}},
+            {{"Volume On", "Volume Off"}},
+            {{"Stereo", "Left Channel", "Right Channel", "Remove Vocal"}},
+            {{"Play Current File Only Once", "Repeat Current File", "Random Playlist", "Repeat Playlist"}},
+        };
+        const Button& button = buttons[Pick(0, int(std::size(buttons)) - 1)];
+        m_detail = button.tips.front();
+        const auto started = std::chrono::steady_clock::now();
+        const QString before = StatusText(m_remote.Status().body, 1);
+        const auto shown =
+            std::ranges::find_if(button.tips, [&](const QString& tip) { return m_window.ClickBarButton(tip); });
+        if (shown == button.tips.end()) {
+            m_detail += " (not shown)";
+        } else {
+            m_detail = *shown;
+            // A disc says where it plays after its state.
+            const auto says = [](const QString& text, const QString& state) {
+                return text.section(" - ", 0, 0) == state;
+            };
+            const bool led =
+                std::ranges::any_of(button.from, [&](const QString& state) { return says(before, state); });
+            if (led &&
+                !WaitUntil([&] { return says(StatusText(m_remote.Status().body, 1), button.state); }, kStateLimit))
+                Unmet(QString("(from \"%1\" the status line did not say \"%2\")").arg(before, button.state));
+            else if (!led && !button.state.isEmpty() && !states.contains(before.section(" - ", 0, 0)))
+                m_detail += " (no play state before)";
+        }
+        return {.answered = true, .took = Since(started), .bound = kStateLimit + kStateLimit};
+    }
+    /// A slide show of the catalogue's packaged pictures, started from one of them in the pane's list.
+    void PackageSlideShow()
+    {
+        const int row = Pick(0, std::min(m_reach.slidePackages, kSlideRowsShown) - 1);
+        m_detail = "row " + QString::number(row);
+        if (!m_window.ClickInPane(kSlideShowGroup, QString("demo(%1)").arg(m_reach.slidePackages), "catalogueSlideList",
+                                  QString::number(row) + '#', 2))
+            Unmet("(the packages' list is not shown)");
+    }
+    /// The film with Blu-ray graphics subtitles, with its subtitles on: it must play.
+    WebRemote::Answer OpenPgsFilm()
+    {
+        m_detail = QFileInfo(m_reach.pgsFilm).fileName();
+        WebRemote::Answer answer = m_remote.Open(m_reach.pgsFilm);
+        if (!WaitUntil(
+                [&] {
+                    const QByteArray status = m_remote.Status().body;
+                    return StatusText(status, 0).startsWith("pgs film") && StatusText(status, 1) == "Playing";
+                },
+                kStateLimit))
+            Unmet("(it did not play)");
+        return answer;
+    }
     /// One of the main menu's entries opened and closed; a menu that does not come is a check not met.
     void OpenMenu()
     {
         const char* const menus[] = {"Open", "File", "View", "Play", "Navigate", "Favorites"};
         m_detail = QString::fromUtf8(menus[Pick(0, int(std::size(menus)) - 1)]);
-        switch (m_window.OpenMenu(m_detail)) {
+        QString seen;
+        switch (m_window.OpenMenu(m_detail, seen)) {
         case MainWindow::MenuOutcome::Opened:
             break;
         case MainWindow::MenuOutcome::Off:
             m_detail += " (off)";
             break;
         case MainWindow::MenuOutcome::Missed:
-            Unmet("(no menu, or one from an entry that is off)");
+            Unmet(seen);
             break;
         }
     }
@@ -617,19 +729,39 @@ private:
     {
         constexpr int kFirstLanguage = 32787;
         const bool simplified = Pick(0, 1) == 0;
+        const UiLanguage chosen = simplified ? UiLanguage::SimplifiedChinese : UiLanguage::TraditionalChinese;
         m_detail = simplified ? "simplified Chinese" : "traditional Chinese";
-        WebRemote::Answer answer = Run(
-            Command(kFirstLanguage + int(simplified ? UiLanguage::SimplifiedChinese : UiLanguage::TraditionalChinese)));
+        const bool stated = SaysPlayState(UiLanguage::English);
+        WebRemote::Answer answer = Run(Command(kFirstLanguage + int(chosen)));
         const QByteArray page = m_remote.Get("/index.html").body;
         if (!page.contains(simplified ? R"(lang="zh-CN")" : R"(lang="zh-TW")"))
             Unmet("(the remote's page is not in it)");
+        // The status line says the play state in the new language at once, as it stands.
+        if (stated && !WaitUntil([&] { return SaysPlayState(chosen); }, kStateLimit))
+            Unmet("(the status line did not say the play state in it)");
         std::this_thread::sleep_for(std::chrono::milliseconds(Pick(200, 2000)));
+        const bool statedAgain = SaysPlayState(chosen);
         const WebRemote::Answer back = Run(Command(kFirstLanguage + int(UiLanguage::English)));
         if (!m_remote.Get("/index.html").body.contains(R"(lang="en")"))
             Unmet("(the remote's page is not in English again)");
+        if (statedAgain && !WaitUntil([&] { return SaysPlayState(UiLanguage::English); }, kStateLimit))
+            Unmet("(the status line did not say the play state in English again)");
         answer.answered = answer.answered && back.answered;
         answer.took = std::max(answer.took, back.took);
         return answer;
+    }
+    /// Whether the status line says a play state in that language; a disc says where it plays after it.
+    bool SaysPlayState(UiLanguage language) const
+    {
+        const QString said = StatusText(m_remote.Status().body, 1).section(" - ", 0, 0);
+        return std::ranges::any_of(std::initializer_list<const UiString*>{&kPlayingText, &kPausedText, &kStoppedText},
+                                   [&](const UiString* state) {
+                                       const char* text = language == UiLanguage::SimplifiedChinese ? state->simplified
+                                                          : language == UiLanguage::TraditionalChinese
+                                                              ? state->traditional
+                                                              : state->english;
+                                       return said == QString::fromUtf8(text);
+                                   });
     }
     /// One of the remote's pages, as a phone's browser asks for it; a page without a body is no answer.
     WebRemote::Answer RemotePage()
@@ -781,6 +913,9 @@ private:
     static constexpr std::chrono::milliseconds kRemuxLimit = 2min;
     static constexpr std::chrono::milliseconds kDialogLimit = 40s;
     static constexpr std::chrono::milliseconds kConvertLimit = 2min;
+    /// How long a play state may take to show once it is asked for: longer than a notice on the status line stays.
+    static constexpr std::chrono::milliseconds kStateLimit = 12s;
+    static constexpr std::chrono::milliseconds kMenuLimit = 40s;
 
     const WebRemote& m_remote;
     const MainWindow& m_window;
@@ -996,8 +1131,12 @@ int Verdict(RunLog log, ChildProcess& program, const CommandMix& commands, const
             double(*log.memory.first) / kBytesPerMebibyte, double(log.memory.highest) / kBytesPerMebibyte,
             double(log.memory.last) / kBytesPerMebibyte);
     const std::optional<double> slope = log.memory.Slope();
+    // The level climbs for the first eight minutes or so and then falls back: a shorter row of samples holds mostly
+    // the climb, and its slope says nothing of a leak.
+    const bool judged = log.memory.samples.size() >= kLeastJudgedSamples;
     if (slope)
-        Say("memory slope after warm-up: %.2f MiB a minute (bound %.2f)", *slope, slopeBound);
+        Say("memory slope after warm-up: %.2f MiB a minute (bound %.2f%s)", *slope, slopeBound,
+            judged ? "" : qPrintable(QString(", not judged from fewer than %1 samples").arg(kLeastJudgedSamples)));
     const int reports = ReportSanitizers(QString::fromUtf8(ended.errors));
     const auto [recordings, unreadable] = CheckRecordings(written);
     Say("recordings, remuxed and saved files: %d, of which ffprobe cannot read %d", recordings, unreadable);
@@ -1011,7 +1150,7 @@ int Verdict(RunLog log, ChildProcess& program, const CommandMix& commands, const
         failure = QString("the program ended with %1 when asked to close").arg(ended.exitCode);
     if (failure.isEmpty() && unreadable > 0)
         failure = "a recording that ffprobe cannot read";
-    if (failure.isEmpty() && slope && *slope > slopeBound)
+    if (failure.isEmpty() && judged && slope && *slope > slopeBound)
         failure = QString("the memory rose %1 MiB a minute after the warm-up").arg(*slope, 0, 'f', 2);
     if (failure.isEmpty() && !commands.remuxFailures.isEmpty())
         failure = "a remux that failed";
@@ -1056,6 +1195,7 @@ int main(int argc, char** argv)
     QDir().mkpath(saved);
     const int port = FreeLocalPort();
     WriteSettings(port);
+    const int slidePackages = WriteSlidePackages(SlidePictures());
     const Display display(options.display);
     const NullSink sound;
     const ChildProcess windowManager({"openbox"});
@@ -1085,6 +1225,8 @@ int main(int argc, char** argv)
                       .saved = saved,
                       .audioCd = AudioCdImage(),
                       .subtitles = LaterSubtitles(),
+                      .pgsFilm = PgsFilm(),
+                      .slidePackages = slidePackages,
                       .startLimit = options.hangLimit * 6};
     CommandMix commands(remote, window, reach, media, songs, SlidePictures(), options.seed, options.only);
     RunLog log = DriveProgram(options, program, remote, window, commands);

@@ -2,6 +2,7 @@
 
 #include "support/Process.h"
 
+#include <QRegularExpression>
 #include <QUrl>
 
 namespace {
@@ -53,4 +54,16 @@ WebRemote::Answer WebRemote::Open(const QString& path) const
 int64_t StatusField(const QByteArray& status, int index)
 {
     return status.split(',').value(index).trimmed().toLongLong();
+}
+
+QString StatusText(const QByteArray& status, int index)
+{
+    static const QRegularExpression kQuoted(R"('((?:[^'\\]|\\.)*)')");
+    QRegularExpressionMatchIterator texts = kQuoted.globalMatch(QString::fromUtf8(status));
+    for (int at = 0; texts.hasNext(); ++at) {
+        const QRegularExpressionMatch text = texts.next();
+        if (at == index)
+            return text.captured(1);
+    }
+    return {};
 }

@@ -39,3 +39,6 @@ private:
 
 /// The field of a status answer at `index`, counted from zero: 2 is the position and 4 the duration, in milliseconds.
 int64_t StatusField(const QByteArray& status, int index);
+/// The quoted text of a status answer at `index`, counted from zero among its texts: 0 is the title, 1 what the status
+/// line says.
+QString StatusText(const QByteArray& status, int index);

@@ -46,6 +46,9 @@ QString SlideButtonTip(SlideButton button)
     return {};
 }
 
+/// The player bar's buttons, which the trace lists by their tips.
+const QString kPlayerBarButtonName = QStringLiteral("playerBarButton");
+
 const QString kRecordTask = QStringLiteral("Video Record");
 const QString kKaraokeGroup = QStringLiteral("Ktv Settings");
 const QString kKaraokeTask = QStringLiteral("Ktv Settings");
@@ -61,6 +64,9 @@ constexpr auto kConvertLimit = std::chrono::seconds(90);
 constexpr auto kPaneDelay = std::chrono::milliseconds(300);
 constexpr auto kDialogDelay = std::chrono::seconds(2);
 constexpr auto kFileDialogDelay = std::chrono::seconds(6);
+/// How much longer a menu that did not come in time is waited for, to tell one that comes late from one that never
+/// does.
+constexpr auto kLateMenuDelay = std::chrono::seconds(20);
 /// The trace is written four times a second, once what it shows has changed.
 constexpr auto kTraceDelay = std::chrono::milliseconds(600);
 
@@ -413,15 +419,30 @@ bool MainWindow::ChangeOption(const OptionChange& change, int value) const
     return WaitUntil([&] { return !find({}).has_value(); }, kDialogDelay * 3);
 }
 
-bool MainWindow::ClickInPane(const QString& group, const QString& task, const QString& name, const QString& text) const
+bool MainWindow::ClickInPane(const QString& group, const QString& task, const QString& name, const QString& text,
+                             int clicks) const
 {
     if (!ShowTask(group, task))
         return false;
     const std::optional<TracedElement> item = FindTraced(name, text, {}, kTraceDelay);
     if (!item)
         return false;
-    ClickOnScreen(item->rect.center());
+    ClickOnScreen(item->rect.center(), clicks);
     return true;
+}
+
+bool MainWindow::ClickBarButton(const QString& tip) const
+{
+    std::optional<QPoint> at;
+    WaitUntil(
+        [&] {
+            for (const TracedElement& item : ReadTracedWidgets(m_trace).Named(kPlayerBarButtonName))
+                if (item.text == tip && !item.rect.isEmpty())
+                    return at.emplace(item.rect.center()), true;
+            return false;
+        },
+        kTraceDelay);
+    return at && ClickOnScreen(*at);
 }
 
 bool MainWindow::ChooseFileInPane(const QString& group, const QString& task, const QString& name, const QString& text,
@@ -491,30 +512,61 @@ QString MainWindow::Convert(const QString& source, const QString& output) const
     return missed;
 }
 
-MainWindow::MenuOutcome MainWindow::OpenMenu(const QString& title) const
+MainWindow::MenuOutcome MainWindow::OpenMenu(const QString& title, QString& seen) const
 {
-    const TracedWidgets trace = ReadTracedWidgets(m_trace);
-    const auto entry = std::ranges::find_if(trace.elements, [&](const TracedElement& item) {
-        const TracedWindow* window = trace.Window(item.window);
-        return item.kind == "menuitem" && window && window->kind == "window" && item.text == title;
-    });
-    if (entry == trace.elements.end())
+    const auto find = [&] {
+        const TracedWidgets trace = ReadTracedWidgets(m_trace);
+        std::optional<TracedElement> found;
+        for (const TracedElement& item : trace.elements)
+            if (const TracedWindow* window = trace.Window(item.window);
+                item.kind == "menuitem" && window && window->kind == "window" && item.text == title)
+                return found.emplace(item), found;
+        return found;
+    };
+    const std::optional<TracedElement> entry = find();
+    if (!entry) {
+        seen = "(no such entry)";
         return MenuOutcome::Missed;
-    // An entry that is off, such as Navigate while nothing is loaded, opens nothing.
-    const bool on = !entry->Is("disabled");
+    }
+    // An entry that is off, such as Navigate while nothing is loaded, opens nothing. The trace may be a moment old:
+    // an entry turned on or off meanwhile, by an open or a close under way, shows so in the next trace.
+    const bool wasOn = !entry->Is("disabled");
     ClickOnScreen(entry->rect.center());
+    std::this_thread::sleep_for(kTraceDelay);
+    const std::optional<TracedElement> after = find();
+    const bool isOn = after ? !after->Is("disabled") : wasOn;
+    // A menu is owed only where the entry was on before and after the click, and allowed where it was on at either.
+    const bool on = wasOn && isOn;
+    const bool either = wasOn || isOn;
     const auto menuShown = [this] {
         const TracedWidgets now = ReadTracedWidgets(m_trace);
         return std::ranges::any_of(now.windows, [](const TracedWindow& window) { return window.kind == "menu"; });
     };
-    const bool shown = WaitUntil(menuShown, on ? kDialogDelay * 3 : kDialogDelay);
+    const auto clicked = std::chrono::steady_clock::now();
+    bool shown = WaitUntil(menuShown, either ? kDialogDelay * 3 : kDialogDelay);
+    if (!shown && on) {
+        // Whether it comes late or not at all, and what the window showed then.
+        shown = WaitUntil(menuShown, kLateMenuDelay);
+        const auto waited = std::chrono::duration<double>(std::chrono::steady_clock::now() - clicked).count();
+        if (shown) {
+            seen = QString("(no menu; it came %1 s after the click)").arg(waited, 0, 'f', 1);
+        } else {
+            QStringList windows;
+            for (const TracedWindow& window : ReadTracedWidgets(m_trace).windows)
+                windows << window.kind + (window.title.isEmpty() ? QString() : ' ' + window.title) +
+                               (window.active ? " active" : "");
+            seen = "(no menu in " + QString::number(waited, 'f', 1) + " s; shown: " + windows.join(", ") + ')';
+        }
+    } else if (shown && !either) {
+        seen = "(a menu from an entry that is off)";
+    }
     if (shown) {
         RunProcess({"xdotool", "key", "Escape"});
         WaitUntil([&] { return !menuShown(); }, kDialogDelay);
     }
-    if (shown != on)
+    if (!seen.isEmpty())
         return MenuOutcome::Missed;
-    return on ? MenuOutcome::Opened : MenuOutcome::Off;
+    return shown ? MenuOutcome::Opened : MenuOutcome::Off;
 }
 
 void MainWindow::EmptySlides(bool confirmed) const

@@ -1,8 +1,9 @@
 #pragma once
 
 // The parts of the main window that only the mouse reaches: the right bar's record, karaoke and slide show panes, its
-// music box, and the Options dialog. What has a text is found in the program's widget trace, by its name and text;
-// icon buttons by their places, measured from the window's edges as the default skin lays them out (the right bar keeps
+// music box, the player bar's buttons, and the Options dialog. What has a text is found in the program's widget trace,
+// by its name and text, and so is a button that shows only its picture, by its tip; the music box's buttons by their
+// places, measured from the window's edges as the default skin lays them out (the right bar keeps
 // its width).
 
 #include "support/TracedWidgets.h"
@@ -75,9 +76,10 @@ public:
     /// the dialog, its page or the option never showed.
     bool ChangeOption(const OptionChange& change, int value) const;
 
-    /// Shows a task's pane and clicks its element of that name whose text starts with `text`; false when the task or
-    /// the element is not shown.
-    bool ClickInPane(const QString& group, const QString& task, const QString& name, const QString& text) const;
+    /// Shows a task's pane and clicks its element of that name whose text starts with `text`, `clicks` times; false
+    /// when the task or the element is not shown.
+    bool ClickInPane(const QString& group, const QString& task, const QString& name, const QString& text,
+                     int clicks = 1) const;
     /// As `ClickInPane` for a button that asks for a file, which its dialog is given; false when no dialog came.
     bool ChooseFileInPane(const QString& group, const QString& task, const QString& name, const QString& text,
                           const QString& path) const;
@@ -89,8 +91,11 @@ public:
     /// What a click on an entry of the main menu did: its menu opened (and closed again with Escape), or the entry
     /// was off and nothing opened, or the menu did not come, or opened though the entry was off.
     enum class MenuOutcome { Opened, Off, Missed };
-    /// Clicks the main menu's entry of that text.
-    MenuOutcome OpenMenu(const QString& title) const;
+    /// Clicks the main menu's entry of that text; `seen` says what went wrong when it was missed.
+    MenuOutcome OpenMenu(const QString& title, QString& seen) const;
+
+    /// Clicks the player bar's skinned button of that tip; false when it is not shown (Play and Pause take turns).
+    bool ClickBarButton(const QString& tip) const;
 
     /// The window's inside on the screen; empty when it is not shown.
     QRect Rect() const;

@@ -239,8 +239,11 @@ QString Controls(const QWidget& top, int window)
             const QString text = ShownText(button->text());
             const QRect shown = ShownRect(*button, button->rect());
             const bool iconOnly = tool && tool->toolButtonStyle() == Qt::ToolButtonIconOnly && !tool->icon().isNull();
-            // A named button that shows its icon alone is listed by its tip, to be found, not read.
-            if (iconOnly && !shown.isEmpty() && !button->objectName().isEmpty() && !button->toolTip().isEmpty())
+            // A skinned button draws its picture itself, and has no text.
+            const bool drawn = !tool && text.isEmpty();
+            // A named button that shows its icon alone, or a skinned one, is listed by its tip, to be found, not read.
+            if ((drawn || (iconOnly && !button->objectName().isEmpty())) && !shown.isEmpty() &&
+                !button->toolTip().isEmpty())
                 out += Line(QStringLiteral("icon"), window, shown, true, ButtonState(*button), *button,
                             ShownText(button->toolTip()));
             if (text.isEmpty() || shown.isEmpty() || iconOnly)

@@ -51,7 +51,7 @@ void Restore(DvdSession& session, int round)
     (void)session.SelectAngle(2);
 }
 
-void Command(DvdSession& session, int round)
+void RunCommand(DvdSession& session, int round)
 {
     const int turn = round / kCommands;
     switch (round % kCommands) {
@@ -153,7 +153,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
         (void)(*session)->TakeNotices();
         if (next.kind != DvdSession::Step::Kind::Pack || step % kCommandEvery == 0) {
             ReadEverything(**session);
-            Command(**session, round++);
+            RunCommand(**session, round++);
             if (next.kind == DvdSession::Step::Kind::End && round > 2 * kCommands)
                 break;
         }

@@ -198,6 +198,7 @@ void CPlayerToolBar::CreateSkinButtons()
     for (const ButtonRow& row : kButtonRows) {
         const QString tip = row.tip ? Tr(*row.tip) : QString();
         SkinButton made = LoadSkinButton(*this, tip, false, skin, row.section, row.visible);
+        made.button->setObjectName(QStringLiteral("playerBarButton"));
         if (!made.button->HasImages())
             made.button->setText(row.fallbackText);
         if (made.imagePos.isEmpty() && Skin().FramePlayer().IsNull())
@@ -206,6 +207,19 @@ void CPlayerToolBar::CreateSkinButtons()
         m_buttons.push_back({made.button, row.command, made.imagePos});
     }
     ShowPlayButton();
+}
+
+void CPlayerToolBar::changeEvent(QEvent* event)
+{
+    QWidget::changeEvent(event);
+    if (event->type() != QEvent::LanguageChange || !m_slider)
+        return;
+    for (const ButtonRow& row : kButtonRows)
+        if (AlphaButton* button = Button(row.command); button && row.tip)
+            button->setToolTip(Tr(*row.tip));
+    UpdatePlayModeButton();
+    UpdateAudioChannelButton();
+    UpdateVolumeTip();
 }
 
 void CPlayerToolBar::CreateSlider()

@@ -91,6 +91,8 @@ protected:
     void paintEvent(QPaintEvent* event) override;
     void resizeEvent(QResizeEvent* event) override;
     void mousePressEvent(QMouseEvent* event) override;
+    /// The buttons' and the volume's tips follow the interface language.
+    void changeEvent(QEvent* event) override;
 
 private:
     struct ModeImages {

@@ -26,7 +26,7 @@ public:
     void QuickOpen() override;
     int PlayMode() const override;
     void SetPlayMode(int mode) override;
-    int ChannelMode() const override;
+    int CurrentChannelMode() const override;
     void SetChannelMode(int mode) override;
     IFilterGraph* MediaGraph() const override;
     bool IsTaskBarHidden() const override { return m_taskBarHidden; }

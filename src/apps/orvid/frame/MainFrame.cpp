@@ -91,7 +91,7 @@ CMainFrame::CMainFrame()
             manager.cancel();
     });
     CloseMedia();
-    SetClosedStateMessage(Tr(kReadyText));
+    SetClosedStateMessage(kReadyText);
     ApplyNoticeSettings();
 }
 
@@ -235,9 +235,16 @@ void CMainFrame::SetLoadState(LoadState state)
         this, [this, state] { Q_EMIT LoadStateChanged(state); }, Qt::QueuedConnection);
 }
 
+void CMainFrame::SetClosedStateMessage(const UiString& text)
+{
+    SetClosedStateMessage(Tr(text));
+    m_closedMessageText = &text;
+}
+
 void CMainFrame::SetClosedStateMessage(const QString& text)
 {
     m_closedMessage = text;
+    m_closedMessageText = nullptr;
     // Also for whoever watches the program from outside.
     std::fprintf(stderr, "Melodra: %s\n", qUtf8Printable(text));
     Q_EMIT ClosedStateMessageChanged(text);

@@ -441,6 +441,8 @@ private:
     void ClosePreview();
     void SetLoadState(LoadState state);
     void SetClosedStateMessage(const QString& text);
+    /// A closed-state message from the string table, which comes again in a new interface language.
+    void SetClosedStateMessage(const UiString& text);
     /// Makes `text` the closed-state message until the next close or open, also in place of what the close under way
     /// and the open that it ends say when they are done, however long they take. With something open and no close
     /// under way, it is a status message for `milliseconds`.
@@ -887,6 +889,8 @@ private:
     std::atomic<bool> m_fOpeningAborted = false;
     std::atomic<bool> m_fAudioOnly = true;
     QString m_closedMessage;
+    /// What `m_closedMessage` says, while it is a text of the string table as it stands.
+    const UiString* m_closedMessageText = nullptr;
     /// See `ShowNoteOnceClosed`.
     QString m_noteWhileClosed;
     /// The status line's word on the last file that failed, which the next file to play clears.

@@ -329,9 +329,9 @@ void CMainFrame::ToggleD3DFullscreen()
 {
     AppSettings& settings = CurrentSettings();
     settings.D3DFullScreen = !settings.D3DFullScreen;
-    const QString text = Tr(settings.D3DFullScreen ? kD3DFullscreenOnText : kD3DFullscreenOffText);
+    const UiString& text = settings.D3DFullScreen ? kD3DFullscreenOnText : kD3DFullscreenOffText;
     if (m_iMediaLoadState != LoadState::Closed)
-        m_wndView->ShowMessage(text, CChildView::kMessageMs);
+        m_wndView->ShowMessage(Tr(text), CChildView::kMessageMs);
     else
         SetClosedStateMessage(text);
 }

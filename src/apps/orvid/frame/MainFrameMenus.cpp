@@ -384,9 +384,13 @@ void CMainFrame::FillNavigateMenu(QMenu& menu)
 void CMainFrame::OnSelectLanguage(int index)
 {
     SetLanguage(CurrentSettings(), index);
-    // Widgets that know an entry by its text, such as the music box's "New Item", follow the language now.
+    // Widgets that keep a text of the string table, such as the bars' tips and the music box's "New Item", follow the
+    // language now; so do the status line and the message that it shows while nothing is open.
     QEvent change(QEvent::LanguageChange);
     QCoreApplication::sendEvent(qApp, &change);
+    if (m_closedMessageText)
+        SetClosedStateMessage(*m_closedMessageText);
+    Q_EMIT StatusChanged();
     // The menus come again in the new language; the other windows take it at the next start. A menu may be open
     // when its item is chosen, so the old ones go once control is back in the event loop.
     for (QAction* item : menuBar()->actions())

@@ -410,7 +410,7 @@ void FramePlaylistLink::SetPlayMode(int mode)
     m_frame.SetVideoRepeatMode(RepeatModeOf(mode));
 }
 
-int FramePlaylistLink::ChannelMode() const
+int FramePlaylistLink::CurrentChannelMode() const
 {
     return int(m_frame.AudioChannelMode());
 }

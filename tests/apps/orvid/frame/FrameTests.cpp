@@ -29,6 +29,7 @@
 #include "settings/CommandTable.h"
 #include "settings/Settings.h"
 #include "skin/AlphaButton.h"
+#include "skin/FrameBars.h"
 #include "skin/Skin.h"
 #include "support/Fixtures.h"
 #include "support/NullSink.h"
@@ -736,6 +737,17 @@ printf '1\n00:00:00,000 --> 00:00:06,000\nHello beside\n' > "${OUT%.mp4}.srt"
 
 TEST_F(MainWindow, TheLanguageMenuSwitchesTheInterfaceAndBuildsTheMenusAgain)
 {
+    // What the frame keeps as it showed it speaks the new language too: the top bar's Open menu, the closed window's
+    // status line and the player bar's and the caption's tips.
+    CMainFrameSkin& skin = frame->SkinParts();
+    const auto shown = [&] {
+        return QStringList{frame->menuBar()->actions().value(0)->text(), skin.StatusBar().GetStatusMessage(),
+                           skin.ToolBar().Button(Command::Play)->toolTip(),
+                           skin.ToolBar().Button(Command::AudioChannel)->toolTip(),
+                           skin.Caption().CloseButton()->toolTip()};
+    };
+    const QStringList englishTexts{"Open", "Ready", "Play", "Stereo", "Close"};
+    ASSERT_TRUE(Pump([&] { return shown() == englishTexts; })) << shown().join(", ").toStdString();
     const auto titles = [&] {
         QStringList names;
         for (QAction* item : frame->menuBar()->actions())
@@ -762,6 +774,8 @@ TEST_F(MainWindow, TheLanguageMenuSwitchesTheInterfaceAndBuildsTheMenusAgain)
     EXPECT_EQ(CurrentSettings().InterfaceLanguage, UiLanguage::SimplifiedChinese);
     EXPECT_TRUE(titles().contains("查看(&V)"));
     EXPECT_EQ(titles().size(), english.size()) << "the old menus are gone";
+    const QStringList simplifiedTexts{"打开", "就绪", "播放", "立体声", "关闭"};
+    EXPECT_TRUE(Pump([&] { return shown() == simplifiedTexts; })) << shown().join(", ").toStdString();
     ASSERT_TRUE(languageItem(32800));
     Q_EMIT qobject_cast<QMenu*>(languageItem(32800)->parent())->aboutToShow();
     EXPECT_TRUE(languageItem(32800)->isChecked());
@@ -769,8 +783,9 @@ TEST_F(MainWindow, TheLanguageMenuSwitchesTheInterfaceAndBuildsTheMenusAgain)
 
     frame->Commands().Send(Command(32787));
     QApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
-    EXPECT_EQ(titles(), english);
+    EXPECT_TRUE(Pump([&] { return titles() == english; })) << titles().join(", ").toStdString();
     EXPECT_EQ(CurrentUiLanguage(), UiLanguage::English);
+    EXPECT_TRUE(Pump([&] { return shown() == englishTexts; })) << shown().join(", ").toStdString();
 }
 
 TEST_F(MainWindow, KeepsAThumbnailAndMarksThePositionOfThePlayingFilm)
