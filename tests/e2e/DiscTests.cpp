@@ -189,6 +189,9 @@ TEST_F(Disc, PlaysItsMenuTitlesChaptersSoundAndSubtitlesByKeysClicksAndTheWebRem
     EXPECT_TRUE(buttonsShown({"plain lit"})) << ButtonsShown(player->WindowPicture(), box);
     player->Keys({"ctrl+alt+space"});
     ASSERT_TRUE(Shows(kTitle2Colour)) << "Title 2 did not start";
+    // Played a while, so that the stream times run well on before the jumps that follow.
+    ASSERT_TRUE(WaitUntil([&] { return Position() >= 2000; }, 8s));
+    EXPECT_TRUE(SeekThumbLit(*player));
 
     // The root menu comes back from the web remote with a button lit and no length to seek in; then a click on the
     // first button starts title 1, whose seek bar is enabled again.

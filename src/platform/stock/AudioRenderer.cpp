@@ -174,12 +174,14 @@ HRESULT CAudioRenderer::Enqueue(std::span<const float> sound, std::optional<REFE
     }
 
     const int64_t distance = FramesUntil(start);
-    int64_t gap = std::max<int64_t>(distance, 0);
+    // The sound's own frame: while this waits for room, the device may skip the queue on to the clock, as it does
+    // when a flush has taken the queue back to time 0 while the clock runs far on, and then less silence is owed.
+    const int64_t soundFrame = m_queue->TailFrame() + distance;
     int64_t lateness = std::max<int64_t>(-distance, 0);
     while (!sound.empty()) {
         if (Input().CheckStreaming() != S_OK)
             return S_FALSE;
-        gap -= m_queue->PushSilence(gap);
+        m_queue->PushSilence(std::max<int64_t>(soundFrame - m_queue->TailFrame(), 0));
         drop(m_queue->Push(sound));
         if (m_queue->TailTime() - m_queue->HeadTime() >= kCueLength)
             MarkCued();

@@ -15,6 +15,8 @@ public:
     int Channels() const { return m_channels; }
     REFERENCE_TIME HeadTime() const { return DurationOf(m_head); }
     REFERENCE_TIME TailTime() const { return DurationOf(m_tail); }
+    /// The frame of stream time at which the next frame pushed will be.
+    int64_t TailFrame() const { return m_tail; }
     bool IsEmpty() const { return m_head == m_tail; }
     /// In frames.
     int64_t Room() const { return m_capacity - (m_tail - m_head); }

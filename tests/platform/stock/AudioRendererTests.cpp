@@ -2,12 +2,14 @@
 #include "platform/audio/PortAudioSession.h"
 #include "platform/base/Notice.h"
 #include "platform/graph/ClassRegistry.h"
+#include "platform/graph/MemAllocator.h"
 #include "platform/graph/ReferenceClock.h"
 #include "platform/stock/AudioRenderer.h"
 #include "support/NullSink.h"
 #include "support/ScriptedSource.h"
 
 #include <random>
+#include <thread>
 
 namespace {
 
@@ -128,6 +130,42 @@ TEST_F(HeardSound, HonoursPrerollGapsRateAndLevels)
     renderer->SetVolume(-602);
     renderer->SetBalance(-602);
     ExpectToHear(4 * kTenth, {{0, 0.4f, 3}, {1, 0.2f, 3}, {1, 0.1f, 2}}, 9);
+}
+
+// A source whose stream time runs on across its flushes, as a disc's does across its jumps, and whose next sample
+// comes before the device has taken anything from the emptied queue.
+TEST_F(HeardSound, SoundRightAfterAFlushFarOnIsHeardAtOnce)
+{
+    Build({Level(kStereo16, 0.5f, 0, 1)});
+    const NullSink sink;
+    Control()->Pause();
+    ASSERT_TRUE(Control()->GetState(kPatience).settled);
+    Control()->Run();
+    ASSERT_TRUE(WaitUntil([&] { return renderer->StreamTime().value_or(0) >= 5 * kUnitsPerSecond; }));
+
+    const CapturedSample tenth = Level(kStereo16, 0.5f, 0, 1);
+    const auto pool = MakeCom<CMemAllocator>();
+    ASSERT_EQ(pool->SetProperties({1, tenth.data.size()}), S_OK);
+    ASSERT_EQ(pool->Commit(), S_OK);
+    renderer->Input().BeginFlush();
+    renderer->Input().EndFlush();
+    const size_t flushed = sink.Heard().size();
+    const REFERENCE_TIME from = *renderer->StreamTime() + kTenth;
+    std::jthread source([&] {
+        for (int i = 0; i < 30; ++i) {
+            const ComPtr<IMediaSample> sample = *pool->GetBuffer();
+            sample->SetData(tenth.data);
+            sample->Properties() = {};
+            sample->Properties().SetTime(from + i * kTenth, from + (i + 1) * kTenth);
+            if (renderer->Input().Receive(*sample) != S_OK)
+                return;
+        }
+    });
+    WaitUntil([&] { return sink.Heard().size() > flushed + NullSink::kRate * NullSink::kChannels * 2; });
+    const std::vector<int16_t> heard = sink.Heard();
+    Control()->Stop();
+    const std::vector<int16_t> after(heard.begin() + ptrdiff_t(flushed), heard.end());
+    EXPECT_GT(TenthsAt(after, 0, 0.5f), 10) << "of " << TenthsOf(std::ssize(after)) << " tenths after the flush";
 }
 
 TEST_F(HeardSound, TheClockWaitsForTheSoundOfAFilm)
