@@ -1019,6 +1019,17 @@ HRESULT DvdSession::SelectRelativeButton(DvdRelativeButton direction)
     pci_t* pci = dvdnav_get_current_nav_pci(m_nav);
     if (!pci || Buttons().count == 0)
         return VFW_E_DVD_INVALIDDOMAIN;
+    // A button that acts as soon as it is chosen runs its command then, so it is looked at before the move.
+    if (const int current = Buttons().current; current >= 1 && current <= int(std::size(pci->hli.btnit))) {
+        const btni_t& from = pci->hli.btnit[current - 1];
+        const int next = direction == DvdRelativeButton::Upper   ? from.up
+                         : direction == DvdRelativeButton::Lower ? from.down
+                         : direction == DvdRelativeButton::Left  ? from.left
+                                                                 : from.right;
+        if (next >= 1 && next <= int(std::size(pci->hli.btnit)) && pci->hli.btnit[next - 1].auto_action_mode &&
+            !ButtonSound(next))
+            return VFW_E_DVD_OPERATION_INHIBITED;
+    }
     switch (direction) {
     case DvdRelativeButton::Upper:
         return Answer(dvdnav_upper_button_select(m_nav, pci));
