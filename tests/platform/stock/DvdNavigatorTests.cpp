@@ -793,10 +793,14 @@ TEST(DvdInformationFiles, DamageThatTheDiscsMachineCannotSurviveIsRefusedWithIts
         const qsizetype table = qsizetype(u32(set, 0xCC)) * 2048;
         return table + qsizetype(u32(set, table + 12));
     };
+    // The manager's first language unit of menus.
+    const auto firstMenuUnit = [&](QByteArray& manager) {
+        const qsizetype menus = qsizetype(u32(manager, 0xC8)) * 2048;
+        return menus + qsizetype(u32(manager, menus + 12));
+    };
     // The first command of the manager's first menu chain, which the case leaves without cells.
     const auto menuChainWithoutCells = [&](QByteArray& manager) {
-        const qsizetype menus = qsizetype(u32(manager, 0xC8)) * 2048;
-        const qsizetype unit = menus + qsizetype(u32(manager, menus + 12));
+        const qsizetype unit = firstMenuUnit(manager);
         const qsizetype chain = unit + qsizetype(u32(manager, unit + 12));
         manager[chain + 2] = 0;
         manager[chain + 3] = 0;
@@ -849,6 +853,19 @@ TEST(DvdInformationFiles, DamageThatTheDiscsMachineCannotSurviveIsRefusedWithIts
          [&](QByteArray& manager, QByteArray&) {
              const char link[] = {0x20, 0x07, 0, 0, 0, 0, 0, 1};
              manager.replace(menuChainWithoutCells(manager), 8, QByteArray(link, 8));
+         },
+         "VIDEO_TS.IFO has commands"},
+        // The machine looks a menu up by the whole entry byte of its chain, and stops where it finds none.
+        {"a first play that enters the title menu, whose chain's entry has a reserved bit set",
+         [&](QByteArray& manager, QByteArray&) {
+             const qsizetype firstPlay = u32(manager, 0x84);
+             const qsizetype commands = firstPlay + u16(manager, firstPlay + 0xE4);
+             ASSERT_GT(u16(manager, commands), 0);
+             const char toTitleMenu[] = {0x30, 0x06, 0, 0, 0, 0x42, 0, 0};
+             manager.replace(commands + 8, 8, QByteArray(toTitleMenu, 8));
+             const qsizetype entry = firstMenuUnit(manager) + 8;
+             ASSERT_EQ(uint8_t(manager[entry]), 0x82);
+             manager[entry] = char(0xC2);
          },
          "VIDEO_TS.IFO has commands"},
         {"an address map of no length in a title set that the manager does not count",

@@ -357,6 +357,7 @@ bool MenuCommandsSound(const pgci_ut_t* menus, DvdCommandDomain domain, const Dv
 DvdProgramBounds ManagerBounds(const ifo_handle_t& manager)
 {
     constexpr uint8_t kEntryChain = 0x80;
+    constexpr uint8_t kMenuIdBits = 0x0F;
     DvdProgramBounds bounds;
     bounds.titles = manager.tt_srpt ? manager.tt_srpt->nr_of_srpts : 0;
     const pgci_ut_t* menus = manager.pgci_ut;
@@ -365,9 +366,12 @@ DvdProgramBounds ManagerBounds(const ifo_handle_t& manager)
         if (!chains || !chains->pgci_srp)
             continue;
         bounds.managerChains = std::max<int>(bounds.managerChains, chains->nr_of_pgci_srp);
+        // The machine enters a menu by the whole of its chain's entry byte, whose bits between the mark and the
+        // menu id are reserved: a chain with any of them set enters no menu.
         for (int j = 0; j < chains->nr_of_pgci_srp; ++j) {
-            if (chains->pgci_srp[j].entry_id & kEntryChain)
-                bounds.managerMenus |= 1u << (chains->pgci_srp[j].entry_id & 0x0F);
+            const uint8_t entry = chains->pgci_srp[j].entry_id;
+            if ((entry & ~kMenuIdBits) == kEntryChain)
+                bounds.managerMenus |= 1u << (entry & kMenuIdBits);
         }
     }
     return bounds;
