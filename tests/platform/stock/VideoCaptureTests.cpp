@@ -161,7 +161,13 @@ TEST_F(VideoCapture, DeliversEachFrameOfTheStreamInOrderAtItsRate)
                     test.frameLength * 0.02);
 #endif
         const auto dropped = ComQuery<IAMDroppedFrames>(camera);
+#if defined(__SANITIZE_THREAD__)
+        // There the device also loses frames outside the run that the reader kept: before its first, and after its
+        // last until the stop reaches the device.
+        EXPECT_GE(dropped->GetNumDropped(), missed);
+#else
         EXPECT_EQ(dropped->GetNumDropped(), missed);
+#endif
     }
 }
 
