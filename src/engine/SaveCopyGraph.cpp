@@ -20,7 +20,8 @@ namespace {
 void CopyIfo(const QString& ifo, const QString& target, const MayReplaceFile& mayReplace)
 {
     const QString copy = CopiedIfoName(target);
-    if (IsSameFile(ifo, copy))
+    // A target named like the copy takes the title set's VOBs: the copy would be written there and then overwritten.
+    if (IsSameFile(ifo, copy) || QFileInfo(copy).absoluteFilePath() == QFileInfo(target).absoluteFilePath())
         return;
     if (QFileInfo::exists(copy) && (!mayReplace || !mayReplace(copy) || !QFile::remove(copy)))
         return;
@@ -86,11 +87,26 @@ QString ProposedCopyName(const QString& source)
     if (source.contains("://"))
         return {};
     const QString extension = source.right(4).toLower();
-    if (extension == ".cda")
-        return source.chopped(4) + ".wav";
+    if (extension == ".cda") {
+        // A track of an image is named below the image's file: its copy is proposed in the image's folder.
+        const QFileInfo track(source);
+        const QFileInfo holder(track.path());
+        const QString folder = holder.isFile() ? holder.path() : track.path();
+        return QDir(folder).filePath(track.fileName().chopped(4) + ".wav");
+    }
     if (extension == ".ifo")
         return source.chopped(4) + ".vob";
     return source;
+}
+
+QString CopiedExtension(const QString& source)
+{
+    const QString extension = QFileInfo(source).suffix().toLower();
+    if (extension == u"cda")
+        return QStringLiteral("wav");
+    if (extension == u"ifo")
+        return QStringLiteral("vob");
+    return extension;
 }
 
 QString CopiedIfoName(const QString& target)
@@ -101,8 +117,8 @@ QString CopiedIfoName(const QString& target)
 
 QString CopyTarget(const QString& chosen, const QString& source)
 {
-    const QString extension = QFileInfo(source).suffix();
-    return QFileInfo(chosen).suffix().isEmpty() && !extension.isEmpty() ? chosen + '.' + extension.toLower() : chosen;
+    const QString extension = CopiedExtension(source);
+    return QFileInfo(chosen).suffix().isEmpty() && !extension.isEmpty() ? chosen + '.' + extension : chosen;
 }
 
 bool IsSameFile(const QString& first, const QString& second)

@@ -26,7 +26,10 @@ bool IsSameFile(const QString& first, const QString& second);
 /// The name that Save As proposes for a copy of `source`: the source itself, a CD track as ".wav", a DVD title set's
 /// ".ifo" as ".vob", and nothing for an address.
 QString ProposedCopyName(const QString& source);
-/// The chosen name, with the source's extension added when it has none.
+/// The extension of the copy, lower-case and without its dot: the source's, but "wav" for an audio-CD track and "vob"
+/// for a DVD title set, which are copied as such.
+QString CopiedExtension(const QString& source);
+/// The chosen name, with the copy's extension added when it has none.
 QString CopyTarget(const QString& chosen, const QString& source);
 
 /// Whether the copy of a title set's IFO may replace the file of this name, which exists.

@@ -21,6 +21,14 @@ TEST(SaveCopy, ProposesATargetAndAddsTheSourcesExtension)
     EXPECT_EQ(CopyTarget("/t/a", "/f/film.AVI"), "/t/a.avi");
     EXPECT_EQ(CopyTarget("/t/a.mkv", "/f/film.avi"), "/t/a.mkv");
     EXPECT_EQ(CopyTarget("/t/a", "/f/film"), "/t/a");
+    // A track and a title set are copied as a WAVE file and as VOBs, and named so: a name after their own extension
+    // would be a .cda holding a WAVE file, or a .ifo that the title set's IFO copy and its VOBs both went to.
+    EXPECT_EQ(CopyTarget("/t/song", "/m/Track01.cda"), "/t/song.wav");
+    EXPECT_EQ(CopyTarget("/t/film", "/d/VTS_01_0.IFO"), "/t/film.vob");
+    // A track of an image is proposed in the image's folder, not below the image's file.
+    const QString image = ScratchFile("disc.cue", Bytes(10));
+    const QString folder = QFileInfo(image).absolutePath();
+    EXPECT_EQ(ProposedCopyName(image + "/track03.cda"), folder + "/track03.wav");
 }
 
 TEST(SaveCopy, KnowsTheSourceUnderAnotherSpelling)

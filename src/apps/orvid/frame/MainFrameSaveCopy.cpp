@@ -34,9 +34,8 @@ void CMainFrame::AddSaveCopyCommand()
 void CMainFrame::OnFileSaveAs()
 {
     const QString source = CurrentPlaylistFile();
-    // The dialog adds the source's extension itself, so that it asks before replacing the file of the final name.
-    CSaveFileDialogBase dialog(QFileInfo(source).suffix().toLower(), ProposedCopyName(source),
-                               {Tr(kAllFilesFilterText)}, this);
+    // The dialog adds the copy's extension itself, so that it asks before replacing the file of the final name.
+    CSaveFileDialogBase dialog(CopiedExtension(source), ProposedCopyName(source), {Tr(kAllFilesFilterText)}, this);
     if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty())
         return;
     // Compared once the extension is in place, by the file itself: any other spelling of the source is the source.
