@@ -35,6 +35,8 @@ bool frameCaptionbar::Create(QWidget& frame)
     m_close = close.button;
     m_minimizePos = minimize.imagePos;
     m_closePos = close.imagePos;
+    m_texts.Set([this](const QString& text) { m_minimize->setToolTip(text); }, kMinimizeText);
+    m_texts.Set([this](const QString& text) { m_close->setToolTip(text); }, kCloseText);
     if (!m_minimize->HasImages())
         m_minimize->setText(QStringLiteral("–"));
     if (!m_close->HasImages())
@@ -55,10 +57,7 @@ bool frameCaptionbar::Create(QWidget& frame)
 void frameCaptionbar::changeEvent(QEvent* event)
 {
     QWidget::changeEvent(event);
-    if (event->type() != QEvent::LanguageChange || !m_close)
-        return;
-    m_minimize->setToolTip(Tr(kMinimizeText));
-    m_close->setToolTip(Tr(kCloseText));
+    m_texts.Follow(*event);
 }
 
 QSize frameCaptionbar::sizeHint() const

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "platform/ui/LanguageTexts.h"
+
 #include <QWidget>
 
 #include <functional>
@@ -54,6 +56,7 @@ private:
     std::function<bool()> m_closeToTray;
     AlphaButton* m_minimize = nullptr;
     AlphaButton* m_close = nullptr;
+    LanguageTexts m_texts;
     QRect m_minimizePos;
     QRect m_closePos;
     QRect m_iconPos;

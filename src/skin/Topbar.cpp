@@ -29,6 +29,9 @@ bool mdrToolTopbar::Create(QWidget& frame, CommandRouter& commands)
     m_openMenu = addMenu(Tr(kOpenMenuText));
     m_openDisc = commands.AddMenuItem(*m_openMenu, Command::TopbarOpenDisc, Tr(kOpenDiscTopbarText));
     m_openFile = commands.AddMenuItem(*m_openMenu, Command::TopbarOpenFile, Tr(kOpenFileMenuText));
+    m_texts.Set([this](const QString& text) { m_openMenu->setTitle(text); }, kOpenMenuText);
+    m_texts.Set([this](const QString& text) { m_openDisc->setText(text); }, kOpenDiscTopbarText);
+    m_texts.Set([this](const QString& text) { m_openFile->setText(text); }, kOpenFileMenuText);
     setFixedHeight(GetLayoutHeight());
     show();
     return true;
@@ -37,11 +40,7 @@ bool mdrToolTopbar::Create(QWidget& frame, CommandRouter& commands)
 void mdrToolTopbar::changeEvent(QEvent* event)
 {
     QMenuBar::changeEvent(event);
-    if (event->type() != QEvent::LanguageChange || !m_openMenu)
-        return;
-    m_openMenu->setTitle(Tr(kOpenMenuText));
-    m_openDisc->setText(Tr(kOpenDiscTopbarText));
-    m_openFile->setText(Tr(kOpenFileMenuText));
+    m_texts.Follow(*event);
 }
 
 int mdrToolTopbar::GetLayoutHeight() const

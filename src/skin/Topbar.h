@@ -1,5 +1,7 @@
 #pragma once
 
+#include "platform/ui/LanguageTexts.h"
+
 #include <QMenuBar>
 
 class CommandRouter;
@@ -32,4 +34,5 @@ private:
     QMenu* m_openMenu = nullptr;
     QAction* m_openDisc = nullptr;
     QAction* m_openFile = nullptr;
+    LanguageTexts m_texts;
 };
