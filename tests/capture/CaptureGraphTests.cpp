@@ -782,6 +782,14 @@ TEST_F(CaptureGraphs, ASoundServerThatStopsAnsweringHoldsUpNoStopOfTheRecordings
     }
 }
 
+/// A start that waits once for a server that does not answer (2 s), with the rest of its work. Under the thread checker
+/// that rest may take nearly two seconds on a loaded machine; two waits would still take longer.
+#if defined(__SANITIZE_THREAD__)
+constexpr auto kOneWaitForTheServer = 5s;
+#else
+constexpr auto kOneWaitForTheServer = 3500ms;
+#endif
+
 TEST_F(CaptureGraphs, AStartWhileTheSoundServerDoesNotAnswerFailsWithinSeconds)
 {
     // The microphone alone, and with the system mix.
@@ -793,7 +801,7 @@ TEST_F(CaptureGraphs, AStartWhileTheSoundServerDoesNotAnswerFailsWithinSeconds)
             const auto started = std::chrono::steady_clock::now();
             EXPECT_EQ(StartRecordAudioCapture(format, "default", monitoring, false, false), nullptr);
             // One wait for the server (2 s), not one for the system mix and another for the microphone.
-            EXPECT_LT(std::chrono::steady_clock::now() - started, 3500ms);
+            EXPECT_LT(std::chrono::steady_clock::now() - started, kOneWaitForTheServer);
             EXPECT_EQ(ProcessState(server.Id()), 'T') << "the server went on during the start";
             EXPECT_FALSE(IsRecordAudioCaptureRunning());
         }

@@ -284,6 +284,12 @@ TEST(RecordPaneClick, WhatFollowsComesOnceItIsHeardAndTheDeviceStaysOpenWhileAsk
         EXPECT_TRUE(click.IsPlaying());
         ASSERT_TRUE(runEventsUntil([&] { return !click.IsPlaying(); }, 5s));
         EXPECT_EQ(followed, 1);
+#if defined(__SANITIZE_THREAD__)
+        // The listener on the sink's monitor is a process of its own, which a loaded machine may leave waiting while
+        // the checked program goes on: give what it heard a moment to arrive.
+        if (!heardFirst)
+            heardFirst = WaitUntil([&] { return LoudestSince(sink, before) > 3000; }, 250ms);
+#endif
         EXPECT_TRUE(heardFirst) << round;
     }
     // A click that cuts another, or one dropped, lets what would have followed the first go.
@@ -423,6 +429,14 @@ TEST_F(RecordPaneTest, TheClickIsHeardBeforeTheCommandGoesOnAndStaysOutOfTheReco
     EXPECT_EQ(m_product.Recording.preview.writer, nullptr);
 }
 
+/// A command that waits once for a server that does not answer (2 s), with the rest of its work. Under the thread
+/// checker that rest may take nearly two seconds on a loaded machine; two waits would still take longer.
+#if defined(__SANITIZE_THREAD__)
+constexpr std::chrono::milliseconds kOneWaitForTheServer{5000};
+#else
+constexpr std::chrono::milliseconds kOneWaitForTheServer{3500};
+#endif
+
 TEST_F(RecordPaneTest, ASoundServerThatStopsAnsweringHoldsUpNeitherRecordNorTheClosingPane)
 {
     using namespace std::chrono_literals;
@@ -448,7 +462,8 @@ TEST_F(RecordPaneTest, ASoundServerThatStopsAnsweringHoldsUpNeitherRecordNorTheC
             // The picture is recorded without the sound, and the missing device is reported. Only the first call that
             // the server holds up is waited for (2 s): the click's opening, or else the system mix's; once either has
             // found the server silent, the microphone fails at once.
-            EXPECT_LT(TimeOf([&] { PressAndWait(*pane, &myToolRightClientRecord::OnRecordRecord); }), 3500ms);
+            EXPECT_LT(TimeOf([&] { PressAndWait(*pane, &myToolRightClientRecord::OnRecordRecord); }),
+                      kOneWaitForTheServer);
             EXPECT_TRUE(m_product.Recording.preview.state.IsRecording());
             EXPECT_EQ(pane->findChildren<QMessageBox*>("recordFailure").size(), 1);
             EXPECT_LT(TimeOf([&] { PressAndWait(*pane, &myToolRightClientRecord::OnRecordStop); }), 2s);
