@@ -57,7 +57,13 @@ bool OwnsEdge(QPointF from, QPointF to)
 /// each are weighed in 1/256.
 int64_t Fixed(double value)
 {
-    return int64_t(std::floor(value * 65536 + 0.5));
+    // The floor without the library's call, which each row of a triangle takes twice; far values, and those that are
+    // not numbers, take the call as before.
+    const double scaled = value * 65536 + 0.5;
+    if (!(std::abs(scaled) < 0x1p62))
+        return int64_t(std::floor(scaled));
+    const auto truncated = int64_t(scaled);
+    return truncated - int64_t(double(truncated) > scaled);
 }
 
 class TriangleFiller {
@@ -82,6 +88,7 @@ public:
         m_run.width = sprite.width;
         m_run.height = sprite.height;
         m_run.stride = sprite.Stride();
+        KnowLayers(m_run, m_layers);
         if (!sprite.covered.empty()) {
             m_run.covered = sprite.covered.data();
             m_run.whole = sprite.whole.data();
@@ -179,7 +186,12 @@ public:
                                   .width = m_sprite.width,
                                   .height = m_sprite.height,
                                   .stride = m_sprite.Stride(),
-                                  .layer = m_layer};
+                                  .layer = m_layer,
+                                  .covered = m_run.covered,
+                                  .whole = m_run.whole,
+                                  .block = m_run.block,
+                                  .blocksAcross = m_run.blocksAcross,
+                                  .planes = m_run.plainBits | m_run.shiftedBits};
                 ShadeFlatRun(m_family, run);
                 continue;
             }

@@ -96,6 +96,13 @@ std::atomic<int> g_family{kUnchosen};
         ShadePixel(run, layers, run.pixels + size_t(i) * 4, run.u + i * run.stepU, run.v + i * run.stepV);
 }
 
+/// Whether the paints' alphas fit the vector families' arithmetic.
+bool AlphasFitLanes(std::span<const LaneLayer> layers)
+{
+    return std::ranges::all_of(
+        layers, [](const LaneLayer& layer) { return layer.alpha < (int64_t(1) << 24) || layer.alpha == kOpaqueAlpha; });
+}
+
 /// Whether the run's texel positions, and its shifted ones, fit the lanes, and the paints' alphas their arithmetic.
 bool FitsLanes(const LaneRun& run, std::span<const LaneLayer> layers)
 {
@@ -110,8 +117,7 @@ bool FitsLanes(const LaneRun& run, std::span<const LaneLayer> layers)
     }
     if (!within(run.stride) || !within(int64_t(run.stride) * (run.height + 2)))
         return false;
-    return std::ranges::all_of(
-        layers, [](const LaneLayer& layer) { return layer.alpha < (int64_t(1) << 24) || layer.alpha == kOpaqueAlpha; });
+    return run.layersKnown ? run.layersFit : AlphasFitLanes(layers);
 }
 
 /// The planes that a group of pixels may find coverage of, and those that cover all four texels of every pixel wholly,
@@ -120,26 +126,11 @@ struct GroupPlanes {
     uint32_t any = 0, whole = 0;
 };
 
-/// The planes about the pixels `first` to `last` of the run, at their own place or, when `shift`, at their shifted one.
-[[gnu::always_inline]] inline GroupPlanes FindGroupPlanes(const LaneRun& run, int first, int last, bool shift)
+/// The planes that draw in the run's squares `fromX` to `toX` across and `fromY` to `toY` down, and, when `whole`,
+/// those that cover them all wholly.
+[[gnu::always_inline]] inline GroupPlanes PlanesOfSquares(const LaneRun& run, int fromX, int toX, int fromY, int toY,
+                                                          bool whole)
 {
-    if (!run.covered)
-        return {~uint32_t(0), 0};
-    const int64_t u0 = run.u + first * run.stepU + (shift ? run.shiftU : 0), u1 = u0 + (last - first) * run.stepU;
-    const int64_t v0 = run.v + first * run.stepV + (shift ? run.shiftV : 0), v1 = v0 + (last - first) * run.stepV;
-    // A pixel takes the texel at its position and those right of and below it; beyond the sprite, the border's.
-    const int64_t left = std::min(u0, u1) >> 16, right = (std::max(u0, u1) >> 16) + 1;
-    const int64_t top = std::min(v0, v1) >> 16, bottom = (std::max(v0, v1) >> 16) + 1;
-    if (right < 0 || left >= run.width || bottom < 0 || top >= run.height)
-        return {};
-    const bool within = left >= 0 && right < run.width && top >= 0 && bottom < run.height;
-    const int blockBits = std::countr_zero(unsigned(run.block));
-    const auto block = [&](int64_t texel, int size) {
-        return int(std::clamp<int64_t>(texel, 0, size - 1)) >> blockBits;
-    };
-    const int fromX = block(left, run.width), toX = block(right, run.width);
-    const int fromY = block(top, run.height), toY = block(bottom, run.height);
-    const bool whole = within && run.whole;
     // Mostly the group lies in one square, or in two side by side.
     const size_t at = size_t(fromY) * size_t(run.blocksAcross) + size_t(fromX);
     if (fromY == toY && toX - fromX <= 1) {
@@ -158,6 +149,74 @@ struct GroupPlanes {
     return planes;
 }
 
+/// The planes about the pixels `first` to `last` of the run, at their own place or, when `shift`, at their shifted one.
+[[gnu::always_inline]] inline GroupPlanes FindGroupPlanes(const LaneRun& run, int first, int last, bool shift)
+{
+    if (!run.covered)
+        return {~uint32_t(0), 0};
+    const int64_t u0 = run.u + first * run.stepU + (shift ? run.shiftU : 0), u1 = u0 + (last - first) * run.stepU;
+    const int64_t v0 = run.v + first * run.stepV + (shift ? run.shiftV : 0), v1 = v0 + (last - first) * run.stepV;
+    // A pixel takes the texel at its position and those right of and below it; beyond the sprite, the border's.
+    const int64_t left = std::min(u0, u1) >> 16, right = (std::max(u0, u1) >> 16) + 1;
+    const int64_t top = std::min(v0, v1) >> 16, bottom = (std::max(v0, v1) >> 16) + 1;
+    if (right < 0 || left >= run.width || bottom < 0 || top >= run.height)
+        return {};
+    const bool within = left >= 0 && right < run.width && top >= 0 && bottom < run.height;
+    const int blockBits = std::countr_zero(unsigned(run.block));
+    const auto block = [&](int64_t texel, int size) {
+        return int(std::clamp<int64_t>(texel, 0, size - 1)) >> blockBits;
+    };
+    return PlanesOfSquares(run, block(left, run.width), block(right, run.width), block(top, run.height),
+                           block(bottom, run.height), within && run.whole);
+}
+
+/// FindGroupPlanes for the groups of one run, at their own places or at their shifted ones. A run that keeps to one
+/// row of texels, as a sprite that is not turned has, finds its squares' row once.
+class GroupFinder {
+public:
+    GroupFinder(const LaneRun& run, bool shift)
+        : m_run(run), m_shift(shift), m_u(run.u + (shift ? run.shiftU : 0)), m_oneRow(run.stepV == 0 && run.covered)
+    {
+        if (!m_oneRow)
+            return;
+        const int64_t top = (run.v + (shift ? run.shiftV : 0)) >> 16, bottom = top + 1;
+        m_off = bottom < 0 || top >= run.height;
+        m_rowWithin = top >= 0 && bottom < run.height;
+        const int blockBits = std::countr_zero(unsigned(run.block));
+        const auto block = [&](int64_t texel) {
+            return int(std::clamp<int64_t>(texel, 0, run.height - 1)) >> blockBits;
+        };
+        m_fromY = block(top);
+        m_toY = block(bottom);
+        m_blockBits = blockBits;
+    }
+
+    [[gnu::always_inline]] GroupPlanes At(int first, int last) const
+    {
+        if (!m_oneRow)
+            return FindGroupPlanes(m_run, first, last, m_shift);
+        if (m_off)
+            return {};
+        const LaneRun& run = m_run;
+        const int64_t u0 = m_u + first * run.stepU, u1 = u0 + (last - first) * run.stepU;
+        const int64_t left = std::min(u0, u1) >> 16, right = (std::max(u0, u1) >> 16) + 1;
+        if (right < 0 || left >= run.width)
+            return {};
+        const bool whole = m_rowWithin && left >= 0 && right < run.width && run.whole;
+        const int fromX = int(std::clamp<int64_t>(left, 0, run.width - 1)) >> m_blockBits;
+        const int toX = int(std::clamp<int64_t>(right, 0, run.width - 1)) >> m_blockBits;
+        return PlanesOfSquares(run, fromX, toX, m_fromY, m_toY, whole);
+    }
+
+private:
+    const LaneRun& m_run;
+    bool m_shift;
+    int64_t m_u;
+    bool m_oneRow;
+    bool m_off = false, m_rowWithin = false;
+    int m_fromY = 0, m_toY = 0, m_blockBits = 0;
+};
+
 /// The planes of the layers that sample at the pixels' own places, or at the shifted ones.
 uint32_t PlaneBitsOf(std::span<const LaneLayer> layers, bool shifted)
 {
@@ -166,6 +225,16 @@ uint32_t PlaneBitsOf(std::span<const LaneLayer> layers, bool shifted)
         if (layer.shifted == shifted)
             bits |= layer.bit;
     return bits;
+}
+
+uint32_t PlainBits(const LaneRun& run, std::span<const LaneLayer> layers)
+{
+    return run.layersKnown ? run.plainBits : PlaneBitsOf(layers, false);
+}
+
+uint32_t ShiftedBits(const LaneRun& run, std::span<const LaneLayer> layers)
+{
+    return run.layersKnown ? run.shiftedBits : PlaneBitsOf(layers, true);
 }
 
 /// Whether every plane of these that draws about a group covers it wholly, so that the group reads no texel.
@@ -333,12 +402,13 @@ void LocateWhollyCovered(Sse2Sample& sample)
 template <bool Layer>
 void ShadeRunSse2(const LaneRun& run, std::span<const LaneLayer> layers)
 {
-    const uint32_t plainBits = PlaneBitsOf(layers, false), shiftedBits = PlaneBitsOf(layers, true);
+    const uint32_t plainBits = PlainBits(run, layers), shiftedBits = ShiftedBits(run, layers);
+    const GroupFinder plainFinder(run, false), shiftedFinder(run, true);
     int first = 0;
     Sse2Sample plain, shifted;
     for (; first + kSse2Lanes <= run.count; first += kSse2Lanes) {
-        plain.planes = FindGroupPlanes(run, first, first + kSse2Lanes - 1, false);
-        shifted.planes = run.shifts ? FindGroupPlanes(run, first, first + kSse2Lanes - 1, true) : GroupPlanes{};
+        plain.planes = plainFinder.At(first, first + kSse2Lanes - 1);
+        shifted.planes = run.shifts ? shiftedFinder.At(first, first + kSse2Lanes - 1) : GroupPlanes{};
         if ((plain.planes.any | shifted.planes.any) == 0)
             continue;
         if (Wholly(plain.planes, plainBits))
@@ -484,21 +554,60 @@ constexpr int kRowReach = 14;
         sample.valid);
 }
 
+/// A group's pixels, the first `count` of them, each channel in a 32-bit lane in 1/256: the last pixels of a run are
+/// read in the lanes that they take alone.
+[[gnu::target("avx2"), gnu::always_inline]] inline __m256i LoadChannelsAvx2(const uint8_t* pixels, int count,
+                                                                            __m256i (&channels)[4])
+{
+    const __m256i bytes = _mm256_set1_epi32(0xFF);
+    const __m256i original = count == kAvx2Lanes
+                                 ? _mm256_loadu_si256(reinterpret_cast<const __m256i*>(pixels))
+                                 : _mm256_maskload_epi32(reinterpret_cast<const int*>(pixels), LanesBelow(count));
+    for (int c = 0; c < 4; ++c)
+        channels[c] = _mm256_slli_epi32(_mm256_and_si256(_mm256_srli_epi32(original, 8 * c), bytes), 8);
+    return original;
+}
+
+/// Lays a layer that covers every pixel wholly, with one weight for all of them.
+template <bool Layer>
+[[gnu::target("avx2"), gnu::always_inline]] inline void LayWholeAvx2(const LaneLayer& layer, __m256i (&channels)[4])
+{
+    constexpr int channelCount = Layer ? 4 : 3;
+    const int paint[4]{layer.blue, layer.green, layer.red, 255};
+    const uint32_t weight = uint32_t((kWholeCoverage * layer.alpha) >> 24);
+    const __m256i rest = _mm256_set1_epi32(int32_t(65536 - weight));
+    // The paint's part is below 1 << 32, and wraps as the lanes' products do.
+#pragma GCC unroll 4
+    for (int c = 0; c < channelCount; ++c)
+        channels[c] = _mm256_srli_epi32(_mm256_add_epi32(_mm256_mullo_epi32(channels[c], rest),
+                                                         _mm256_set1_epi32(int32_t(uint32_t(paint[c] << 8) * weight))),
+                                        16);
+}
+
+/// The channels rounded back to pixels; a picture's alpha 255.
+template <bool Layer>
+[[gnu::target("avx2"), gnu::always_inline]] inline __m256i PackChannelsAvx2(const __m256i (&channels)[4])
+{
+    const __m256i half = _mm256_set1_epi32(128);
+    __m256i laid = _mm256_setzero_si256();
+    for (int c = 0; c < 3; ++c)
+        laid =
+            _mm256_or_si256(laid, _mm256_slli_epi32(_mm256_srli_epi32(_mm256_add_epi32(channels[c], half), 8), 8 * c));
+    const __m256i alpha = Layer ? _mm256_slli_epi32(_mm256_srli_epi32(_mm256_add_epi32(channels[3], half), 8), 24)
+                                : _mm256_set1_epi32(int32_t(0xFF000000u));
+    return _mm256_or_si256(laid, alpha);
+}
+
 /// `Layer` is the run's `layer`: a constant, so that the channels stay in registers through the loop over the layers.
 template <bool Layer>
 [[gnu::target("avx2"), gnu::always_inline]] inline void
 ShadeGroupAvx2(const LaneRun& run, std::span<const LaneLayer> layers, uint8_t* pixels, int count,
                const Avx2Sample& plain, const Avx2Sample& shifted)
 {
-    const __m256i bytes = _mm256_set1_epi32(0xFF);
     // The last pixels of a run are read and written in the lanes that they take alone.
     const bool whole = count == kAvx2Lanes;
-    const __m256i lanes = LanesBelow(count);
-    const __m256i original = whole ? _mm256_loadu_si256(reinterpret_cast<const __m256i*>(pixels))
-                                   : _mm256_maskload_epi32(reinterpret_cast<const int*>(pixels), lanes);
     __m256i channels[4];
-    for (int c = 0; c < 4; ++c)
-        channels[c] = _mm256_slli_epi32(_mm256_and_si256(_mm256_srli_epi32(original, 8 * c), bytes), 8);
+    const __m256i original = LoadChannelsAvx2(pixels, count, channels);
     constexpr int channelCount = Layer ? 4 : 3;
     const __m256i wholeWeight = _mm256_set1_epi32(65536);
     __m256i touched = _mm256_setzero_si256();
@@ -507,22 +616,17 @@ ShadeGroupAvx2(const LaneRun& run, std::span<const LaneLayer> layers, uint8_t* p
         const Avx2Sample& sample = layer.shifted ? shifted : plain;
         if (!sample.any || !(sample.planes.any & layer.bit))
             continue;
-        const int paint[4]{layer.blue, layer.green, layer.red, 255};
         if (sample.planes.whole & layer.bit) {
             // One weight for every pixel: the lanes off the sprite or past the run change, but are not laid.
             touched = _mm256_or_si256(touched, sample.valid);
-            const uint32_t weight = uint32_t((kWholeCoverage * layer.alpha) >> 24);
-            const __m256i rest = _mm256_set1_epi32(int32_t(65536 - weight));
-            // The paint's part is below 1 << 32, and wraps as the lanes' products do.
-#pragma GCC unroll 4
-            for (int c = 0; c < channelCount; ++c)
-                channels[c] =
-                    _mm256_srli_epi32(_mm256_add_epi32(_mm256_mullo_epi32(channels[c], rest),
-                                                       _mm256_set1_epi32(int32_t(uint32_t(paint[c] << 8) * weight))),
-                                      16);
+            LayWholeAvx2<Layer>(layer, channels);
             continue;
         }
+        const int paint[4]{layer.blue, layer.green, layer.red, 255};
         const __m256i m = WeighAvx2(layer, sample, touched, stride);
+        // A layer that weighs nothing at every pixel leaves the channels as they are.
+        if (_mm256_testz_si256(m, m))
+            continue;
         // c + ((paint - c) m >> 16) = (c (65536 - m) + paint m) >> 16, which stays below 1 << 32.
         const __m256i rest = _mm256_sub_epi32(wholeWeight, m);
 #pragma GCC unroll 4
@@ -533,20 +637,38 @@ ShadeGroupAvx2(const LaneRun& run, std::span<const LaneLayer> layers, uint8_t* p
     }
     if (_mm256_testz_si256(touched, touched))
         return;
-    const __m256i half = _mm256_set1_epi32(128);
-    __m256i laid = _mm256_setzero_si256();
-    for (int c = 0; c < 3; ++c)
-        laid =
-            _mm256_or_si256(laid, _mm256_slli_epi32(_mm256_srli_epi32(_mm256_add_epi32(channels[c], half), 8), 8 * c));
-    const __m256i alpha = Layer ? _mm256_slli_epi32(_mm256_srli_epi32(_mm256_add_epi32(channels[3], half), 8), 24)
-                                : _mm256_set1_epi32(int32_t(0xFF000000u));
-    laid = _mm256_or_si256(laid, alpha);
+    const __m256i laid = PackChannelsAvx2<Layer>(channels);
     const __m256i drawn =
         _mm256_cmpeq_epi32(_mm256_cmpeq_epi32(touched, _mm256_setzero_si256()), _mm256_setzero_si256());
     if (whole)
         _mm256_storeu_si256(reinterpret_cast<__m256i*>(pixels), _mm256_blendv_epi8(original, laid, drawn));
     else
         _mm256_maskstore_epi32(reinterpret_cast<int*>(pixels), drawn, laid);
+}
+
+/// ShadeGroupAvx2 for a group where every plane of the layers that draws about it, at the pixels' own places and at
+/// the shifted ones, covers it wholly: one weight for each plane, and every pixel of the group laid.
+template <bool Layer>
+[[gnu::target("avx2"), gnu::always_inline]] inline void
+ShadeWholeGroupAvx2(std::span<const LaneLayer> layers, uint8_t* pixels, int count, uint32_t plainPlanes,
+                    uint32_t shiftedPlanes)
+{
+    __m256i channels[4];
+    LoadChannelsAvx2(pixels, count, channels);
+    bool touched = false;
+    for (const LaneLayer& layer : layers) {
+        if (!((layer.shifted ? shiftedPlanes : plainPlanes) & layer.bit))
+            continue;
+        touched = true;
+        LayWholeAvx2<Layer>(layer, channels);
+    }
+    if (!touched)
+        return;
+    const __m256i laid = PackChannelsAvx2<Layer>(channels);
+    if (count == kAvx2Lanes)
+        _mm256_storeu_si256(reinterpret_cast<__m256i*>(pixels), laid);
+    else
+        _mm256_maskstore_epi32(reinterpret_cast<int*>(pixels), LanesBelow(count), laid);
 }
 
 /// Where a group samples the sprite when every plane of its layers that draws about it covers it wholly, so that no
@@ -563,17 +685,32 @@ ShadeGroupAvx2(const LaneRun& run, std::span<const LaneLayer> layers, uint8_t* p
 template <bool Layer>
 [[gnu::target("avx2")]] void ShadeRunAvx2(const LaneRun& run, std::span<const LaneLayer> layers)
 {
-    const uint32_t plainBits = PlaneBitsOf(layers, false), shiftedBits = PlaneBitsOf(layers, true);
-    int first = 0;
+    const uint32_t plainBits = PlainBits(run, layers), shiftedBits = ShiftedBits(run, layers);
+    const GroupFinder plainFinder(run, false), shiftedFinder(run, true);
+    // The short group goes first where the run ends on an outline's edge and starts inside or outside it, as the runs
+    // that end at a sprite's right edge do: the edge then falls in one group rather than across two, and fewer
+    // groups weigh the planes texel by texel. Pixels are laid the same whatever the grouping.
+    int lead = kAvx2Lanes;
+    if (const int rest = run.count % kAvx2Lanes; rest != 0 && run.count > kAvx2Lanes && run.covered) {
+        const auto edge = [&](GroupPlanes planes) { return planes.any != 0 && !Wholly(planes, plainBits); };
+        if (edge(plainFinder.At(run.count - 1, run.count - 1)) && !edge(plainFinder.At(0, 0)))
+            lead = rest;
+    }
     Avx2Sample plain, shifted;
     shifted.any = false;
-    for (; first < run.count; first += kAvx2Lanes) {
-        const int count = std::min(kAvx2Lanes, run.count - first);
-        const GroupPlanes plainPlanes = FindGroupPlanes(run, first, first + count - 1, false);
-        const GroupPlanes shiftedPlanes =
-            run.shifts ? FindGroupPlanes(run, first, first + count - 1, true) : GroupPlanes{};
+    for (int first = 0, count = 0; first < run.count; first += count) {
+        count = std::min(first == 0 ? lead : kAvx2Lanes, run.count - first);
+        const GroupPlanes plainPlanes = plainFinder.At(first, first + count - 1);
+        const GroupPlanes shiftedPlanes = run.shifts ? shiftedFinder.At(first, first + count - 1) : GroupPlanes{};
         if ((plainPlanes.any | shiftedPlanes.any) == 0)
             continue;
+        // Planes that draw nothing about the group leave it as they would at any place.
+        if ((plainPlanes.any == 0 || Wholly(plainPlanes, plainBits)) &&
+            (shiftedPlanes.any == 0 || Wholly(shiftedPlanes, shiftedBits))) {
+            ShadeWholeGroupAvx2<Layer>(layers, run.pixels + size_t(first) * 4, count, plainPlanes.any,
+                                       shiftedPlanes.any);
+            continue;
+        }
         if (Wholly(plainPlanes, plainBits)) {
             plain = WhollyCovered(count, plainPlanes);
         } else {
@@ -640,8 +777,84 @@ void ShadeFlatPlain(const FlatRun& run)
                                    _mm_loadl_epi64(reinterpret_cast<const __m128i*>(b)), 1);
 }
 
-/// Two pixels at a time, one in each half, with the plain routine's arithmetic.
+constexpr int kFlatGroup = 8;
+
+/// The texel that the pixels `first` to `first + kFlatGroup - 1` of a flat run all take, where the four texels about
+/// each are the same: each painted plane covers the squares about them wholly or not at all, the same in each.
+/// None where they may differ, or lie by the sprite's edge.
+[[gnu::always_inline]] inline const uint8_t* UniformFlatTexel(const FlatRun& run, int first)
+{
+    if (!run.covered || !run.whole || !run.planes)
+        return nullptr;
+    const int64_t u0 = run.u + first * run.stepU, u1 = u0 + (kFlatGroup - 1) * run.stepU;
+    const int64_t v0 = run.v + first * run.stepV, v1 = v0 + (kFlatGroup - 1) * run.stepV;
+    const int64_t left = std::min(u0, u1) >> 16, right = (std::max(u0, u1) >> 16) + 1;
+    const int64_t top = std::min(v0, v1) >> 16, bottom = (std::max(v0, v1) >> 16) + 1;
+    if (left < 0 || right >= run.width || top < 0 || bottom >= run.height)
+        return nullptr;
+    const int blockBits = std::countr_zero(unsigned(run.block));
+    const int fromX = int(left) >> blockBits, toX = int(right) >> blockBits;
+    const int fromY = int(top) >> blockBits, toY = int(bottom) >> blockBits;
+    const uint32_t pattern = run.covered[size_t(fromY) * size_t(run.blocksAcross) + size_t(fromX)] & run.planes;
+    for (int by = fromY; by <= toY; ++by) {
+        for (int bx = fromX; bx <= toX; ++bx) {
+            const size_t square = size_t(by) * size_t(run.blocksAcross) + size_t(bx);
+            if ((run.covered[square] & run.planes) != pattern || (run.whole[square] & run.planes) != pattern)
+                return nullptr;
+        }
+    }
+    return run.flat + (ptrdiff_t(v0 >> 16) + 1) * run.stride * 4 + (ptrdiff_t(u0 >> 16) + 1) * 4;
+}
+
+/// Four pixels under a premultiplied paint, each channel in a 16-bit lane.
+[[gnu::target("avx2"), gnu::always_inline]] inline __m256i BlendUniformAvx2(__m128i four, __m256i paint, __m256i keep,
+                                                                            bool layer)
+{
+    const __m256i half = _mm256_set1_epi16(128), full = _mm256_set1_epi16(255);
+    const __m256i pixel = _mm256_cvtepu8_epi16(four);
+    const __m256i kept = _mm256_add_epi16(_mm256_mullo_epi16(pixel, keep), half);
+    const __m256i laid = _mm256_min_epu16(
+        full, _mm256_add_epi16(paint, _mm256_srli_epi16(_mm256_add_epi16(kept, _mm256_srli_epi16(kept, 8)), 8)));
+    // The alpha of each pixel of a picture becomes 255.
+    return layer ? laid : _mm256_or_si256(laid, _mm256_set1_epi64x(int64_t(0x00FF000000000000ull)));
+}
+
+/// A group whose pixels all take `texel` whole: the plain routine's blend of its premultiplied colour over each, in
+/// 16-bit lanes, where every step of it fits.
+[[gnu::target("avx2"), gnu::always_inline]] inline void ShadeUniformAvx2(uint8_t* pixels, const uint8_t* texel,
+                                                                         bool layer)
+{
+    uint32_t colour;
+    std::memcpy(&colour, texel, 4);
+    if (colour == 0)
+        return;
+    const __m256i paint = _mm256_cvtepu8_epi16(_mm_set1_epi32(int32_t(colour)));
+    const __m256i keep = _mm256_set1_epi16(int16_t(255 - texel[3]));
+    const __m256i both = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(pixels));
+    const __m256i low = BlendUniformAvx2(_mm256_castsi256_si128(both), paint, keep, layer);
+    const __m256i high = BlendUniformAvx2(_mm256_extracti128_si256(both, 1), paint, keep, layer);
+    _mm256_storeu_si256(reinterpret_cast<__m256i*>(pixels),
+                        _mm256_permute4x64_epi64(_mm256_packus_epi16(low, high), 0xD8));
+}
+
+[[gnu::target("avx2")]] void ShadeFlatPairsAvx2(const FlatRun& run, int from, int to);
+
+/// Two pixels at a time, one in each half, with the plain routine's arithmetic; groups whose texels are all the same
+/// eight at a time.
 [[gnu::target("avx2")]] void ShadeFlatAvx2(const FlatRun& run)
+{
+    for (int first = 0; first < run.count; first += kFlatGroup) {
+        const int count = std::min(kFlatGroup, run.count - first);
+        const uint8_t* texel = count == kFlatGroup ? UniformFlatTexel(run, first) : nullptr;
+        if (texel)
+            ShadeUniformAvx2(run.pixels + size_t(first) * 4, texel, run.layer);
+        else
+            ShadeFlatPairsAvx2(run, first, first + count);
+    }
+}
+
+/// The pixels `from` to `to` - 1 of the run, two at a time.
+[[gnu::target("avx2")]] void ShadeFlatPairsAvx2(const FlatRun& run, int from, int to)
 {
     const ptrdiff_t stride = ptrdiff_t(run.stride) * 4;
     // Each channel of the left texel beside the same channel of the right one, in 16 bits.
@@ -649,8 +862,8 @@ void ShadeFlatPlain(const FlatRun& run)
                                             5, -1, 2, -1, 6, -1, 3, -1, 7, -1);
     const __m256i full = _mm256_set1_epi32(255);
     const __m256i rounding = _mm256_set1_epi32(1 << 15), half = _mm256_set1_epi32(128);
-    for (int i = 0; i < run.count; i += 2) {
-        const bool second = i + 1 < run.count;
+    for (int i = from; i < to; i += 2) {
+        const bool second = i + 1 < to;
         int ax[2]{}, ay[2]{};
         const uint8_t* p[2]{FlatTexels(run, i, ax[0], ay[0]), second ? FlatTexels(run, i + 1, ax[1], ay[1]) : nullptr};
         if (!p[0] && !p[1])
@@ -727,6 +940,14 @@ LaneFamily SpriteLaneFamily()
 void SetSpriteLaneFamily(LaneFamily family)
 {
     g_family.store(int(std::min(family, DetectedLaneFamily())), std::memory_order_relaxed);
+}
+
+void KnowLayers(LaneRun& run, std::span<const LaneLayer> layers)
+{
+    run.layersFit = AlphasFitLanes(layers);
+    run.plainBits = PlaneBitsOf(layers, false);
+    run.shiftedBits = PlaneBitsOf(layers, true);
+    run.layersKnown = true;
 }
 
 void ShadeRun(LaneFamily family, const LaneRun& run, std::span<const LaneLayer> layers)

@@ -54,7 +54,17 @@ struct LaneRun {
     /// The same for the planes that cover every texel of a square wholly.
     const uint32_t* whole = nullptr;
     int block = 1, blocksAcross = 0;
+    /// What the layers alone decide, found once by KnowLayers for all the runs that lay them; found again for each
+    /// run when not known.
+    bool layersKnown = false;
+    /// Whether the paints' alphas fit the vector families' arithmetic.
+    bool layersFit = false;
+    /// The bits of the planes of the layers that sample at the pixels' own places, and at the shifted ones.
+    uint32_t plainBits = 0, shiftedBits = 0;
 };
+
+/// Notes in the run what the layers alone decide, for the runs that lay these layers to share.
+void KnowLayers(LaneRun& run, std::span<const LaneLayer> layers);
 
 /// Lays the layers over the run's pixels in `family`.
 void ShadeRun(LaneFamily family, const LaneRun& run, std::span<const LaneLayer> layers);
@@ -70,6 +80,12 @@ struct FlatRun {
     const uint8_t* flat = nullptr;
     int width = 0, height = 0, stride = 0;
     bool layer = false;
+    /// As in a LaneRun, with the bits of the planes that were laid over one another: where every one of them covers
+    /// the squares about a group wholly or not at all, its texels are all the same.
+    const uint32_t* covered = nullptr;
+    const uint32_t* whole = nullptr;
+    int block = 1, blocksAcross = 0;
+    uint32_t planes = 0;
 };
 
 /// Lays the flattened sprite over the run's pixels in `family`; the SSE2 family takes the plain routine.

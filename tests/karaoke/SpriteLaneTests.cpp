@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <array>
+#include <cstring>
 #include <random>
 #include <vector>
 
@@ -115,6 +116,20 @@ TEST(SpriteLanes, EveryFamilyLaysRunsAsThePlainRoutineDoes)
     }
 }
 
+/// A run over a flattened sprite of these texels, with its border, a picture's or a layer's at random.
+template <class Below>
+FlatRun FlatRunOver(const std::vector<uint8_t>& flat, int width, int height, int count, Below& below)
+{
+    FlatRun run;
+    run.count = count;
+    run.flat = flat.data();
+    run.width = width;
+    run.height = height;
+    run.stride = width + 2;
+    run.layer = below(2) == 0;
+    return run;
+}
+
 TEST(SpriteLanes, EveryFamilyLaysFlattenedSpritesAsThePlainRoutineDoes)
 {
     std::mt19937 random(29);
@@ -132,18 +147,59 @@ TEST(SpriteLanes, EveryFamilyLaysFlattenedSpritesAsThePlainRoutineDoes)
         }
     }
     for (int round = 0; round < 400; ++round) {
-        FlatRun run;
-        run.count = 1 + below(24);
-        run.flat = flat.data();
-        run.width = kWidth;
-        run.height = kHeight;
-        run.stride = kStride;
-        run.layer = below(2) == 0;
+        FlatRun run = FlatRunOver(flat, kWidth, kHeight, 1 + below(24), below);
         // Starting off the sprite or on it, so that runs leave and enter it.
         run.u = int64_t(below(kWidth + 6) - 3) << 16 | below(65536);
         run.v = int64_t(below(kHeight + 6) - 3) << 16 | below(65536);
         run.stepU = below(3 << 16) - (3 << 15);
         run.stepV = below(1 << 16) - (1 << 15);
+        ExpectEveryFamilyAsPlain(run.count, round, below, [&](LaneFamily family, uint8_t* pixels) {
+            run.pixels = pixels;
+            ShadeFlatRun(family, run);
+        });
+    }
+}
+
+TEST(SpriteLanes, FlattenedSquaresOfOneColourAreLaidAsThePlainRoutineLaysThem)
+{
+    std::mt19937 random(31);
+    const auto below = [&](int n) { return int(random() % uint32_t(n)); };
+    // Squares of 4 texels, each wholly inside one plane or outside both, or in neither for sure: the first colour
+    // where only the first plane covers it, the second where both do, nothing where neither does.
+    constexpr int kBlock = 4, kAcross = 6, kDown = 4, kWidth = kAcross * kBlock, kHeight = kDown * kBlock;
+    constexpr int kStride = kWidth + 2;
+    const std::array<uint32_t, 2> colours{0x80402010u, 0xFFC08040u};
+    std::vector<uint8_t> flat(size_t(kStride) * (kHeight + 2) * 4);
+    std::vector<uint32_t> covered(kAcross * kDown), whole(kAcross * kDown);
+    for (int square = 0; square < kAcross * kDown; ++square) {
+        const int kind = below(4);
+        covered[size_t(square)] = kind == 0 ? 0 : kind == 1 ? 1 : 3;
+        whole[size_t(square)] = kind == 3 ? 1 : covered[size_t(square)];
+        for (int y = 0; y < kBlock; ++y) {
+            for (int x = 0; x < kBlock; ++x) {
+                uint8_t* texel = flat.data() + (size_t(square / kAcross * kBlock + y + 1) * kStride +
+                                                size_t(square % kAcross * kBlock + x + 1)) *
+                                                   4;
+                // A square that the second plane covers only in part has texels of any colour.
+                const uint32_t colour = kind == 0   ? 0
+                                        : kind == 3 ? uint32_t(below(1 << 30)) * 4 + 1
+                                                    : colours[size_t(kind - 1)];
+                std::memcpy(texel, &colour, 4);
+            }
+        }
+    }
+    for (int round = 0; round < 400; ++round) {
+        FlatRun run = FlatRunOver(flat, kWidth, kHeight, 1 + below(40), below);
+        run.covered = covered.data();
+        run.whole = whole.data();
+        run.block = kBlock;
+        run.blocksAcross = kAcross;
+        run.planes = 3;
+        run.u = int64_t(below(kWidth + 4) - 2) << 16 | below(65536);
+        run.v = int64_t(below(kHeight + 4) - 2) << 16 | below(65536);
+        // Mostly along a row, as a sprite that is not turned is laid, and slowly, so that groups share squares.
+        run.stepU = below(3 << 15) - (1 << 14);
+        run.stepV = below(2) == 0 ? 0 : below(1 << 13) - (1 << 12);
         ExpectEveryFamilyAsPlain(run.count, round, below, [&](LaneFamily family, uint8_t* pixels) {
             run.pixels = pixels;
             ShadeFlatRun(family, run);
