@@ -10,6 +10,8 @@
 namespace {
 
 constexpr uint32_t kFlushAndBlock = kDvdCmdFlush | kDvdCmdBlock;
+/// The size of the pictures that the navigator's button positions count in, when the disc does not say.
+constexpr QSize kDiscPictureSize{720, 576};
 /// How much faster each rate level plays a disc.
 constexpr double kRateBase = 2.0;
 
@@ -423,6 +425,28 @@ void DiscPlayback::SelectAt(QPoint point)
         if (at)
             control->SelectAtPosition(*at);
     });
+}
+
+std::optional<QPoint> DiscPlayback::PointOf(QPoint windowPoint) const
+{
+    const QRect picture = m_host.pictureArea();
+    if (picture.isEmpty() || !picture.contains(windowPoint))
+        return std::nullopt;
+    QSize frame = kDiscPictureSize;
+    if (m_info)
+        if (const auto video = m_info->GetCurrentVideoAttributes())
+            frame = QSize(video->width, video->height);
+    const QPoint inside = windowPoint - picture.topLeft();
+    return QPoint(inside.x() * frame.width() / picture.width(), inside.y() * frame.height() / picture.height());
+}
+
+void DiscPlayback::OnPointerMove(QPoint globalPoint, QPoint windowPoint)
+{
+    // The event comes once for each widget that it passes.
+    if (globalPoint == std::exchange(m_lastPointer, globalPoint))
+        return;
+    if (const std::optional<QPoint> at = PointOf(windowPoint))
+        SelectAt(*at);
 }
 
 // Streams.

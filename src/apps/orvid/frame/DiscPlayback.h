@@ -11,6 +11,7 @@
 #include "settings/CommandTable.h"
 
 #include <QPoint>
+#include <QRect>
 #include <QString>
 
 #include <functional>
@@ -36,6 +37,8 @@ struct DiscHost {
     std::function<void()> placeVideo;
     /// Runs a call of the navigator beside the UI thread: one that may wait for a paused graph.
     std::function<void(std::function<void()>)> runAside;
+    /// Where the picture shows, in the window's coordinates; empty when it does not.
+    std::function<QRect()> pictureArea;
 };
 
 /// How long a note on the disc's streams stays on the picture.
@@ -90,6 +93,10 @@ public:
     /// A click on the picture, in the coordinates of the disc's pictures; false when no button took it.
     bool ActivateAt(QPoint point);
     void SelectAt(QPoint point);
+    /// The place of a point of the window in the disc's pictures; empty outside the picture.
+    std::optional<QPoint> PointOf(QPoint windowPoint) const;
+    /// The pointer moves over the window, on the screen at `globalPoint`: a button under it is highlighted.
+    void OnPointerMove(QPoint globalPoint, QPoint windowPoint);
 
     // Streams.
 
@@ -131,6 +138,7 @@ private:
     bool m_started = false;
     /// How many of the navigator's read failures have been told.
     qsizetype m_failuresTold = 0;
+    QPoint m_lastPointer; ///< On the screen, where the pointer last moved over the window.
     /// The point to highlight the button at, which the call beside the window takes; empty while none waits.
     struct Hover {
         std::mutex mutex;

@@ -272,7 +272,7 @@ void CMainFrame::StartOpenedPlayback(const std::shared_ptr<MediaSession>& sessio
         if (start > 0)
             OnResumePosition(start);
         if (resume)
-            ResumeDiscState(resume);
+            m_disc->Resume(resume);
     });
 }
 
