@@ -5,6 +5,7 @@
 // each disc. It lives on the UI thread; the window hands it the navigator when a disc opens and takes it back as the
 // disc closes.
 
+#include "apps/orvid/frame/OpenMediaData.h"
 #include "platform/graph/Dvd.h"
 #include "platform/graph/GraphInterfaces.h"
 #include "platform/ui/CommandRouter.h"
@@ -66,6 +67,9 @@ public:
 
     /// Sets the navigator's options and default languages for a disc that has just opened, on the opening thread.
     static void PrepareNavigator(IDvdControl2& control);
+    /// The disc's request for a file request whose first file is a DVD's image; null for any other. It reads the
+    /// file, so it runs where the file is opened, never on the window's thread.
+    static std::unique_ptr<OpenDVDData> ImageRequest(const OpenFileData& request);
 
     /// Takes the navigator's events; false for an event that is not the disc's.
     bool OnEvent(const GraphEvent& event);

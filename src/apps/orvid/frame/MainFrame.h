@@ -453,7 +453,7 @@ private:
     QString TitleString() const;
 
     // MainFrameOpen.cpp
-    bool DoOpenMedia(const std::shared_ptr<OpenMediaData>& request, const std::shared_ptr<MediaSession>& session);
+    bool DoOpenMedia(std::shared_ptr<OpenMediaData> request, const std::shared_ptr<MediaSession>& session);
     /// Builds the graph for the file step by step; why it failed, the abort text once the open is ended, or nothing.
     QString BuildOpenGraph(OpenMediaData& request, MediaSession& session, const QString& abortText);
     /// Loads the subtitle files that came with the request and shows the first stream when subtitles are on.

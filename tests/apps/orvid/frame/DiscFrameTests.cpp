@@ -615,3 +615,31 @@ TEST_F(DiscWindow, TheTopBarsOpenDiscPlaysTheFolderOfTheSettingsWhenItIsToBeUsed
     settings.UseDVDPath = false;
     settings.DVDPath.clear();
 }
+
+TEST(DiscImageRequest, AFileThatHoldsADiscsFolderOpensAsTheDiscWithWhatTheRequestCarried)
+{
+    const auto image = [](const QString& name, const char* folder) {
+        return Fixture("frame-image-" + name, QString(R"(
+            mkdir -p files/%1 && head -c 4096 /dev/zero > files/%1/VIDEO_TS.IFO
+            xorriso -as mkisofs -o "$OUT" files 2>/dev/null)")
+                                                  .arg(folder));
+    };
+    OpenFileData request;
+    request.title = "Disc";
+    request.subtitleFiles = {"/x/disc.idx"};
+    request.files = {image("disc.img", "VIDEO_TS"), "/x/dub.ac3"};
+    const std::unique_ptr<OpenDVDData> disc = DiscPlayback::ImageRequest(request);
+    ASSERT_TRUE(disc);
+    EXPECT_EQ(disc->path, request.files.first());
+    EXPECT_EQ(disc->title, "Disc");
+    EXPECT_EQ(disc->subtitleFiles, request.subtitleFiles);
+    EXPECT_FALSE(disc->state);
+
+    for (const QString& other :
+         {image("other.img", "OTHER"), ScratchPath("missing.img"), QString("http://x/disc.img")}) {
+        request.files = {other};
+        EXPECT_FALSE(DiscPlayback::ImageRequest(request)) << other.toStdString();
+    }
+    request.files.clear();
+    EXPECT_FALSE(DiscPlayback::ImageRequest(request));
+}

@@ -292,8 +292,10 @@ TEST_F(PlaylistServiceTest, BuildsTheOpenRequestOfTheCurrentItem)
     EXPECT_EQ(std::tuple(device->videoInput, device->videoChannel, device->audioInput), std::tuple(1, 2, 3));
 }
 
-TEST_F(PlaylistServiceTest, ADiscImageOpensAsTheDiscByWhatItHoldsOrByItsName)
+TEST_F(PlaylistServiceTest, ADiscImageOpensAsTheDiscByItsNameAloneAndTheOpenReadsTheRest)
 {
+    // The window's thread reads no file to decide: one on a hung mount would hold it. An image that its name does not
+    // tell goes out as a file, which the open looks into where it reads the file anyway.
     const auto image = [](const QString& name, const char* folder) {
         return Fixture("playlist-image-" + name, QString(R"(
             mkdir -p files/%1 && head -c 4096 /dev/zero > files/%1/VIDEO_TS.IFO
@@ -305,9 +307,9 @@ TEST_F(PlaylistServiceTest, ADiscImageOpensAsTheDiscByWhatItHoldsOrByItsName)
         bool isDisc;
     };
     const Case cases[] = {
-        {image("disc.img", "VIDEO_TS"), true}, {image("other.img", "OTHER"), false},
+        {image("disc.img", "VIDEO_TS"), false}, {image("other.img", "OTHER"), false},
         {image("other.iso", "OTHER"), true}, // the navigator says what it finds
-        {Media("not-an-image.iso"), true},     {Media("film.mp4"), false},
+        {Media("not-an-image.iso"), true},      {Media("film.mp4"), false},
     };
     auto service = MakeService();
     for (const Case& c : cases) {
