@@ -252,6 +252,14 @@ protected:
         return std::nullopt;
     }
 
+    /// Drops the events that came so far: a wait that follows sees only what comes after.
+    void ForgetEvents()
+    {
+        const auto events = ComQuery<IMediaEventEx>(graph);
+        while (events->GetEvent(0ms)) {
+        }
+    }
+
     int64_t TitleSeconds()
     {
         const auto location = navigator->GetCurrentLocation();
@@ -506,7 +514,9 @@ TEST_F(DvdNavigator, AMenuCalledWhilePlayingBackwardsPlaysAtNormalSpeed)
     ASSERT_TRUE(WaitUntil([&] { return TitleSeconds() >= 2; }, 5s));
     ASSERT_TRUE(WaitUntil([&] { return PitchOf(audio->Packs()) > 400; }, 3s));
 
-    // The same when the disc itself goes to its menu at the end of a title played fast.
+    // The same when the disc itself goes to its menu at the end of a title played fast. The menu called above told
+    // its domain too, which the wait must not take for this one.
+    ForgetEvents();
     ASSERT_EQ(navigator->PlayForwards(2, kFlushAndBlock), S_OK);
     ASSERT_TRUE(WaitForEvent(EC_DVD_DOMAIN_CHANGE, int64_t(DvdDomain::VideoManagerMenu)));
     EXPECT_TRUE(WaitUntil([&] { return !audio->Packs().empty(); }, 3s));
