@@ -1023,15 +1023,17 @@ HRESULT DvdSession::SelectRelativeButton(DvdRelativeButton direction)
     pci_t* pci = dvdnav_get_current_nav_pci(m_nav);
     if (!pci || Buttons().count == 0)
         return VFW_E_DVD_INVALIDDOMAIN;
-    // A button that acts as soon as it is chosen runs its command then, so it is looked at before the move.
-    if (const int current = Buttons().current; current >= 1 && current <= int(std::size(pci->hli.btnit))) {
+    // A button that acts as soon as it is chosen runs its command then, so it is looked at before the move. A move to
+    // a button that the menu has not leaves the current one chosen, which then acts the same way.
+    const int buttons = std::min(int(pci->hli.hl_gi.btn_ns), int(std::size(pci->hli.btnit)));
+    if (const int current = Buttons().current; current >= 1 && current <= buttons) {
         const btni_t& from = pci->hli.btnit[current - 1];
         const int next = direction == DvdRelativeButton::Upper   ? from.up
                          : direction == DvdRelativeButton::Lower ? from.down
                          : direction == DvdRelativeButton::Left  ? from.left
                                                                  : from.right;
-        if (next >= 1 && next <= int(std::size(pci->hli.btnit)) && pci->hli.btnit[next - 1].auto_action_mode &&
-            !ButtonSound(next))
+        const int landing = next >= 1 && next <= buttons ? next : current;
+        if (pci->hli.btnit[landing - 1].auto_action_mode && !ButtonSound(landing))
             return VFW_E_DVD_OPERATION_INHIBITED;
     }
     switch (direction) {
