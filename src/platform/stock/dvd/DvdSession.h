@@ -119,6 +119,9 @@ public:
     /// that the disc has not.
     HRESULT PlayMenuChain(int titleSet, int chain);
     HRESULT SetGeneralRegisters(const std::array<uint16_t, 16>& values);
+    /// Goes to the place that a saved state names, with the disc's machine where the state holds it. Whether the state
+    /// is of this disc is the caller's to check.
+    HRESULT RestoreState(const DvdStateFields& fields);
     QString DefaultAudioLanguage() const { return m_defaultAudio; }
     QString DefaultSubpictureLanguage() const { return m_defaultSubpicture; }
 
@@ -204,6 +207,8 @@ private:
     bool RunMachineCommand(std::span<const uint8_t, 8> command);
     /// The chain of the title set's menus (0: the disc's own) whose cells hold the sector; 0 for none.
     int MenuChainAt(int titleSet, uint32_t sector) const;
+    /// The place of a saved state, without the registers.
+    HRESULT RestorePlace(const DvdStateFields& fields);
 
 public:
     /// For libdvdnav's and libdvdread's loggers.
