@@ -743,26 +743,23 @@ TEST(DvdMachine, RegistersReadBackWholeInTheMenuAndInATitle)
                                                0xAAAA, 0x5555, 0x0002, 0x8001, 0x1234, 0x0000, 0xFBFF, 0x0040};
     constexpr std::array<uint16_t, 16> kShifted{0x0001, 0x8000, 0x6564, 0xFFFF, 0x0000, 0x2000, 0x0200, 0x0020,
                                                 0x0100, 0x0010, 0xFFFE, 0x4000, 0x00FF, 0x0800, 0x0080, 0x0008};
-    ASSERT_TRUE(playTo(DvdDomain::VideoManagerMenu));
-    for (const auto& values : {kValues, kShifted}) {
+    // Each set is read back whole, and the reading leaves the machine where it plays.
+    const auto readsBack = [&](const std::array<uint16_t, 16>& values, DvdDomain domain, int chain) {
         ASSERT_EQ(session.SetGeneralRegisters(values), S_OK);
         const std::optional<DvdMachineState> machine = session.MachineState();
         ASSERT_TRUE(machine);
-        EXPECT_THAT(machine->registers, testing::ElementsAreArray(values)) << "in the menu";
-        EXPECT_EQ(machine->menuChain, 1);
-    }
+        EXPECT_THAT(machine->registers, testing::ElementsAreArray(values)) << int(domain);
+        EXPECT_EQ(machine->menuChain, chain);
+        EXPECT_EQ(session.Domain(), domain);
+    };
+    ASSERT_TRUE(playTo(DvdDomain::VideoManagerMenu));
+    readsBack(kValues, DvdDomain::VideoManagerMenu, 1);
+    readsBack(kShifted, DvdDomain::VideoManagerMenu, 1);
     ASSERT_EQ(session.PlayTitle(2), S_OK);
     ASSERT_TRUE(playTo(DvdDomain::Title));
-    for (const auto& values : {kShifted, kValues}) {
-        ASSERT_EQ(session.SetGeneralRegisters(values), S_OK);
-        const std::optional<DvdMachineState> machine = session.MachineState();
-        ASSERT_TRUE(machine);
-        EXPECT_THAT(machine->registers, testing::ElementsAreArray(values)) << "in a title";
-        EXPECT_EQ(machine->menuChain, 0);
-        // Reading them leaves the title where it plays.
-        EXPECT_EQ(session.Title(), 2);
-        EXPECT_EQ(session.Domain(), DvdDomain::Title);
-    }
+    readsBack(kShifted, DvdDomain::Title, 0);
+    readsBack(kValues, DvdDomain::Title, 0);
+    EXPECT_EQ(session.Title(), 2);
 }
 
 TEST_F(DvdNavigator, DamagedDiscPlaysWhatItCanAndSaysWhatFailed)

@@ -19,6 +19,7 @@
 #include "platform/stock/StockFilters.h"
 #include "platform/stock/capture/AudioCapture.h"
 #include "settings/Settings.h"
+#include "support/DiscFixtures.h"
 #include "support/Fixtures.h"
 #include "support/Process.h"
 #include "support/XServer.h"
@@ -618,16 +619,10 @@ TEST_F(DiscWindow, TheTopBarsOpenDiscPlaysTheFolderOfTheSettingsWhenItIsToBeUsed
 
 TEST(DiscImageRequest, AFileThatHoldsADiscsFolderOpensAsTheDiscWithWhatTheRequestCarried)
 {
-    const auto image = [](const QString& name, const char* folder) {
-        return Fixture("frame-image-" + name, QString(R"(
-            mkdir -p files/%1 && head -c 4096 /dev/zero > files/%1/VIDEO_TS.IFO
-            xorriso -as mkisofs -o "$OUT" files 2>/dev/null)")
-                                                  .arg(folder));
-    };
     OpenFileData request;
     request.title = "Disc";
     request.subtitleFiles = {"/x/disc.idx"};
-    request.files = {image("disc.img", "VIDEO_TS"), "/x/dub.ac3"};
+    request.files = {ImageWithFolder("disc.img", "VIDEO_TS"), "/x/dub.ac3"};
     const std::unique_ptr<OpenDVDData> disc = DiscPlayback::ImageRequest(request);
     ASSERT_TRUE(disc);
     EXPECT_EQ(disc->path, request.files.first());
@@ -636,7 +631,7 @@ TEST(DiscImageRequest, AFileThatHoldsADiscsFolderOpensAsTheDiscWithWhatTheReques
     EXPECT_FALSE(disc->state);
 
     for (const QString& other :
-         {image("other.img", "OTHER"), ScratchPath("missing.img"), QString("http://x/disc.img")}) {
+         {ImageWithFolder("other.img", "OTHER"), ScratchPath("missing.img"), QString("http://x/disc.img")}) {
         request.files = {other};
         EXPECT_FALSE(DiscPlayback::ImageRequest(request)) << other.toStdString();
     }
