@@ -353,27 +353,38 @@ bool MenuCommandsSound(const pgci_ut_t* menus, DvdCommandDomain domain, const Dv
     return true;
 }
 
-/// The titles and the manager's menus, as the manager's tables state them.
-DvdProgramBounds ManagerBounds(const ifo_handle_t& manager)
+/// A bit for each menu id that one of the menu chains enters, in any of their language units.
+uint32_t MenuIdsOf(const pgci_ut_t* menus)
 {
     constexpr uint8_t kEntryChain = 0x80;
     constexpr uint8_t kMenuIdBits = 0x0F;
-    DvdProgramBounds bounds;
-    bounds.titles = manager.tt_srpt ? manager.tt_srpt->nr_of_srpts : 0;
-    const pgci_ut_t* menus = manager.pgci_ut;
+    uint32_t ids = 0;
     for (int i = 0; menus && menus->lu && i < menus->nr_of_lus; ++i) {
         const pgcit_t* chains = menus->lu[i].pgcit;
         if (!chains || !chains->pgci_srp)
             continue;
-        bounds.managerChains = std::max<int>(bounds.managerChains, chains->nr_of_pgci_srp);
         // The machine enters a menu by the whole of its chain's entry byte, whose bits between the mark and the
         // menu id are reserved: a chain with any of them set enters no menu.
         for (int j = 0; j < chains->nr_of_pgci_srp; ++j) {
             const uint8_t entry = chains->pgci_srp[j].entry_id;
             if ((entry & ~kMenuIdBits) == kEntryChain)
-                bounds.managerMenus |= 1u << (entry & kMenuIdBits);
+                ids |= 1u << (entry & kMenuIdBits);
         }
     }
+    return ids;
+}
+
+/// The titles and the manager's menus, as the manager's tables state them.
+DvdProgramBounds ManagerBounds(const ifo_handle_t& manager)
+{
+    DvdProgramBounds bounds;
+    bounds.titles = manager.tt_srpt ? manager.tt_srpt->nr_of_srpts : 0;
+    const pgci_ut_t* menus = manager.pgci_ut;
+    for (int i = 0; menus && menus->lu && i < menus->nr_of_lus; ++i) {
+        if (const pgcit_t* chains = menus->lu[i].pgcit; chains && chains->pgci_srp)
+            bounds.managerChains = std::max<int>(bounds.managerChains, chains->nr_of_pgci_srp);
+    }
+    bounds.managerMenus = MenuIdsOf(menus);
     return bounds;
 }
 
@@ -637,6 +648,7 @@ bool DvdSession::ReadLayout(dvd_reader_t& reader, const std::optional<QSet<QStri
     for (const auto& [titleSet, handle] : present) {
         DvdProgramBounds bounds = m_bounds;
         bounds.titleSetTitles = handle->vts_ptt_srpt ? handle->vts_ptt_srpt->nr_of_srpts : 0;
+        bounds.titleSetMenus = MenuIdsOf(handle->pgci_ut);
         for (const auto& [set, title] : titles) {
             if (set == titleSet && title >= 1 && size_t(title) < bounds.listedTitles.size())
                 bounds.listedTitles.set(size_t(title));
