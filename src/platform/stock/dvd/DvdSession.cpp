@@ -450,9 +450,11 @@ uint32_t OperationsOf(const user_ops_t& ops)
 }
 
 /// The sectors of each chain of the first language unit's menus, and the menu id of the first that one enters.
-std::pair<std::vector<std::pair<uint32_t, uint32_t>>, int> MenuSectorsOf(const pgci_ut_t* menus)
+std::tuple<std::vector<std::pair<uint32_t, uint32_t>>, int, std::vector<DvdChainPlace>>
+MenuSectorsOf(const pgci_ut_t* menus)
 {
     std::vector<std::pair<uint32_t, uint32_t>> sectors;
+    std::vector<DvdChainPlace> places;
     int entryMenu = 0;
     const pgcit_t* chains = menus && menus->lu && menus->nr_of_lus > 0 ? menus->lu[0].pgcit : nullptr;
     for (int i = 0; chains && chains->pgci_srp && i < chains->nr_of_pgci_srp; ++i) {
@@ -462,6 +464,14 @@ std::pair<std::vector<std::pair<uint32_t, uint32_t>>, int> MenuSectorsOf(const p
         if (!entryMenu && (chain.entry_id & kEntered))
             entryMenu = chain.entry_id & kMenuIdBits;
         const pgc_t* program = chain.pgc;
+        places.push_back(program ? DvdChainPlace{.programs = program->nr_of_programs,
+                                                 .cells = program->nr_of_cells,
+                                                 .chains = chains->nr_of_pgci_srp,
+                                                 .next = program->next_pgc_nr,
+                                                 .previous = program->prev_pgc_nr,
+                                                 .up = program->goup_pgc_nr,
+                                                 .withoutCells = program->nr_of_cells == 0}
+                                 : DvdChainPlace{});
         if (!program || !program->cell_playback || program->nr_of_cells == 0) {
             sectors.emplace_back(1, 0);
             continue;
@@ -470,7 +480,7 @@ std::pair<std::vector<std::pair<uint32_t, uint32_t>>, int> MenuSectorsOf(const p
         const uint32_t last = program->cell_playback[program->nr_of_cells - 1].last_sector;
         sectors.emplace_back(first, last);
     }
-    return {std::move(sectors), entryMenu};
+    return {std::move(sectors), entryMenu, std::move(places)};
 }
 
 } // namespace
@@ -606,7 +616,8 @@ bool DvdSession::ReadLayout(dvd_reader_t& reader, const std::optional<QSet<QStri
     }
     m_bounds = ManagerBounds(*manager);
     m_menuChains.assign(kMostTitleSets + 1, {});
-    std::tie(m_menuChains[0].sectors, m_menuChains[0].entryMenu) = MenuSectorsOf(manager->pgci_ut);
+    std::tie(m_menuChains[0].sectors, m_menuChains[0].entryMenu, m_menuChains[0].places) =
+        MenuSectorsOf(manager->pgci_ut);
     std::vector<std::pair<int, int>> titles; // Title set and title within it.
     if (const tt_srpt_t* table = manager->tt_srpt; table && table->title) {
         for (int i = 0; i < std::min<int>(table->nr_of_srpts, kMostTitles); ++i)
@@ -626,8 +637,8 @@ bool DvdSession::ReadLayout(dvd_reader_t& reader, const std::optional<QSet<QStri
         if (found && !handle)
             Log(1, QString("%1IFO cannot be read whole: its titles and menus do not play").arg(name));
         if (handle) {
-            std::tie(m_menuChains[size_t(titleSet)].sectors, m_menuChains[size_t(titleSet)].entryMenu) =
-                MenuSectorsOf(handle->pgci_ut);
+            MenuChains& menus = m_menuChains[size_t(titleSet)];
+            std::tie(menus.sectors, menus.entryMenu, menus.places) = MenuSectorsOf(handle->pgci_ut);
             present.emplace_back(titleSet, std::move(handle));
         } else
             m_bounds.unreadableTitleSets.set(size_t(titleSet));
@@ -660,7 +671,8 @@ bool DvdSession::ReadLayout(dvd_reader_t& reader, const std::optional<QSet<QStri
         for (int i = 0; handle->vts_pgcit && handle->vts_pgcit->pgci_srp && i < handle->vts_pgcit->nr_of_pgci_srp;
              ++i) {
             const pgc_t* chain = handle->vts_pgcit->pgci_srp[i].pgc;
-            chains.push_back(chain ? ChainShape{chain->nr_of_cells, chain->nr_of_programs, chain->prev_pgc_nr}
+            chains.push_back(chain ? ChainShape{chain->nr_of_cells, chain->nr_of_programs, chain->prev_pgc_nr,
+                                                chain->next_pgc_nr, chain->goup_pgc_nr}
                                    : ChainShape{});
         }
         for (size_t i = 0; i < titles.size(); ++i) {
@@ -979,6 +991,37 @@ const DvdSession::ChainShape* DvdSession::TitleChain(int* program) const
     return &chains[size_t(chain) - 1];
 }
 
+DvdChainPlace DvdSession::CurrentChainPlace() const
+{
+    const DvdDomain domain = Domain();
+    if (domain == DvdDomain::Title) {
+        int32_t title = 0;
+        int32_t chain = 0;
+        int32_t program = 0;
+        const ChainShape* shape = TitleChain();
+        if (!shape || dvdnav_current_title_program(m_nav, &title, &chain, &program) != DVDNAV_STATUS_OK)
+            return {};
+        return {.programs = shape->programs,
+                .cells = shape->cells,
+                .chains = int(m_titleChains[size_t(title) - 1].size()),
+                .next = shape->next,
+                .previous = shape->previous,
+                .up = shape->up,
+                .withoutCells = shape->cells == 0};
+    }
+    if (domain != DvdDomain::VideoManagerMenu && domain != DvdDomain::VideoTitleSetMenu)
+        return {};
+    // A menu's chain is the one whose cells hold the navigation pack that plays.
+    const int titleSet = domain == DvdDomain::VideoTitleSetMenu ? m_titleSet : 0;
+    const dsi_t* navigation = dvdnav_get_current_nav_dsi(m_nav);
+    if (!navigation || titleSet < 0 || size_t(titleSet) >= m_menuChains.size())
+        return {};
+    const uint32_t sector = navigation->dsi_gi.nv_pck_lbn;
+    const int chain = MenuChainAt(titleSet, sector);
+    const std::vector<DvdChainPlace>& places = m_menuChains[size_t(titleSet)].places;
+    return chain >= 1 && size_t(chain) <= places.size() ? places[size_t(chain) - 1] : DvdChainPlace{};
+}
+
 bool DvdSession::InCellOfTitle() const
 {
     int program = 0;
@@ -1071,7 +1114,7 @@ bool DvdSession::ButtonSound(int button)
                                   : domain == DvdDomain::VideoTitleSetMenu ? DvdCommandDomain::TitleSetMenu
                                   : domain == DvdDomain::FirstPlay         ? DvdCommandDomain::FirstPlay
                                                                            : DvdCommandDomain::ManagerMenu;
-    if (DvdCommandSound(DvdCommandBytes(pci->hli.btnit[button - 1].cmd.bytes), from, m_bounds))
+    if (DvdCommandSound(DvdCommandBytes(pci->hli.btnit[button - 1].cmd.bytes), from, m_bounds, CurrentChainPlace()))
         return true;
     Log(1, QString("Button %1 leads where the disc's program cannot go").arg(button));
     return false;
