@@ -78,29 +78,17 @@ DvdStateFields StateOf(ByteSpan input, uint64_t discId)
 }
 
 /// The player's save and restore of the whole state: the machine is read on a copy of the navigator, and the state is
-/// restored while a menu shows and while a title plays.
-void SaveAndRestore(DvdSession& session, const DvdStateFields& saved, int turn)
+/// restored while a title plays (where the place restored before left it) and while a menu shows; then the registers
+/// and the menu chain of the state go to the disc on their own.
+void SaveAndRestore(DvdSession& session, const DvdStateFields& saved)
 {
-    const std::optional<DvdMachineState> machine = session.MachineState();
-    switch (turn % 4) {
-    case 0:
-        (void)session.SetGeneralRegisters(saved.machine ? saved.machine->registers
-                                                        : machine.value_or(DvdMachineState{}).registers);
-        break;
-    case 1:
-        if (saved.machine)
-            (void)session.PlayMenuChain(saved.machine->titleSet, saved.machine->menuChain);
-        else if (machine)
-            (void)session.PlayMenuChain(machine->titleSet, machine->menuChain);
-        break;
-    case 2:
-        (void)session.ShowMenu(DvdMenuId::Root);
-        (void)session.RestoreState(saved);
-        break;
-    default:
-        (void)session.RestoreState(saved);
-        break;
-    }
+    const DvdMachineState machine = session.MachineState().value_or(DvdMachineState{});
+    (void)session.RestoreState(saved);
+    (void)session.ShowMenu(DvdMenuId::Root);
+    (void)session.RestoreState(saved);
+    const DvdMachineState& chosen = saved.machine ? *saved.machine : machine;
+    (void)session.SetGeneralRegisters(chosen.registers);
+    (void)session.PlayMenuChain(chosen.titleSet, chosen.menuChain);
 }
 
 void RunCommand(DvdSession& session, const DvdStateFields& saved, int round)
@@ -158,7 +146,7 @@ void RunCommand(DvdSession& session, const DvdStateFields& saved, int round)
     default:
         // A place as the player restores one, and then the whole state, which this place leaves inside a title.
         Restore(session, turn);
-        SaveAndRestore(session, saved, turn);
+        SaveAndRestore(session, saved);
         break;
     }
 }
