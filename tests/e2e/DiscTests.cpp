@@ -389,18 +389,20 @@ TEST_F(Disc, AnImageOpensAsTheDiscFromADropAndFromOpenFile)
     OpenThroughOpenFile(*player, image);
     EXPECT_TRUE(Shows(kMenuColour)) << "The image opened through Open File showed no menu";
 
-    // One whose name does not say what it is, too: the open looks into it.
-    const QString unnamed = ScratchPath("disc-image.img");
-    QFile::remove(unnamed);
-    ASSERT_TRUE(QFile::copy(image, unnamed));
-    Command(803);
-    ASSERT_TRUE(player->WaitForPicture([](const QImage& picture) {
-        return ShareNear(picture, picture.rect(), kMenuColour) < 0.05;
-    })) << "The disc did not close";
-    OpenThroughOpenFile(*player, unnamed);
-    EXPECT_TRUE(Shows(kMenuColour)) << "The image named .img showed no menu";
-
     // An image without a VIDEO_TS goes to the navigator too, which says that it finds no disc there.
     OpenThroughOpenFile(*player, DataImage());
     EXPECT_TRUE(player->WaitUntilSaid("Cannot find DVD directory")) << player->Said().join('\n').toStdString();
+
+    // One whose name does not say what it is, too: the open looks into it, rather than failing on to the images
+    // that the list still holds.
+    const QString unnamed = ScratchPath("disc-image.img");
+    QFile::remove(unnamed);
+    ASSERT_TRUE(QFile::copy(image, unnamed));
+    player.reset();
+    player.emplace(QStringList{unnamed});
+    player->WaitForWindow();
+    EXPECT_TRUE(Shows(kMenuColour)) << "The image named .img showed no menu";
+    EXPECT_TRUE(WaitUntil([&] { return StatusText().endsWith(" - Menu"); }, 10s))
+        << "The image named .img did not play as the disc: " << StatusText().toStdString();
+    EXPECT_FALSE(player->Said().join('\n').contains("Cannot render")) << player->Said().join('\n').toStdString();
 }
