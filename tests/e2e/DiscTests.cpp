@@ -166,6 +166,21 @@ protected:
             [&](const QImage& picture) { return ShareNear(picture, picture.rect(), colour) > share; });
     }
 
+    /// Starts the disc, plays title 2 for 3 s and closes the player; where the title was left, in milliseconds.
+    int LeaveTitle2Playing()
+    {
+        player.emplace(QStringList{"/dvd", DiscFolder(kTitleSeconds)});
+        player->WaitForWindow();
+        EXPECT_TRUE(Shows(kMenuColour));
+        player->Keys({"alt+Right", "ctrl+alt+space"});
+        EXPECT_TRUE(Shows(kTitle2Colour));
+        EXPECT_TRUE(WaitUntil([&] { return Position() >= 3000; }, 8s));
+        const int left = Position();
+        player->Close();
+        player.reset();
+        return left;
+    }
+
     int port = FreeLocalPort();
     std::optional<PlayerProcess> player;
 };
@@ -254,15 +269,8 @@ TEST_F(Disc, PlaysItsMenuTitlesChaptersSoundAndSubtitlesByKeysClicksAndTheWebRem
 
 TEST_F(Disc, ResumesTheTitleWhereItWasLeftAfterARestart)
 {
-    player.emplace(QStringList{"/dvd", DiscFolder(kTitleSeconds)});
-    player->WaitForWindow();
-    ASSERT_TRUE(Shows(kMenuColour));
-    player->Keys({"alt+Right", "ctrl+alt+space"});
-    ASSERT_TRUE(Shows(kTitle2Colour));
-    ASSERT_TRUE(WaitUntil([&] { return Position() >= 3000; }, 8s));
-    const int left = Position();
-    player->Close();
-    player.reset();
+    const int left = LeaveTitle2Playing();
+    ASSERT_FALSE(HasFailure());
 
     player.emplace(QStringList{"/dvd", DiscFolder(kTitleSeconds)});
     player->WaitForWindow();
@@ -272,6 +280,34 @@ TEST_F(Disc, ResumesTheTitleWhereItWasLeftAfterARestart)
     EXPECT_EQ(Duration(), kTitleSeconds * 1000);
     // And plays on from there at once, rather than once the graph gives up waiting for its sound.
     EXPECT_TRUE(WaitUntil([&] { return Position() >= resumed + 2000; }, 3500ms)) << "still at " << Position();
+}
+
+TEST_F(Disc, StartsAtItsMenuAfterARestartWithRememberDvdPosOff)
+{
+    LeaveTitle2Playing();
+    ASSERT_FALSE(HasFailure());
+
+    // The place stays stored; only the setting is turned off.
+    QFile ini(UserDataFolder() + "/Melodra.ini");
+    ASSERT_TRUE(ini.open(QIODevice::ReadOnly));
+    QString text = QString::fromUtf8(ini.readAll());
+    ini.close();
+    static const QRegularExpression kStoredPlace(R"(DVD Position 0=[0-9a-f]+)");
+    ASSERT_TRUE(kStoredPlace.match(text).hasMatch()) << text.toStdString();
+    ASSERT_TRUE(text.contains("Remember DVD Pos=1")) << text.toStdString();
+    text.replace("Remember DVD Pos=1", "Remember DVD Pos=0");
+    ASSERT_TRUE(ini.open(QIODevice::WriteOnly | QIODevice::Truncate));
+    ini.write(text.toUtf8());
+    ini.close();
+
+    player.emplace(QStringList{"/dvd", DiscFolder(kTitleSeconds)});
+    player->WaitForWindow();
+    ASSERT_TRUE(Shows(kMenuColour)) << "The disc did not start at its menu";
+    // A resume would have left the menu for title 2 by now; the menu holds until a button is pressed.
+    EXPECT_FALSE(player->WaitForPicture(
+        [](const QImage& picture) { return ShareNear(picture, picture.rect(), kTitle2Colour) > 0.3; }, 4s))
+        << "The disc resumed title 2 with Remember DVD Pos off";
+    EXPECT_TRUE(Shows(kMenuColour));
 }
 
 TEST_F(Disc, PlaysAnImageOfTheFolder)
@@ -356,4 +392,17 @@ TEST_F(Disc, AnImageOpensAsTheDiscFromADropAndFromOpenFile)
     // An image without a VIDEO_TS goes to the navigator too, which says that it finds no disc there.
     OpenThroughOpenFile(*player, DataImage());
     EXPECT_TRUE(player->WaitUntilSaid("Cannot find DVD directory")) << player->Said().join('\n').toStdString();
+
+    // One whose name does not say what it is, too: the open looks into it, rather than failing on to the images
+    // that the list still holds.
+    const QString unnamed = ScratchPath("disc-image.img");
+    QFile::remove(unnamed);
+    ASSERT_TRUE(QFile::copy(image, unnamed));
+    player.reset();
+    player.emplace(QStringList{unnamed});
+    player->WaitForWindow();
+    EXPECT_TRUE(Shows(kMenuColour)) << "The image named .img showed no menu";
+    EXPECT_TRUE(WaitUntil([&] { return StatusText().endsWith(" - Menu"); }, 10s))
+        << "The image named .img did not play as the disc: " << StatusText().toStdString();
+    EXPECT_FALSE(player->Said().join('\n').contains("Cannot render")) << player->Said().join('\n').toStdString();
 }

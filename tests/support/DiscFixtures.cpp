@@ -165,3 +165,11 @@ head -c $((2048 * 211)) ../../all.vob > VTS_01_1.VOB
 tail -c +$((2048 * 211 + 1)) ../../all.vob > VTS_01_2.VOB
 )");
 }
+
+QString ImageWithFolder(const QString& name, const QString& folder)
+{
+    return Fixture("image-with-folder-" + name, QString(R"(
+mkdir -p files/%1 && head -c 4096 /dev/zero > files/%1/VIDEO_TS.IFO
+xorriso -as mkisofs -o "$OUT" files 2>/dev/null)")
+                                                    .arg(folder));
+}

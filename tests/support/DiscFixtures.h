@@ -24,3 +24,7 @@ QString TitleSet();
 /// names (English 440 Hz, German 880 Hz). Buttons lie where those of the disc above do, at (100, 200)-(300, 280) and
 /// (400, 200)-(600, 280).
 QString SettingsMenuDisc();
+
+/// An ISO 9660 image named `name` whose `folder` holds a VIDEO_TS.IFO of zeros: a disc's image when `folder` is
+/// "VIDEO_TS", and an image of another kind for any other.
+QString ImageWithFolder(const QString& name, const QString& folder);

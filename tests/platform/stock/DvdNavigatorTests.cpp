@@ -252,6 +252,14 @@ protected:
         return std::nullopt;
     }
 
+    /// Drops the events that came so far: a wait that follows sees only what comes after.
+    void ForgetEvents()
+    {
+        const auto events = ComQuery<IMediaEventEx>(graph);
+        while (events->GetEvent(0ms)) {
+        }
+    }
+
     int64_t TitleSeconds()
     {
         const auto location = navigator->GetCurrentLocation();
@@ -506,7 +514,9 @@ TEST_F(DvdNavigator, AMenuCalledWhilePlayingBackwardsPlaysAtNormalSpeed)
     ASSERT_TRUE(WaitUntil([&] { return TitleSeconds() >= 2; }, 5s));
     ASSERT_TRUE(WaitUntil([&] { return PitchOf(audio->Packs()) > 400; }, 3s));
 
-    // The same when the disc itself goes to its menu at the end of a title played fast.
+    // The same when the disc itself goes to its menu at the end of a title played fast. The menu called above told
+    // its domain too, which the wait must not take for this one.
+    ForgetEvents();
     ASSERT_EQ(navigator->PlayForwards(2, kFlushAndBlock), S_OK);
     ASSERT_TRUE(WaitForEvent(EC_DVD_DOMAIN_CHANGE, int64_t(DvdDomain::VideoManagerMenu)));
     EXPECT_TRUE(WaitUntil([&] { return !audio->Packs().empty(); }, 3s));
@@ -687,6 +697,14 @@ TEST_F(DvdNavigator, SavedMenuAndTheRegistersThatItsButtonsSetComeBackAfterARest
     ASSERT_TRUE(press(kFirstButton));
     EXPECT_TRUE(shows(DvdDomain::VideoManagerMenu));
 
+    // The same while a title plays: the title gives way to the audio menu.
+    ASSERT_TRUE(press(kFirstButton));
+    ASSERT_TRUE(shows(DvdDomain::Title));
+    ASSERT_EQ(navigator->SetState(**LoadDvdState(*MakeCom<CDVDStateStream>(audioMenu)), kFlushAndBlock), S_OK);
+    ASSERT_TRUE(shows(DvdDomain::VideoTitleSetMenu));
+    ASSERT_TRUE(press(kFirstButton));
+    EXPECT_TRUE(shows(DvdDomain::VideoManagerMenu));
+
     // Restored after the choice, the title plays the German stream that the audio menu's register names; a new start
     // plays the English one.
     restart();
@@ -699,6 +717,49 @@ TEST_F(DvdNavigator, SavedMenuAndTheRegistersThatItsButtonsSetComeBackAfterARest
     ASSERT_TRUE(press(kFirstButton));
     ASSERT_TRUE(shows(DvdDomain::Title));
     EXPECT_EQ(navigator->GetCurrentAudio()->current, 1);
+}
+
+TEST(DvdMachine, RegistersReadBackWholeInTheMenuAndInATitle)
+{
+    auto opened = DvdSession::Open(DiscFolder());
+    ASSERT_TRUE(opened);
+    DvdSession& session = **opened;
+    // Reads on until the domain plays and its first pack has come.
+    const auto playTo = [&](DvdDomain domain) {
+        for (int step = 0; step < 2000; ++step) {
+            const DvdSession::Step next = session.Next();
+            if (next.kind == DvdSession::Step::Kind::Failed || next.kind == DvdSession::Step::Kind::End)
+                return false;
+            if (next.kind == DvdSession::Step::Kind::Still)
+                return session.Domain() == domain;
+            if (next.kind == DvdSession::Step::Kind::Pack && session.Domain() == domain)
+                return true;
+        }
+        return false;
+    };
+    // Each bit on its own and the ends of the range, a language code ("de"), and values whose six-bit parts are the
+    // highest button numbers, or none.
+    constexpr std::array<uint16_t, 16> kValues{0x8000, 0xFFFF, 0x6465, 0x0001, 0x0400, 0x03FF, 0xFC00, 0x7FFF,
+                                               0xAAAA, 0x5555, 0x0002, 0x8001, 0x1234, 0x0000, 0xFBFF, 0x0040};
+    constexpr std::array<uint16_t, 16> kShifted{0x0001, 0x8000, 0x6564, 0xFFFF, 0x0000, 0x2000, 0x0200, 0x0020,
+                                                0x0100, 0x0010, 0xFFFE, 0x4000, 0x00FF, 0x0800, 0x0080, 0x0008};
+    // Each set is read back whole, and the reading leaves the machine where it plays.
+    const auto readsBack = [&](const std::array<uint16_t, 16>& values, DvdDomain domain, int chain) {
+        ASSERT_EQ(session.SetGeneralRegisters(values), S_OK);
+        const std::optional<DvdMachineState> machine = session.MachineState();
+        ASSERT_TRUE(machine);
+        EXPECT_THAT(machine->registers, testing::ElementsAreArray(values)) << int(domain);
+        EXPECT_EQ(machine->menuChain, chain);
+        EXPECT_EQ(session.Domain(), domain);
+    };
+    ASSERT_TRUE(playTo(DvdDomain::VideoManagerMenu));
+    readsBack(kValues, DvdDomain::VideoManagerMenu, 1);
+    readsBack(kShifted, DvdDomain::VideoManagerMenu, 1);
+    ASSERT_EQ(session.PlayTitle(2), S_OK);
+    ASSERT_TRUE(playTo(DvdDomain::Title));
+    readsBack(kShifted, DvdDomain::Title, 0);
+    readsBack(kValues, DvdDomain::Title, 0);
+    EXPECT_EQ(session.Title(), 2);
 }
 
 TEST_F(DvdNavigator, DamagedDiscPlaysWhatItCanAndSaysWhatFailed)

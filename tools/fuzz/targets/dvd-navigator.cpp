@@ -2,7 +2,8 @@
 // while the navigator's session walks its menus and titles, presses buttons, jumps, and reads every attribute, with
 // the commands that the player makes. The input is a length (four bytes, little-endian) and the bytes of each of
 // VIDEO_TS.IFO, VTS_01_0.IFO, VIDEO_TS.VOB, VIDEO_TS.BUP and VTS_01_0.BUP, then the bytes of VTS_01_1.VOB; a file
-// whose length is 0 is left out.
+// whose length is 0 is left out. The last bytes of the input are also a saved state that the player restores, its
+// machine's registers and menu chain with it, once from a menu and once from a title.
 
 #include "harness/FuzzHarness.h"
 #include "platform/stock/dvd/DvdSession.h"
@@ -51,7 +52,46 @@ void Restore(DvdSession& session, int round)
     (void)session.SelectAngle(2);
 }
 
-void RunCommand(DvdSession& session, int round)
+/// The saved state of the input's last bytes: the place, then whether the machine was kept, the title set, its menu
+/// chain and the sixteen registers. Bytes that the input lacks are zero.
+DvdStateFields StateOf(ByteSpan input, uint64_t discId)
+{
+    constexpr size_t kStateBytes = 12 + 2 * DvdMachineState::kRegisters;
+    ByteReader in(input.subspan(input.size() - std::min(input.size(), kStateBytes)));
+    DvdStateFields fields{.discId = discId};
+    fields.domain = DvdDomain(1 + in.U8() % 5);
+    fields.title = int8_t(in.U8());
+    fields.chapter = int8_t(in.U8());
+    fields.timeMs = uint32_t(in.U16LE()) * 100;
+    fields.audioStream = int8_t(in.U8());
+    fields.subpictureStream = int8_t(in.U8());
+    fields.subpictureShown = in.U8() & 1;
+    fields.angle = int8_t(in.U8());
+    if (in.U8() & 1) {
+        DvdMachineState& machine = fields.machine.emplace();
+        machine.titleSet = int8_t(in.U8());
+        machine.menuChain = int8_t(in.U8());
+        for (uint16_t& reg : machine.registers)
+            reg = in.U16LE();
+    }
+    return fields;
+}
+
+/// The player's save and restore of the whole state: the machine is read on a copy of the navigator, and the state is
+/// restored while a title plays (where the place restored before left it) and while a menu shows; then the registers
+/// and the menu chain of the state go to the disc on their own.
+void SaveAndRestore(DvdSession& session, const DvdStateFields& saved)
+{
+    const DvdMachineState machine = session.MachineState().value_or(DvdMachineState{});
+    (void)session.RestoreState(saved);
+    (void)session.ShowMenu(DvdMenuId::Root);
+    (void)session.RestoreState(saved);
+    const DvdMachineState& chosen = saved.machine ? *saved.machine : machine;
+    (void)session.SetGeneralRegisters(chosen.registers);
+    (void)session.PlayMenuChain(chosen.titleSet, chosen.menuChain);
+}
+
+void RunCommand(DvdSession& session, const DvdStateFields& saved, int round)
 {
     const int turn = round / kCommands;
     switch (round % kCommands) {
@@ -104,7 +144,9 @@ void RunCommand(DvdSession& session, int round)
         (void)session.SelectAtPosition(8 + turn * 37 % 704, 8 + turn * 23 % 560);
         break;
     default:
+        // A place as the player restores one, and then the whole state, which this place leaves inside a title.
         Restore(session, turn);
+        SaveAndRestore(session, saved);
         break;
     }
 }
@@ -142,6 +184,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     auto session = DvdSession::Open(Folder());
     if (!session)
         return 0;
+    const DvdStateFields saved = StateOf(InputOf(data, size), (*session)->Layout().discId);
     for (int step = 0, round = 0; step < kMostSteps; ++step) {
         const DvdSession::Step next = (*session)->Next();
         if (next.kind == DvdSession::Step::Kind::Failed)
@@ -153,7 +196,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
         (void)(*session)->TakeNotices();
         if (next.kind != DvdSession::Step::Kind::Pack || step % kCommandEvery == 0) {
             ReadEverything(**session);
-            RunCommand(**session, round++);
+            RunCommand(**session, saved, round++);
             if (next.kind == DvdSession::Step::Kind::End && round > 2 * kCommands)
                 break;
         }

@@ -450,8 +450,9 @@ std::unique_ptr<OpenMediaData> PlaylistService::GetCurOpenMediaData(REFERENCE_TI
     }
 
     const QString lower = name.toLower();
-    // A DVD plays through its navigator: its folder's VIDEO_TS.IFO, or an image of it.
-    if (lower.contains(u"video_ts.ifo") || lower.contains(u".ratdvd") || IsDvdImage(name)) {
+    // A DVD plays through its navigator: its folder's VIDEO_TS.IFO, or an image of it. Only the name is looked at here,
+    // on the window's thread: an image that its name does not tell is found where the file opens.
+    if (lower.contains(u"video_ts.ifo") || lower.contains(u".ratdvd") || IsDvdImageName(name)) {
         auto disc = std::make_unique<OpenDVDData>();
         disc->title = item->label;
         disc->subtitleFiles = item->subtitleNames;

@@ -2,6 +2,7 @@
 
 #include "apps/orvid/frame/DiscTexts.h"
 #include "apps/orvid/frame/StreamChoice.h"
+#include "platform/stock/dvd/DiscImage.h"
 #include "settings/Settings.h"
 #include "util/Timecode.h"
 
@@ -10,6 +11,8 @@
 namespace {
 
 constexpr uint32_t kFlushAndBlock = kDvdCmdFlush | kDvdCmdBlock;
+/// The size of the pictures that the navigator's button positions count in, when the disc does not say.
+constexpr QSize kDiscPictureSize{720, 576};
 /// How much faster each rate level plays a disc.
 constexpr double kRateBase = 2.0;
 
@@ -98,6 +101,17 @@ void DiscPlayback::PrepareNavigator(IDvdControl2& control)
         control.SelectDefaultAudioLanguage(audio, DvdAudioLanguageExtension::NotSpecified);
     if (const QString subtitles = DvdLanguageOfLcid(settings->SubtitlesLang); !subtitles.isEmpty())
         control.SelectDefaultSubpictureLanguage(subtitles, 0);
+}
+
+std::unique_ptr<OpenDVDData> DiscPlayback::ImageRequest(const OpenFileData& request)
+{
+    if (request.files.isEmpty() || !IsDvdImage(request.files.first()))
+        return nullptr;
+    auto disc = std::make_unique<OpenDVDData>();
+    disc->title = request.title;
+    disc->subtitleFiles = request.subtitleFiles;
+    disc->path = request.files.first();
+    return disc;
 }
 
 // Events.
@@ -423,6 +437,28 @@ void DiscPlayback::SelectAt(QPoint point)
         if (at)
             control->SelectAtPosition(*at);
     });
+}
+
+std::optional<QPoint> DiscPlayback::PointOf(QPoint windowPoint) const
+{
+    const QRect picture = m_host.pictureArea();
+    if (picture.isEmpty() || !picture.contains(windowPoint))
+        return std::nullopt;
+    QSize frame = kDiscPictureSize;
+    if (m_info)
+        if (const auto video = m_info->GetCurrentVideoAttributes())
+            frame = QSize(video->width, video->height);
+    const QPoint inside = windowPoint - picture.topLeft();
+    return QPoint(inside.x() * frame.width() / picture.width(), inside.y() * frame.height() / picture.height());
+}
+
+void DiscPlayback::OnPointerMove(QPoint globalPoint, QPoint windowPoint)
+{
+    // The event comes once for each widget that it passes.
+    if (globalPoint == std::exchange(m_lastPointer, globalPoint))
+        return;
+    if (const std::optional<QPoint> at = PointOf(windowPoint))
+        SelectAt(*at);
 }
 
 // Streams.

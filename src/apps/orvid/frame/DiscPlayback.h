@@ -5,12 +5,14 @@
 // each disc. It lives on the UI thread; the window hands it the navigator when a disc opens and takes it back as the
 // disc closes.
 
+#include "apps/orvid/frame/OpenMediaData.h"
 #include "platform/graph/Dvd.h"
 #include "platform/graph/GraphInterfaces.h"
 #include "platform/ui/CommandRouter.h"
 #include "settings/CommandTable.h"
 
 #include <QPoint>
+#include <QRect>
 #include <QString>
 
 #include <functional>
@@ -36,6 +38,8 @@ struct DiscHost {
     std::function<void()> placeVideo;
     /// Runs a call of the navigator beside the UI thread: one that may wait for a paused graph.
     std::function<void(std::function<void()>)> runAside;
+    /// Where the picture shows, in the window's coordinates; empty when it does not.
+    std::function<QRect()> pictureArea;
 };
 
 /// How long a note on the disc's streams stays on the picture.
@@ -63,6 +67,9 @@ public:
 
     /// Sets the navigator's options and default languages for a disc that has just opened, on the opening thread.
     static void PrepareNavigator(IDvdControl2& control);
+    /// The disc's request for a file request whose first file is a DVD's image; null for any other. It reads the
+    /// file, so it runs where the file is opened, never on the window's thread.
+    static std::unique_ptr<OpenDVDData> ImageRequest(const OpenFileData& request);
 
     /// Takes the navigator's events; false for an event that is not the disc's.
     bool OnEvent(const GraphEvent& event);
@@ -90,6 +97,10 @@ public:
     /// A click on the picture, in the coordinates of the disc's pictures; false when no button took it.
     bool ActivateAt(QPoint point);
     void SelectAt(QPoint point);
+    /// The place of a point of the window in the disc's pictures; empty outside the picture.
+    std::optional<QPoint> PointOf(QPoint windowPoint) const;
+    /// The pointer moves over the window, on the screen at `globalPoint`: a button under it is highlighted.
+    void OnPointerMove(QPoint globalPoint, QPoint windowPoint);
 
     // Streams.
 
@@ -131,6 +142,7 @@ private:
     bool m_started = false;
     /// How many of the navigator's read failures have been told.
     qsizetype m_failuresTold = 0;
+    QPoint m_lastPointer; ///< On the screen, where the pointer last moved over the window.
     /// The point to highlight the button at, which the call beside the window takes; empty while none waits.
     struct Hover {
         std::mutex mutex;

@@ -453,7 +453,7 @@ private:
     QString TitleString() const;
 
     // MainFrameOpen.cpp
-    bool DoOpenMedia(const std::shared_ptr<OpenMediaData>& request, const std::shared_ptr<MediaSession>& session);
+    bool DoOpenMedia(std::shared_ptr<OpenMediaData> request, const std::shared_ptr<MediaSession>& session);
     /// Builds the graph for the file step by step; why it failed, the abort text once the open is ended, or nothing.
     QString BuildOpenGraph(OpenMediaData& request, MediaSession& session, const QString& abortText);
     /// Loads the subtitle files that came with the request and shows the first stream when subtitles are on.
@@ -487,6 +487,7 @@ private:
     void OpenDiscFolder(const QString& path);
     /// The optical drives that hold a disc to play, by the order of their items.
     void BuildOpenDiscMenu(QMenu& menu);
+    void OnFileOpenDisc(int index);
 
     // MainFrameCapture.cpp
 public:
@@ -520,11 +521,6 @@ private:
     /// After the devices opened: they are shown. Gives why they cannot be.
     QString PreviewCapture(OpenDeviceData& request, MediaSession& session);
     void OnCaptureDeviceLost();
-    void OnFileOpenDisc(int index);
-    /// The place of a click in the disc's pictures; empty outside the picture.
-    std::optional<QPoint> DiscPointOf(QPoint windowPoint) const;
-    /// The pointer moves over the window: a disc's button under it is highlighted.
-    void OnDiscPointerMove(QPoint globalPoint);
     /// The first title that a filter of the graph reads from the media; empty when none does.
     QString ContentTitle() const;
     void SetupWindowTitle(const QString& title);
@@ -561,8 +557,6 @@ private:
     // MainFrameEvents.cpp
     void OnPostOpenMedia();
     void OnResumePosition(REFERENCE_TIME position);
-    /// Takes the disc back to a saved place, and lets go of it.
-    void ResumeDiscState(ComPtr<IDvdState> state);
     void OnGraphNotify();
     void OnEndOfMedia();
 
@@ -950,7 +944,6 @@ private:
     myToolRightClientCamera* m_cameraPane = nullptr;
     DeferredPane* m_cameraPaneHost = nullptr;
     mdrToolRightbarViewEffectPIP* m_pipPanel = nullptr;
-    QPoint m_lastDiscPointer;          ///< On the screen, where the pointer last moved over a disc's picture.
     bool m_pendingDoubleClick = false; ///< A left press ran its command, so a double click runs it again.
     bool m_pressMovesWindow =
         false; ///< The last left press on the picture ran nothing, so dragging it moves the window.

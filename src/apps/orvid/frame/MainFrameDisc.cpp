@@ -29,8 +29,6 @@ namespace {
 
 constexpr CommandRange kOpenDiscItems{Command(4000), Command(4099)};
 constexpr CommandRange kDiscMenus{Command::DvdTitleMenu, Command::DvdChapterMenu};
-/// The size of the pictures that the navigator's button positions count in, when the disc does not say.
-constexpr QSize kDiscPictureSize{720, 576};
 
 /// The text of a disc's rendering failure.
 QString DiscRenderFailureText(HRESULT result, bool haveInterfaces)
@@ -134,6 +132,8 @@ void CMainFrame::CreateDiscPlayback()
         if (m_pGraphThread)
             m_pGraphThread->Post([call = std::move(call), token = m_graphJobs.Enter()] { call(); });
     };
+    // The picture's place is kept in the coordinates of the view's picture pane.
+    host.pictureArea = [this] { return m_wndView->VideoRect().translated(VideoArea().topLeft()); };
     m_disc = std::make_unique<DiscPlayback>(std::move(host));
 }
 
@@ -215,11 +215,6 @@ QString CMainFrame::OpenCapture(OpenDeviceData& request, MediaSession& session)
     return {};
 }
 
-void CMainFrame::ResumeDiscState(ComPtr<IDvdState> state)
-{
-    m_disc->Resume(std::move(state));
-}
-
 // The open commands.
 
 void CMainFrame::OnFileOpenDvd()
@@ -287,32 +282,6 @@ void CMainFrame::OnFileOpenDisc(int index)
     const QStringList& files = discs[size_t(index)].second.files;
     AppendToPlaylist(files, true, {}, true);
     OpenCurrentPlaylistItem();
-}
-
-// Clicks on the picture.
-
-std::optional<QPoint> CMainFrame::DiscPointOf(QPoint windowPoint) const
-{
-    // The picture's place is kept in the coordinates of the view's picture pane.
-    const QRect picture = m_wndView->VideoRect();
-    const QPoint point = windowPoint - VideoArea().topLeft();
-    if (picture.isEmpty() || !picture.contains(point))
-        return std::nullopt;
-    QSize frame = kDiscPictureSize;
-    if (const auto session = Session(); session && session->dvdInfo)
-        if (const auto video = session->dvdInfo->GetCurrentVideoAttributes())
-            frame = QSize(video->width, video->height);
-    const QPoint inside = point - picture.topLeft();
-    return QPoint(inside.x() * frame.width() / picture.width(), inside.y() * frame.height() / picture.height());
-}
-
-void CMainFrame::OnDiscPointerMove(QPoint globalPoint)
-{
-    // The event comes once for each widget that it passes.
-    if (globalPoint == std::exchange(m_lastDiscPointer, globalPoint))
-        return;
-    if (const std::optional<QPoint> at = DiscPointOf(mapFromGlobal(globalPoint)))
-        m_disc->SelectAt(*at);
 }
 
 // The disc's commands.

@@ -84,7 +84,7 @@ void CMainFrame::OnVideoMouse(QEvent::Type type, QPoint point, Qt::MouseButton b
     const MouseInput input = ButtonInput(button, type);
     // On a disc, a click on a button of its menu presses the button, and a click beside them in a menu does nothing.
     if (input == MouseInput::LeftDown && IsDiscLoaded()) {
-        const std::optional<QPoint> at = DiscPointOf(point);
+        const std::optional<QPoint> at = m_disc->PointOf(point);
         if ((at && m_disc->ActivateAt(*at)) || m_disc->InMenu())
             return;
     }

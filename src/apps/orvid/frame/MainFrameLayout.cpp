@@ -2,6 +2,7 @@
 
 #include "apps/orvid/dialogs/ChildView.h"
 #include "apps/orvid/frame/ChildViewPlayer.h"
+#include "apps/orvid/frame/DiscPlayback.h"
 #include "apps/orvid/frame/MainFrameSkin.h"
 #include "apps/orvid/frame/PlaybackTexts.h"
 #include "settings/Settings.h"
@@ -175,8 +176,10 @@ static bool IsEditableComboBox(const QWidget& widget)
 bool CMainFrame::eventFilter(QObject* watched, QEvent* event)
 {
     // The picture's widgets follow the pointer; the window only hears of it here.
-    if (event->type() == QEvent::MouseMove && IsDiscLoaded())
-        OnDiscPointerMove(static_cast<QMouseEvent*>(event)->globalPosition().toPoint());
+    if (event->type() == QEvent::MouseMove && IsDiscLoaded()) {
+        const QPoint global = static_cast<QMouseEvent*>(event)->globalPosition().toPoint();
+        m_disc->OnPointerMove(global, mapFromGlobal(global));
+    }
     // The pointer's moves over the picture reach no window of ours unless a button is held; the OSD's seek bar follows
     // them all.
     if (event->type() == QEvent::MouseMove) {

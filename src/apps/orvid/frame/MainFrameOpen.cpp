@@ -115,11 +115,14 @@ void CMainFrame::PostToFrame(const std::shared_ptr<MediaSession>& session, std::
         Qt::QueuedConnection);
 }
 
-bool CMainFrame::DoOpenMedia(const std::shared_ptr<OpenMediaData>& request,
-                             const std::shared_ptr<MediaSession>& session)
+bool CMainFrame::DoOpenMedia(std::shared_ptr<OpenMediaData> request, const std::shared_ptr<MediaSession>& session)
 {
     if (m_iMediaLoadState != LoadState::Loading || Session() != session)
         return false;
+    // A file that its name did not tell from a disc's image is read here, beside the window.
+    if (const auto* file = dynamic_cast<const OpenFileData*>(request.get()))
+        if (std::unique_ptr<OpenDVDData> disc = DiscPlayback::ImageRequest(*file))
+            request = std::move(disc);
     auto* fileRequest = dynamic_cast<OpenFileData*>(request.get());
     const bool known = dynamic_cast<OpenDVDData*>(request.get()) || dynamic_cast<OpenDeviceData*>(request.get());
     if (!known && (!fileRequest || fileRequest->files.isEmpty())) {
@@ -272,7 +275,7 @@ void CMainFrame::StartOpenedPlayback(const std::shared_ptr<MediaSession>& sessio
         if (start > 0)
             OnResumePosition(start);
         if (resume)
-            ResumeDiscState(resume);
+            m_disc->Resume(resume);
     });
 }
 

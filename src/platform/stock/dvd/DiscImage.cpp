@@ -184,13 +184,18 @@ bool IsDvdImage(const QString& path)
     const QFileInfo info(path);
     if (!info.isFile())
         return false;
-    if (info.suffix().compare(u"iso", Qt::CaseInsensitive) == 0)
+    if (IsDvdImageName(path))
         return true;
     const std::unique_ptr<ImageSource> image = OpenImageFile(path);
     if (!image)
         return false;
     const std::optional<std::vector<IsoFile>> files = ReadIsoVideoFolder(*image);
     return files && std::ranges::any_of(*files, [](const IsoFile& file) { return file.name == u"VIDEO_TS.IFO"; });
+}
+
+bool IsDvdImageName(const QString& path)
+{
+    return path.endsWith(u".iso", Qt::CaseInsensitive);
 }
 
 bool HasUdfFileSystem(ImageSource& image)

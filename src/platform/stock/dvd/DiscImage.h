@@ -37,8 +37,11 @@ struct IsoFile {
 std::optional<std::vector<IsoFile>> ReadIsoVideoFolder(ImageSource& image);
 
 /// Whether a file plays as a DVD's image: one whose ISO 9660 file system holds a VIDEO_TS folder with a VIDEO_TS.IFO,
-/// or one named ".iso" whatever it holds, which the DVD reader then opens or refuses with its own reason.
+/// or one named ".iso" whatever it holds, which the DVD reader then opens or refuses with its own reason. It reads
+/// the file, which may wait as long as its mount does.
 bool IsDvdImage(const QString& path);
+/// Whether the name alone says that the file plays as a DVD's image: it is named ".iso". Reads nothing.
+bool IsDvdImageName(const QString& path);
 
 /// Whether the image has the UDF file system that the DVD reader reads. Most disc images made from a drive have;
 /// those that image writers make from a folder often have only ISO 9660.

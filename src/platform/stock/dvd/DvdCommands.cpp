@@ -52,11 +52,16 @@ bool SystemSpaceSound(DvdCommandBytes command, DvdCommandDomain from, bool call,
         return call || IsMenu(from);
     case SystemSpace::ManagerMenu:
         return (bounds.managerMenus >> menu & 1) != 0;
-    case SystemSpace::TitleSetMenu:
+    case SystemSpace::TitleSetMenu: {
         // A jump names the title set whose menu it enters, or none for the current title set's own menus, which only
-        // those menus may jump to; a call goes to the menus of the title playing.
+        // those menus may jump to; a call goes to the menus of the title playing. The machine stops at a menu that
+        // the title set has not.
+        const bool ownMenu = call || command[4] == 0;
+        if (ownMenu && bounds.titleSetMenus && (*bounds.titleSetMenus >> menu & 1) == 0)
+            return false;
         return call || ((command[4] == 0) == (from == DvdCommandDomain::TitleSetMenu) &&
                         !Marked(bounds.unreadableTitleSets, command[4]));
+    }
     case SystemSpace::ManagerChain: {
         const int chain = command[2] << 8 | command[3];
         return chain >= 1 && chain <= bounds.managerChains;

@@ -6,6 +6,7 @@
 
 #include <bitset>
 #include <cstdint>
+#include <optional>
 #include <span>
 
 enum class DvdCommandDomain { FirstPlay, ManagerMenu, TitleSetMenu, Title };
@@ -18,6 +19,8 @@ struct DvdProgramBounds {
     uint32_t managerMenus = 0;
     /// The titles of the title set that the command belongs to; 0 when unknown.
     int titleSetTitles = 0;
+    /// A bit for each menu id that one of that title set's menu chains enters; unknown when empty.
+    std::optional<uint32_t> titleSetMenus;
     /// Of those, the ones that the manager's table of titles lists; none known when empty.
     std::bitset<100> listedTitles;
     /// The title sets that the machine cannot read whole, or that the disc has not, and the manager's titles in them.

@@ -996,36 +996,6 @@ HRESULT CDVDNavigator::SelectDefaultSubpictureLanguage(const QString& language, 
     return Perform(0, [&](DvdSession& session) { return session.SetDefaultSubpictureLanguage(language); });
 }
 
-namespace {
-
-/// Goes to the place that a state names, without the registers.
-HRESULT RestorePlace(DvdSession& session, const DvdStateFields& fields)
-{
-    if (fields.domain != DvdDomain::Title) {
-        // A state stored without the machine, or in a chain that the disc no longer has, comes back to the root menu.
-        const DvdMachineState* machine = fields.machine ? &*fields.machine : nullptr;
-        if (machine && machine->menuChain > 0 &&
-            Succeeded(session.PlayMenuChain(machine->titleSet, machine->menuChain)))
-            return S_OK;
-        return session.ShowMenu(DvdMenuId::Root);
-    }
-    const int chapter = std::max(fields.chapter, 1);
-    RETURN_IF_FAILED(session.PlayChapterInTitle(fields.title, chapter));
-    const std::vector<int64_t> starts = session.ChapterStarts(fields.title);
-    const int64_t ticks = int64_t(fields.timeMs) * kDvdTicksPerSecond / 1000;
-    const int64_t chapterStart = size_t(chapter) <= starts.size() ? starts[size_t(chapter) - 1] : 0;
-    if (ticks > chapterStart)
-        (void)session.PlayAtTime(ticks);
-    (void)session.SelectAudioStream(fields.audioStream);
-    (void)session.SelectSubpictureStream(fields.subpictureStream);
-    (void)session.ShowSubpictures(fields.subpictureShown);
-    if (fields.angle > 1)
-        (void)session.SelectAngle(fields.angle);
-    return S_OK;
-}
-
-} // namespace
-
 HRESULT CDVDNavigator::SetState(IDvdState& state, uint32_t flags)
 {
     const auto* ours = dynamic_cast<CDvdState*>(&state);
@@ -1035,14 +1005,7 @@ HRESULT CDVDNavigator::SetState(IDvdState& state, uint32_t flags)
     return Perform(flags | kDvdCmdFlush, [&](DvdSession& session) -> HRESULT {
         if (fields.discId != session.Layout().discId)
             return E_INVALIDARG;
-        // The registers go first, for the commands of the place to see, and again once there, for what those did.
-        const std::optional<DvdMachineState>& machine = fields.machine;
-        if (machine)
-            RETURN_IF_FAILED(session.SetGeneralRegisters(machine->registers));
-        const HRESULT placed = RestorePlace(session, fields);
-        if (Succeeded(placed) && machine)
-            RETURN_IF_FAILED(session.SetGeneralRegisters(machine->registers));
-        return placed;
+        return session.RestoreState(fields);
     });
 }
 

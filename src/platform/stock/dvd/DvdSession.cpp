@@ -353,27 +353,38 @@ bool MenuCommandsSound(const pgci_ut_t* menus, DvdCommandDomain domain, const Dv
     return true;
 }
 
-/// The titles and the manager's menus, as the manager's tables state them.
-DvdProgramBounds ManagerBounds(const ifo_handle_t& manager)
+/// A bit for each menu id that one of the menu chains enters, in any of their language units.
+uint32_t MenuIdsOf(const pgci_ut_t* menus)
 {
     constexpr uint8_t kEntryChain = 0x80;
     constexpr uint8_t kMenuIdBits = 0x0F;
-    DvdProgramBounds bounds;
-    bounds.titles = manager.tt_srpt ? manager.tt_srpt->nr_of_srpts : 0;
-    const pgci_ut_t* menus = manager.pgci_ut;
+    uint32_t ids = 0;
     for (int i = 0; menus && menus->lu && i < menus->nr_of_lus; ++i) {
         const pgcit_t* chains = menus->lu[i].pgcit;
         if (!chains || !chains->pgci_srp)
             continue;
-        bounds.managerChains = std::max<int>(bounds.managerChains, chains->nr_of_pgci_srp);
         // The machine enters a menu by the whole of its chain's entry byte, whose bits between the mark and the
         // menu id are reserved: a chain with any of them set enters no menu.
         for (int j = 0; j < chains->nr_of_pgci_srp; ++j) {
             const uint8_t entry = chains->pgci_srp[j].entry_id;
             if ((entry & ~kMenuIdBits) == kEntryChain)
-                bounds.managerMenus |= 1u << (entry & kMenuIdBits);
+                ids |= 1u << (entry & kMenuIdBits);
         }
     }
+    return ids;
+}
+
+/// The titles and the manager's menus, as the manager's tables state them.
+DvdProgramBounds ManagerBounds(const ifo_handle_t& manager)
+{
+    DvdProgramBounds bounds;
+    bounds.titles = manager.tt_srpt ? manager.tt_srpt->nr_of_srpts : 0;
+    const pgci_ut_t* menus = manager.pgci_ut;
+    for (int i = 0; menus && menus->lu && i < menus->nr_of_lus; ++i) {
+        if (const pgcit_t* chains = menus->lu[i].pgcit; chains && chains->pgci_srp)
+            bounds.managerChains = std::max<int>(bounds.managerChains, chains->nr_of_pgci_srp);
+    }
+    bounds.managerMenus = MenuIdsOf(menus);
     return bounds;
 }
 
@@ -439,9 +450,11 @@ uint32_t OperationsOf(const user_ops_t& ops)
 }
 
 /// The sectors of each chain of the first language unit's menus, and the menu id of the first that one enters.
-std::pair<std::vector<std::pair<uint32_t, uint32_t>>, int> MenuSectorsOf(const pgci_ut_t* menus)
+std::tuple<std::vector<std::pair<uint32_t, uint32_t>>, int, std::vector<DvdChainPlace>>
+MenuSectorsOf(const pgci_ut_t* menus)
 {
     std::vector<std::pair<uint32_t, uint32_t>> sectors;
+    std::vector<DvdChainPlace> places;
     int entryMenu = 0;
     const pgcit_t* chains = menus && menus->lu && menus->nr_of_lus > 0 ? menus->lu[0].pgcit : nullptr;
     for (int i = 0; chains && chains->pgci_srp && i < chains->nr_of_pgci_srp; ++i) {
@@ -451,6 +464,14 @@ std::pair<std::vector<std::pair<uint32_t, uint32_t>>, int> MenuSectorsOf(const p
         if (!entryMenu && (chain.entry_id & kEntered))
             entryMenu = chain.entry_id & kMenuIdBits;
         const pgc_t* program = chain.pgc;
+        places.push_back(program ? DvdChainPlace{.programs = program->nr_of_programs,
+                                                 .cells = program->nr_of_cells,
+                                                 .chains = chains->nr_of_pgci_srp,
+                                                 .next = program->next_pgc_nr,
+                                                 .previous = program->prev_pgc_nr,
+                                                 .up = program->goup_pgc_nr,
+                                                 .withoutCells = program->nr_of_cells == 0}
+                                 : DvdChainPlace{});
         if (!program || !program->cell_playback || program->nr_of_cells == 0) {
             sectors.emplace_back(1, 0);
             continue;
@@ -459,7 +480,7 @@ std::pair<std::vector<std::pair<uint32_t, uint32_t>>, int> MenuSectorsOf(const p
         const uint32_t last = program->cell_playback[program->nr_of_cells - 1].last_sector;
         sectors.emplace_back(first, last);
     }
-    return {std::move(sectors), entryMenu};
+    return {std::move(sectors), entryMenu, std::move(places)};
 }
 
 } // namespace
@@ -595,7 +616,8 @@ bool DvdSession::ReadLayout(dvd_reader_t& reader, const std::optional<QSet<QStri
     }
     m_bounds = ManagerBounds(*manager);
     m_menuChains.assign(kMostTitleSets + 1, {});
-    std::tie(m_menuChains[0].sectors, m_menuChains[0].entryMenu) = MenuSectorsOf(manager->pgci_ut);
+    std::tie(m_menuChains[0].sectors, m_menuChains[0].entryMenu, m_menuChains[0].places) =
+        MenuSectorsOf(manager->pgci_ut);
     std::vector<std::pair<int, int>> titles; // Title set and title within it.
     if (const tt_srpt_t* table = manager->tt_srpt; table && table->title) {
         for (int i = 0; i < std::min<int>(table->nr_of_srpts, kMostTitles); ++i)
@@ -615,8 +637,8 @@ bool DvdSession::ReadLayout(dvd_reader_t& reader, const std::optional<QSet<QStri
         if (found && !handle)
             Log(1, QString("%1IFO cannot be read whole: its titles and menus do not play").arg(name));
         if (handle) {
-            std::tie(m_menuChains[size_t(titleSet)].sectors, m_menuChains[size_t(titleSet)].entryMenu) =
-                MenuSectorsOf(handle->pgci_ut);
+            MenuChains& menus = m_menuChains[size_t(titleSet)];
+            std::tie(menus.sectors, menus.entryMenu, menus.places) = MenuSectorsOf(handle->pgci_ut);
             present.emplace_back(titleSet, std::move(handle));
         } else
             m_bounds.unreadableTitleSets.set(size_t(titleSet));
@@ -637,6 +659,7 @@ bool DvdSession::ReadLayout(dvd_reader_t& reader, const std::optional<QSet<QStri
     for (const auto& [titleSet, handle] : present) {
         DvdProgramBounds bounds = m_bounds;
         bounds.titleSetTitles = handle->vts_ptt_srpt ? handle->vts_ptt_srpt->nr_of_srpts : 0;
+        bounds.titleSetMenus = MenuIdsOf(handle->pgci_ut);
         for (const auto& [set, title] : titles) {
             if (set == titleSet && title >= 1 && size_t(title) < bounds.listedTitles.size())
                 bounds.listedTitles.set(size_t(title));
@@ -648,7 +671,8 @@ bool DvdSession::ReadLayout(dvd_reader_t& reader, const std::optional<QSet<QStri
         for (int i = 0; handle->vts_pgcit && handle->vts_pgcit->pgci_srp && i < handle->vts_pgcit->nr_of_pgci_srp;
              ++i) {
             const pgc_t* chain = handle->vts_pgcit->pgci_srp[i].pgc;
-            chains.push_back(chain ? ChainShape{chain->nr_of_cells, chain->nr_of_programs, chain->prev_pgc_nr}
+            chains.push_back(chain ? ChainShape{chain->nr_of_cells, chain->nr_of_programs, chain->prev_pgc_nr,
+                                                chain->next_pgc_nr, chain->goup_pgc_nr}
                                    : ChainShape{});
         }
         for (size_t i = 0; i < titles.size(); ++i) {
@@ -967,6 +991,37 @@ const DvdSession::ChainShape* DvdSession::TitleChain(int* program) const
     return &chains[size_t(chain) - 1];
 }
 
+DvdChainPlace DvdSession::CurrentChainPlace() const
+{
+    const DvdDomain domain = Domain();
+    if (domain == DvdDomain::Title) {
+        int32_t title = 0;
+        int32_t chain = 0;
+        int32_t program = 0;
+        const ChainShape* shape = TitleChain();
+        if (!shape || dvdnav_current_title_program(m_nav, &title, &chain, &program) != DVDNAV_STATUS_OK)
+            return {};
+        return {.programs = shape->programs,
+                .cells = shape->cells,
+                .chains = int(m_titleChains[size_t(title) - 1].size()),
+                .next = shape->next,
+                .previous = shape->previous,
+                .up = shape->up,
+                .withoutCells = shape->cells == 0};
+    }
+    if (domain != DvdDomain::VideoManagerMenu && domain != DvdDomain::VideoTitleSetMenu)
+        return {};
+    // A menu's chain is the one whose cells hold the navigation pack that plays.
+    const int titleSet = domain == DvdDomain::VideoTitleSetMenu ? m_titleSet : 0;
+    const dsi_t* navigation = dvdnav_get_current_nav_dsi(m_nav);
+    if (!navigation || titleSet < 0 || size_t(titleSet) >= m_menuChains.size())
+        return {};
+    const uint32_t sector = navigation->dsi_gi.nv_pck_lbn;
+    const int chain = MenuChainAt(titleSet, sector);
+    const std::vector<DvdChainPlace>& places = m_menuChains[size_t(titleSet)].places;
+    return chain >= 1 && size_t(chain) <= places.size() ? places[size_t(chain) - 1] : DvdChainPlace{};
+}
+
 bool DvdSession::InCellOfTitle() const
 {
     int program = 0;
@@ -1023,15 +1078,17 @@ HRESULT DvdSession::SelectRelativeButton(DvdRelativeButton direction)
     pci_t* pci = dvdnav_get_current_nav_pci(m_nav);
     if (!pci || Buttons().count == 0)
         return VFW_E_DVD_INVALIDDOMAIN;
-    // A button that acts as soon as it is chosen runs its command then, so it is looked at before the move.
-    if (const int current = Buttons().current; current >= 1 && current <= int(std::size(pci->hli.btnit))) {
+    // A button that acts as soon as it is chosen runs its command then, so it is looked at before the move. A move to
+    // a button that the menu has not leaves the current one chosen, which then acts the same way.
+    const int buttons = std::min(int(pci->hli.hl_gi.btn_ns), int(std::size(pci->hli.btnit)));
+    if (const int current = Buttons().current; current >= 1 && current <= buttons) {
         const btni_t& from = pci->hli.btnit[current - 1];
         const int next = direction == DvdRelativeButton::Upper   ? from.up
                          : direction == DvdRelativeButton::Lower ? from.down
                          : direction == DvdRelativeButton::Left  ? from.left
                                                                  : from.right;
-        if (next >= 1 && next <= int(std::size(pci->hli.btnit)) && pci->hli.btnit[next - 1].auto_action_mode &&
-            !ButtonSound(next))
+        const int landing = next >= 1 && next <= buttons ? next : current;
+        if (pci->hli.btnit[landing - 1].auto_action_mode && !ButtonSound(landing))
             return VFW_E_DVD_OPERATION_INHIBITED;
     }
     switch (direction) {
@@ -1057,7 +1114,7 @@ bool DvdSession::ButtonSound(int button)
                                   : domain == DvdDomain::VideoTitleSetMenu ? DvdCommandDomain::TitleSetMenu
                                   : domain == DvdDomain::FirstPlay         ? DvdCommandDomain::FirstPlay
                                                                            : DvdCommandDomain::ManagerMenu;
-    if (DvdCommandSound(DvdCommandBytes(pci->hli.btnit[button - 1].cmd.bytes), from, m_bounds))
+    if (DvdCommandSound(DvdCommandBytes(pci->hli.btnit[button - 1].cmd.bytes), from, m_bounds, CurrentChainPlace()))
         return true;
     Log(1, QString("Button %1 leads where the disc's program cannot go").arg(button));
     return false;

@@ -119,6 +119,9 @@ public:
     /// that the disc has not.
     HRESULT PlayMenuChain(int titleSet, int chain);
     HRESULT SetGeneralRegisters(const std::array<uint16_t, 16>& values);
+    /// Goes to the place that a saved state names, with the disc's machine where the state holds it. Whether the state
+    /// is of this disc is the caller's to check.
+    HRESULT RestoreState(const DvdStateFields& fields);
     QString DefaultAudioLanguage() const { return m_defaultAudio; }
     QString DefaultSubpictureLanguage() const { return m_defaultSubpicture; }
 
@@ -168,6 +171,8 @@ private:
         int cells = 0;
         int programs = 0;
         int previous = 0; ///< The previous chain; 0 when it has none.
+        int next = 0;
+        int up = 0;
     };
 
     DvdSession() = default;
@@ -195,6 +200,8 @@ private:
     void CheckPlace();
     /// Whether the button's command may run from here; the disc's machine stops the program on one that may not.
     bool ButtonSound(int button);
+    /// The chain that plays now, as far as the disc's tables tell it; all unknown where they do not.
+    DvdChainPlace CurrentChainPlace() const;
     /// Whether a title plays in a program of a chain that has cells: libdvdnav skips to the next program, or cell,
     /// from the cell it takes to be current, and reads outside the chain's cells when it has none.
     bool InCellOfTitle() const;
@@ -204,6 +211,8 @@ private:
     bool RunMachineCommand(std::span<const uint8_t, 8> command);
     /// The chain of the title set's menus (0: the disc's own) whose cells hold the sector; 0 for none.
     int MenuChainAt(int titleSet, uint32_t sector) const;
+    /// The place of a saved state, without the registers.
+    HRESULT RestorePlace(const DvdStateFields& fields);
 
 public:
     /// For libdvdnav's and libdvdread's loggers.
@@ -220,6 +229,8 @@ private:
     struct MenuChains {
         std::vector<std::pair<uint32_t, uint32_t>> sectors;
         int entryMenu = 0;
+        /// Each chain's cells, programs and neighbours, for the commands of its buttons.
+        std::vector<DvdChainPlace> places;
     };
     std::vector<MenuChains> m_menuChains;
     int m_titleSet = 0;

@@ -78,7 +78,11 @@ std::optional<uint32_t> NavigationSector(dvdnav_t* copy, std::span<uint8_t> bloc
             return std::nullopt;
     }
     const dsi_t* navigation = dvdnav_get_current_nav_dsi(copy);
-    return navigation ? std::optional<uint32_t>(navigation->dsi_gi.nv_pck_lbn) : std::nullopt;
+    if (!navigation)
+        return std::nullopt;
+    // The pack's fields are packed as the disc stores them: the sector is read out by value, never bound in place.
+    const uint32_t sector = navigation->dsi_gi.nv_pck_lbn;
+    return sector;
 }
 
 struct CopyCloser {
@@ -178,4 +182,40 @@ HRESULT DvdSession::PlayMenuChain(int titleSet, int chain)
     m_jumpPending = jumped;
     m_timeAfterJump.reset();
     return jumped ? S_OK : Answer(DVDNAV_STATUS_ERR);
+}
+
+HRESULT DvdSession::RestorePlace(const DvdStateFields& fields)
+{
+    if (fields.domain != DvdDomain::Title) {
+        // A state stored without the machine, or in a chain that the disc no longer has, comes back to the root menu.
+        const DvdMachineState* machine = fields.machine ? &*fields.machine : nullptr;
+        if (machine && machine->menuChain > 0 && Succeeded(PlayMenuChain(machine->titleSet, machine->menuChain)))
+            return S_OK;
+        return ShowMenu(DvdMenuId::Root);
+    }
+    const int chapter = std::max(fields.chapter, 1);
+    RETURN_IF_FAILED(PlayChapterInTitle(fields.title, chapter));
+    const std::vector<int64_t> starts = ChapterStarts(fields.title);
+    const int64_t ticks = int64_t(fields.timeMs) * kDvdTicksPerSecond / 1000;
+    const int64_t chapterStart = size_t(chapter) <= starts.size() ? starts[size_t(chapter) - 1] : 0;
+    if (ticks > chapterStart)
+        (void)PlayAtTime(ticks);
+    (void)SelectAudioStream(fields.audioStream);
+    (void)SelectSubpictureStream(fields.subpictureStream);
+    (void)ShowSubpictures(fields.subpictureShown);
+    if (fields.angle > 1)
+        (void)SelectAngle(fields.angle);
+    return S_OK;
+}
+
+HRESULT DvdSession::RestoreState(const DvdStateFields& fields)
+{
+    // The registers go first, for the commands of the place to see, and again once there, for what those did.
+    const std::optional<DvdMachineState>& machine = fields.machine;
+    if (machine)
+        RETURN_IF_FAILED(SetGeneralRegisters(machine->registers));
+    const HRESULT placed = RestorePlace(fields);
+    if (Succeeded(placed) && machine)
+        RETURN_IF_FAILED(SetGeneralRegisters(machine->registers));
+    return placed;
 }

@@ -19,6 +19,7 @@
 #include "platform/stock/StockFilters.h"
 #include "platform/stock/capture/AudioCapture.h"
 #include "settings/Settings.h"
+#include "support/DiscFixtures.h"
 #include "support/Fixtures.h"
 #include "support/Process.h"
 #include "support/XServer.h"
@@ -614,4 +615,26 @@ TEST_F(DiscWindow, TheTopBarsOpenDiscPlaysTheFolderOfTheSettingsWhenItIsToBeUsed
     EXPECT_EQ(g_playbackMode.load(), PlaybackMode::Dvd);
     settings.UseDVDPath = false;
     settings.DVDPath.clear();
+}
+
+TEST(DiscImageRequest, AFileThatHoldsADiscsFolderOpensAsTheDiscWithWhatTheRequestCarried)
+{
+    OpenFileData request;
+    request.title = "Disc";
+    request.subtitleFiles = {"/x/disc.idx"};
+    request.files = {ImageWithFolder("disc.img", "VIDEO_TS"), "/x/dub.ac3"};
+    const std::unique_ptr<OpenDVDData> disc = DiscPlayback::ImageRequest(request);
+    ASSERT_TRUE(disc);
+    EXPECT_EQ(disc->path, request.files.first());
+    EXPECT_EQ(disc->title, "Disc");
+    EXPECT_EQ(disc->subtitleFiles, request.subtitleFiles);
+    EXPECT_FALSE(disc->state);
+
+    for (const QString& other :
+         {ImageWithFolder("other.img", "OTHER"), ScratchPath("missing.img"), QString("http://x/disc.img")}) {
+        request.files = {other};
+        EXPECT_FALSE(DiscPlayback::ImageRequest(request)) << other.toStdString();
+    }
+    request.files.clear();
+    EXPECT_FALSE(DiscPlayback::ImageRequest(request));
 }

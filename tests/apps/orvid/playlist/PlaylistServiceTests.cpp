@@ -5,6 +5,7 @@
 #include "content/ProductContext.h"
 #include "platform/base/File.h"
 #include "settings/Settings.h"
+#include "support/DiscFixtures.h"
 #include "support/Fixtures.h"
 #include "support/Printers.h"
 
@@ -292,22 +293,20 @@ TEST_F(PlaylistServiceTest, BuildsTheOpenRequestOfTheCurrentItem)
     EXPECT_EQ(std::tuple(device->videoInput, device->videoChannel, device->audioInput), std::tuple(1, 2, 3));
 }
 
-TEST_F(PlaylistServiceTest, ADiscImageOpensAsTheDiscByWhatItHoldsOrByItsName)
+TEST_F(PlaylistServiceTest, ADiscImageOpensAsTheDiscByItsNameAloneAndTheOpenReadsTheRest)
 {
-    const auto image = [](const QString& name, const char* folder) {
-        return Fixture("playlist-image-" + name, QString(R"(
-            mkdir -p files/%1 && head -c 4096 /dev/zero > files/%1/VIDEO_TS.IFO
-            xorriso -as mkisofs -o "$OUT" files 2>/dev/null)")
-                                                     .arg(folder));
-    };
+    // The window's thread reads no file to decide: one on a hung mount would hold it. An image that its name does not
+    // tell goes out as a file, which the open looks into where it reads the file anyway.
     struct Case {
         QString path;
         bool isDisc;
     };
     const Case cases[] = {
-        {image("disc.img", "VIDEO_TS"), true}, {image("other.img", "OTHER"), false},
-        {image("other.iso", "OTHER"), true}, // the navigator says what it finds
-        {Media("not-an-image.iso"), true},     {Media("film.mp4"), false},
+        {ImageWithFolder("disc.img", "VIDEO_TS"), false},
+        {ImageWithFolder("other.img", "OTHER"), false},
+        {ImageWithFolder("other.iso", "OTHER"), true}, // the navigator says what it finds
+        {Media("not-an-image.iso"), true},
+        {Media("film.mp4"), false},
     };
     auto service = MakeService();
     for (const Case& c : cases) {
