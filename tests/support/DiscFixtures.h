@@ -4,6 +4,7 @@
 // (green), each in three chapters at its thirds, with audio in English (440 Hz) and German (880 Hz), a sub-picture
 // stream in English (a white box from 1 to 3 s), and a return to the menu at the end.
 
+#include <QRect>
 #include <QString>
 
 /// How long each title of the disc plays, in whole seconds; a multiple of 3, at least 6 for the sub-pictures.
@@ -24,3 +25,7 @@ QString TitleSet();
 /// names (English 440 Hz, German 880 Hz). Buttons lie where those of the disc above do, at (100, 200)-(300, 280) and
 /// (400, 200)-(600, 280).
 QString SettingsMenuDisc();
+
+/// A VobSub pair of one box in `colour` (as ImageMagick names it) over a PAL picture from 0 s to `seconds`, written by
+/// spumux and taken out of a Matroska file by mkvextract: the .idx, beside its .sub.
+QString VobSubBox(const QString& name, QRect box, const QString& colour, int seconds);
