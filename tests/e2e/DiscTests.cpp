@@ -252,6 +252,54 @@ TEST_F(Disc, PlaysItsMenuTitlesChaptersSoundAndSubtitlesByKeysClicksAndTheWebRem
     EXPECT_EQ(captionShown(), shownAtFirst);
 }
 
+namespace {
+
+constexpr QRgb kOwnCaptionColour = qRgb(255, 0, 255);
+
+/// A VobSub pair of the window's own, beside the disc's: a magenta box at 100, 350 to 300, 400 for the first minute.
+QString OwnCaptions()
+{
+    return VobSubBox("own captions.idx", QRect(QPoint(100, 350), QPoint(300, 400)), "#ff00ff", 60);
+}
+
+} // namespace
+
+TEST_F(Disc, ASubtitleOfTheWindowsOwnShowsOverTheTitlesAndNotOverTheMenus)
+{
+    player.emplace(QStringList{"/dvd", DiscFolder(kTitleSeconds), "/sub", OwnCaptions()});
+    player->WaitForWindow();
+    ASSERT_TRUE(Shows(kMenuColour)) << "The disc's menu did not show";
+    const QRect box = PictureBox(player->WindowPicture(), kMenuColour);
+    const QRect caption(box.left() + 120 * box.width() / 720, box.top() + 360 * box.height() / 576,
+                        160 * box.width() / 720, 30 * box.height() / 576);
+    const auto captionShown = [&](const QImage& picture) {
+        return ShareNear(picture, caption, kOwnCaptionColour) > 0.5;
+    };
+    // The menu runs on for a while, its time with it, and never shows the caption.
+    const auto shownOverMenu = [&] {
+        bool shown = false;
+        for (int i = 0; i < 15; ++i) {
+            const QImage picture = player->WindowPicture();
+            shown = shown || (ShareNear(picture, box, kMenuColour) > 0.3 && captionShown(picture));
+            std::this_thread::sleep_for(200ms);
+        }
+        return shown;
+    };
+    EXPECT_FALSE(shownOverMenu()) << "The caption shows over the disc's menu";
+
+    player->Keys({"ctrl+alt+space"});
+    ASSERT_TRUE(Shows(kTitle1Colour)) << "Title 1 did not start";
+    EXPECT_TRUE(player->WaitForPicture(captionShown, 10s)) << "The caption does not show over the title";
+
+    // Back in the root menu it goes, and in the title it comes again.
+    Command(923);
+    ASSERT_TRUE(Shows(kMenuColour)) << "The root menu did not return";
+    EXPECT_FALSE(shownOverMenu()) << "The caption shows over the root menu";
+    Command(934);
+    ASSERT_TRUE(Shows(kTitle1Colour)) << "The title did not resume";
+    EXPECT_TRUE(player->WaitForPicture(captionShown, 10s)) << "The caption does not come back with the title";
+}
+
 TEST_F(Disc, ResumesTheTitleWhereItWasLeftAfterARestart)
 {
     player.emplace(QStringList{"/dvd", DiscFolder(kTitleSeconds)});

@@ -165,6 +165,7 @@ void DiscPlayback::OnDomainChange(DvdDomain domain)
     if (domain != DvdDomain::Title)
         m_chapter = 0;
     m_host.placeVideo();
+    m_host.followDomain();
 }
 
 void DiscPlayback::ResumeRemembered()

@@ -1,6 +1,7 @@
 #include "apps/orvid/frame/MainFrame.h"
 
 #include "apps/orvid/bars/PlayerResyncBar.h"
+#include "apps/orvid/frame/DiscPlayback.h"
 #include "apps/orvid/frame/PlaybackTexts.h"
 #include "apps/orvid/frame/TextPassThruFilter.h"
 #include "apps/orvid/frame/VideoOSD.h"
@@ -200,8 +201,11 @@ void CMainFrame::ApplySubtitleStyle(ISubStream* provider, bool applyDefaultStyle
         const CAutoLock lock(m_csSubLock);
         m_pCurrentSubStream = provider;
     }
+    // A disc draws its menus with its own sub-pictures; a subtitle of the window's own shows over its titles alone.
+    const bool overDiscMenu = g_playbackMode.load() == PlaybackMode::Dvd && !m_disc->InTitle();
     if (session && session->subtitlePresenter)
-        session->subtitlePresenter->SetSubPicProvider(ComQuery<ISubPicProvider>(provider).Get());
+        session->subtitlePresenter->SetSubPicProvider(overDiscMenu ? nullptr
+                                                                   : ComQuery<ISubPicProvider>(provider).Get());
     // The resync bar lives on the window's thread; the stream may be chosen on the graph's.
     QMetaObject::invokeMethod(this, [this, stream = ComPtr<ISubStream>(provider)] {
         const auto current = Session();
