@@ -1155,6 +1155,12 @@ TEST_P(FilterPropertiesLook, EachFilterOpensItsSheetWithThePinsPage)
     ClickElement(*plain);
     ASSERT_TRUE(WaitUntil([&] { return FrontKind() == "dialog"; }, 30s))
         << "no sheet for " << plain->text.toStdString();
+    // The audio switcher is named in the interface's language, as the decoders are.
+    static const QString kSwitcher[] = {"Audio Switcher", "音频切换器", "音訊切換器"};
+    const QString switcher = kSwitcher[GetParam() == 0 ? 0 : GetParam() == 13 ? 1 : 2];
+    EXPECT_TRUE(std::any_of(menu.elements.begin(), menu.elements.end(), [&](const TracedElement& e) {
+        return e.kind == "menuitem" && e.text == switcher;
+    })) << menu.raw.toStdString();
     const TracedWidgets sheet = Judge("filter properties " + plain->text);
     static const QString kPinPage[] = {"Pin Info", "引脚信息", "接腳資訊"};
     const QString pinPage = kPinPage[GetParam() == 0 ? 0 : GetParam() == 13 ? 1 : 2];
