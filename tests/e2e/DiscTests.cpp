@@ -254,12 +254,10 @@ TEST_F(Disc, PlaysItsMenuTitlesChaptersSoundAndSubtitlesByKeysClicksAndTheWebRem
 
 namespace {
 
-constexpr QRgb kOwnCaptionColour = qRgb(255, 0, 255);
-
-/// A VobSub pair of the window's own, beside the disc's: a magenta box at 100, 350 to 300, 400 for the first minute.
+/// A VobSub pair of the window's own, beside the disc's: a box at 100, 350 to 300, 400 for the first minute.
 QString OwnCaptions()
 {
-    return VobSubBox("own captions.idx", QRect(QPoint(100, 350), QPoint(300, 400)), "#ff00ff", 60);
+    return VobSubBox("own captions.idx", QRect(QPoint(100, 350), QPoint(300, 400)), "white", 60);
 }
 
 } // namespace
@@ -272,15 +270,15 @@ TEST_F(Disc, ASubtitleOfTheWindowsOwnShowsOverTheTitlesAndNotOverTheMenus)
     const QRect box = PictureBox(player->WindowPicture(), kMenuColour);
     const QRect caption(box.left() + 120 * box.width() / 720, box.top() + 360 * box.height() / 576,
                         160 * box.width() / 720, 30 * box.height() / 576);
-    const auto captionShown = [&](const QImage& picture) {
-        return ShareNear(picture, caption, kOwnCaptionColour) > 0.5;
+    // Where the caption shows, it hides the picture's own colour, whatever the colours that the pair draws it in.
+    const auto captionOver = [&](const QImage& picture, QRgb ground) {
+        return ShareNear(picture, box, ground) > 0.3 && ShareNear(picture, caption, ground) < 0.2;
     };
     // The menu runs on for a while, its time with it, and never shows the caption.
     const auto shownOverMenu = [&] {
         bool shown = false;
         for (int i = 0; i < 15; ++i) {
-            const QImage picture = player->WindowPicture();
-            shown = shown || (ShareNear(picture, box, kMenuColour) > 0.3 && captionShown(picture));
+            shown = shown || captionOver(player->WindowPicture(), kMenuColour);
             std::this_thread::sleep_for(200ms);
         }
         return shown;
@@ -289,7 +287,8 @@ TEST_F(Disc, ASubtitleOfTheWindowsOwnShowsOverTheTitlesAndNotOverTheMenus)
 
     player->Keys({"ctrl+alt+space"});
     ASSERT_TRUE(Shows(kTitle1Colour)) << "Title 1 did not start";
-    EXPECT_TRUE(player->WaitForPicture(captionShown, 10s)) << "The caption does not show over the title";
+    const auto shownOverTitle = [&](const QImage& picture) { return captionOver(picture, kTitle1Colour); };
+    EXPECT_TRUE(player->WaitForPicture(shownOverTitle, 10s)) << "The caption does not show over the title";
 
     // Back in the root menu it goes, and in the title it comes again.
     Command(923);
@@ -297,7 +296,7 @@ TEST_F(Disc, ASubtitleOfTheWindowsOwnShowsOverTheTitlesAndNotOverTheMenus)
     EXPECT_FALSE(shownOverMenu()) << "The caption shows over the root menu";
     Command(934);
     ASSERT_TRUE(Shows(kTitle1Colour)) << "The title did not resume";
-    EXPECT_TRUE(player->WaitForPicture(captionShown, 10s)) << "The caption does not come back with the title";
+    EXPECT_TRUE(player->WaitForPicture(shownOverTitle, 10s)) << "The caption does not come back with the title";
 }
 
 TEST_F(Disc, ResumesTheTitleWhereItWasLeftAfterARestart)

@@ -1188,8 +1188,9 @@ TEST_P(WrongVobSubVersionLook, TheBoxOfAnIndexOfAnotherVersionReads)
     ASSERT_TRUE(file.open(QIODevice::WriteOnly));
     file.write("# VobSub index file, v9 (do not modify this line!)\n");
     file.close();
-    // A second start hands the film over again, with the index as its subtitle.
-    const ProcessResult handed = RunProcess({"Melodra", m_film, "/sub", index});
+    // A second start hands the film over again, with the index as its subtitle, to be opened and not played: the
+    // status line's time stands still while the box is judged.
+    const ProcessResult handed = RunProcess({"Melodra", "/open", m_film, "/sub", index});
     ASSERT_EQ(handed.exitCode, 0) << handed.errors.constData();
     ASSERT_TRUE(WaitForDialog(30s)) << "no box";
     const TracedWidgets box = Judge("wrong vobsub version box");

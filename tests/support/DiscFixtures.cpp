@@ -185,7 +185,8 @@ X
 VIDEO_FORMAT=PAL spumux -s 0 subs.xml < film.mpg > subtitled.mpg 2> spumux.log
 ffmpeg -v error -fflags +genpts -i subtitled.mpg -map 0:v -map 0:s -c copy film.mkv
 mkvextract film.mkv tracks 1:extracted.idx > /dev/null
-mv extracted.idx "$OUT"
+# The index that mkvextract writes names no frame size, which would then be taken as 720 x 480.
+sed '1a size: 720x576' extracted.idx > "$OUT"
 mv extracted.sub "${OUT%.idx}.sub"
 )");
 }

@@ -27,5 +27,6 @@ QString TitleSet();
 QString SettingsMenuDisc();
 
 /// A VobSub pair of one box in `colour` (as ImageMagick names it) over a PAL picture from 0 s to `seconds`, written by
-/// spumux and taken out of a Matroska file by mkvextract: the .idx, beside its .sub.
+/// spumux and taken out of a Matroska file by mkvextract: the .idx, beside its .sub. The index states the frame's size
+/// and no palette.
 QString VobSubBox(const QString& name, QRect box, const QString& colour, int seconds);
