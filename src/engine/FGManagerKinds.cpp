@@ -6,6 +6,7 @@
 #include "platform/base/Paths.h"
 #include "platform/graph/ClassIds.h"
 #include "platform/graph/Dvd.h"
+#include "platform/ui/UiString.h"
 #include "settings/Settings.h"
 #include "util/DSMPropertyBag.h"
 #include "util/NullRenderers.h"
@@ -19,6 +20,8 @@ constexpr CLSID kUnfitDvdDecoderClsid = "F50B3F13-19C4-11CF-AA9A-02608C9BABA2"_g
 constexpr Merit64 kNullRendererMerit = kMeritAboveRegistry + 2;
 /// Puts the audio switcher before every renderer that makes sound.
 constexpr Merit64 kSwitcherLead = 0x100;
+/// Its name in the graph, which the Filters menu shows.
+constexpr UiString kAudioSwitcherName{"Audio Switcher", "音频切换器", "音訊切換器"};
 
 struct VideoRendererRow {
     VideoRendererKind kind;
@@ -94,7 +97,7 @@ CFGManagerPlayer::CFGManagerPlayer(QWidget* videoWindow)
       m_audioMerit(MeritAboveRenderers(MEDIATYPE_Audio, EnumCategory(CLSID_AudioRendererCategory)))
 {
     m_tables.transforms.push_back(
-        Internal<CAudioSwitcherFilter>("Audio Switcher", m_audioMerit + kSwitcherLead, {{MEDIATYPE_Audio}}));
+        Internal<CAudioSwitcherFilter>(Tr(kAudioSwitcherName), m_audioMerit + kSwitcherLead, {{MEDIATYPE_Audio}}));
     m_tables.transforms.push_back(Blocked(CAudioSwitcherFilter::kClsid));
     for (const DescriptorPtr& renderer : {ChosenVideoRenderer(), ChosenAudioRenderer()}) {
         if (renderer)

@@ -267,6 +267,53 @@ TEST_F(Disc, PlaysItsMenuTitlesChaptersSoundAndSubtitlesByKeysClicksAndTheWebRem
     EXPECT_EQ(captionShown(), shownAtFirst);
 }
 
+namespace {
+
+/// A VobSub pair of the window's own, beside the disc's: a box at 100, 350 to 300, 400 for the first minute.
+QString OwnCaptions()
+{
+    return VobSubBox("own captions.idx", QRect(QPoint(100, 350), QPoint(300, 400)), "white", 60);
+}
+
+} // namespace
+
+TEST_F(Disc, ASubtitleOfTheWindowsOwnShowsOverTheTitlesAndNotOverTheMenus)
+{
+    player.emplace(QStringList{"/dvd", DiscFolder(kTitleSeconds), "/sub", OwnCaptions()});
+    player->WaitForWindow();
+    ASSERT_TRUE(Shows(kMenuColour)) << "The disc's menu did not show";
+    const QRect box = PictureBox(player->WindowPicture(), kMenuColour);
+    const QRect caption(box.left() + 120 * box.width() / 720, box.top() + 360 * box.height() / 576,
+                        160 * box.width() / 720, 30 * box.height() / 576);
+    // Where the caption shows, it hides the picture's own colour, whatever the colours that the pair draws it in.
+    const auto captionOver = [&](const QImage& picture, QRgb ground) {
+        return ShareNear(picture, box, ground) > 0.3 && ShareNear(picture, caption, ground) < 0.2;
+    };
+    // The menu runs on for a while, its time with it, and never shows the caption.
+    const auto shownOverMenu = [&] {
+        bool shown = false;
+        for (int i = 0; i < 15; ++i) {
+            shown = shown || captionOver(player->WindowPicture(), kMenuColour);
+            std::this_thread::sleep_for(200ms);
+        }
+        return shown;
+    };
+    EXPECT_FALSE(shownOverMenu()) << "The caption shows over the disc's menu";
+
+    player->Keys({"ctrl+alt+space"});
+    ASSERT_TRUE(Shows(kTitle1Colour)) << "Title 1 did not start";
+    const auto shownOverTitle = [&](const QImage& picture) { return captionOver(picture, kTitle1Colour); };
+    EXPECT_TRUE(player->WaitForPicture(shownOverTitle, 10s)) << "The caption does not show over the title";
+
+    // Back in the root menu it goes, and in the title it comes again.
+    Command(923);
+    ASSERT_TRUE(Shows(kMenuColour)) << "The root menu did not return";
+    EXPECT_FALSE(shownOverMenu()) << "The caption shows over the root menu";
+    Command(934);
+    ASSERT_TRUE(Shows(kTitle1Colour)) << "The title did not resume";
+    EXPECT_TRUE(player->WaitForPicture(shownOverTitle, 10s)) << "The caption does not come back with the title";
+}
+
 TEST_F(Disc, ResumesTheTitleWhereItWasLeftAfterARestart)
 {
     const int left = LeaveTitle2Playing();

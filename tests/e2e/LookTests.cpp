@@ -343,6 +343,7 @@ protected:
         // a folder without subfolders or media its list would show no dates to judge.
         const QString before = QDir::currentPath();
         QDir::setCurrent(QFileInfo(film).absolutePath());
+        m_film = film;
         player.emplace(StartArguments(film), ScreenDepth());
         QDir::setCurrent(before);
         player->WaitForWindow();
@@ -1089,6 +1090,8 @@ protected:
     QRect m_picture;
 
     QString m_tracePath;
+    /// The film that the player was started with.
+    QString m_film;
 
 private:
     QByteArray m_savedTrace;
@@ -1152,6 +1155,12 @@ TEST_P(FilterPropertiesLook, EachFilterOpensItsSheetWithThePinsPage)
     ClickElement(*plain);
     ASSERT_TRUE(WaitUntil([&] { return FrontKind() == "dialog"; }, 30s))
         << "no sheet for " << plain->text.toStdString();
+    // The audio switcher is named in the interface's language, as the decoders are.
+    static const QString kSwitcher[] = {"Audio Switcher", "音频切换器", "音訊切換器"};
+    const QString switcher = kSwitcher[GetParam() == 0 ? 0 : GetParam() == 13 ? 1 : 2];
+    EXPECT_TRUE(std::any_of(menu.elements.begin(), menu.elements.end(), [&](const TracedElement& e) {
+        return e.kind == "menuitem" && e.text == switcher;
+    })) << menu.raw.toStdString();
     const TracedWidgets sheet = Judge("filter properties " + plain->text);
     static const QString kPinPage[] = {"Pin Info", "引脚信息", "接腳資訊"};
     const QString pinPage = kPinPage[GetParam() == 0 ? 0 : GetParam() == 13 ? 1 : 2];
@@ -1164,6 +1173,44 @@ TEST_P(FilterPropertiesLook, EachFilterOpensItsSheetWithThePinsPage)
 }
 
 INSTANTIATE_TEST_SUITE_P(Languages, FilterPropertiesLook, testing::Values(0, 13, 14), LanguageTestName);
+
+namespace {
+
+/// The box that a picture subtitles' index of a later version raises as the playing film takes it.
+class WrongVobSubVersionLook : public Look {};
+
+} // namespace
+
+TEST_P(WrongVobSubVersionLook, TheBoxOfAnIndexOfAnotherVersionReads)
+{
+    const QString index = ScratchPath("later version.idx");
+    QFile file(index);
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    file.write("# VobSub index file, v9 (do not modify this line!)\n");
+    file.close();
+    // A second start hands the film over again, with the index as its subtitle, to be opened and not played: the
+    // status line's time stands still while the box is judged.
+    const ProcessResult handed = RunProcess({"Melodra", "/open", m_film, "/sub", index});
+    ASSERT_EQ(handed.exitCode, 0) << handed.errors.constData();
+    ASSERT_TRUE(WaitForDialog(30s)) << "no box";
+    const TracedWidgets box = Judge("wrong vobsub version box");
+    static const QString kText[] = {"Wrong file version!", "文件版本不对！", "檔案版本不對！"};
+    const QString text = kText[GetParam() == 0 ? 0 : GetParam() == 13 ? 1 : 2];
+    EXPECT_TRUE(std::any_of(box.elements.begin(), box.elements.end(), [&](const TracedElement& e) {
+        return e.window == box.Front().front() && e.text == text;
+    })) << box.raw.toStdString();
+    Key("Escape");
+    EXPECT_TRUE(WaitUntil(
+        [&] {
+            const TracedWidgets now = ReadTracedWidgets(m_tracePath);
+            return !now.Front().empty() && now.Window(now.Front().front())->kind != "dialog";
+        },
+        10s))
+        << "the box did not close";
+    ExpectNoFaults();
+}
+
+INSTANTIATE_TEST_SUITE_P(Languages, WrongVobSubVersionLook, testing::Values(0, 13, 14), LanguageTestName);
 
 namespace {
 
@@ -1184,18 +1231,7 @@ QRect ColourBox(const QImage& screen, QRgb colour)
 /// A VobSub pair of one box from 0 to 20 s.
 QString DiscCaptions()
 {
-    return Fixture("disc captions.idx", R"(
-ffmpeg -v error -f lavfi -i color=c=black:s=720x576:r=25:d=20 -c:v mpeg2video -f dvd film.mpg
-convert -size 720x576 xc:transparent -fill white -draw "rectangle 200,450 500,500" PNG32:box.png
-cat > subs.xml <<X
-<subpictures format="PAL"><stream><spu start="00:00:00.00" end="00:00:20.00" image="box.png"/></stream></subpictures>
-X
-VIDEO_FORMAT=PAL spumux -s 0 subs.xml < film.mpg > subtitled.mpg 2> spumux.log
-ffmpeg -v error -fflags +genpts -i subtitled.mpg -map 0:v -map 0:s -c copy film.mkv
-mkvextract film.mkv tracks 1:extracted.idx > /dev/null
-mv extracted.idx "$OUT"
-mv extracted.sub "${OUT%.idx}.sub"
-)");
+    return VobSubBox("disc captions.idx", QRect(QPoint(200, 450), QPoint(500, 500)), "white", 20);
 }
 
 /// The player in DVD mode on the test's disc, its root menu showing, with a VobSub pair loaded beside it: the menus as

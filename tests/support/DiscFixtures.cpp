@@ -173,3 +173,28 @@ mkdir -p files/%1 && head -c 4096 /dev/zero > files/%1/VIDEO_TS.IFO
 xorriso -as mkisofs -o "$OUT" files 2>/dev/null)")
                                                     .arg(folder));
 }
+
+QString VobSubBox(const QString& name, QRect box, const QString& colour, int seconds)
+{
+    const QString end = QString::asprintf("%02d:%02d:%02d.00", seconds / 3600, seconds / 60 % 60, seconds % 60);
+    const QString settings = QString("box='%1,%2 %3,%4'\ncolour=%5\nend=%6\nlength=%7\n")
+                                 .arg(box.left())
+                                 .arg(box.top())
+                                 .arg(box.right())
+                                 .arg(box.bottom())
+                                 .arg(Quoted(colour), end)
+                                 .arg(seconds + 1);
+    return Fixture(name, settings + R"(
+ffmpeg -v error -f lavfi -i color=c=black:s=720x576:r=25:d=$length -c:v mpeg2video -f dvd film.mpg
+convert -size 720x576 xc:transparent -fill "$colour" -draw "rectangle $box" PNG32:box.png
+cat > subs.xml <<X
+<subpictures format="PAL"><stream><spu start="00:00:00.00" end="$end" image="box.png"/></stream></subpictures>
+X
+VIDEO_FORMAT=PAL spumux -s 0 subs.xml < film.mpg > subtitled.mpg 2> spumux.log
+ffmpeg -v error -fflags +genpts -i subtitled.mpg -map 0:v -map 0:s -c copy film.mkv
+mkvextract film.mkv tracks 1:extracted.idx > /dev/null
+# The index that mkvextract writes names no frame size, which would then be taken as 720 x 480.
+sed '1a size: 720x576' extracted.idx > "$OUT"
+mv extracted.sub "${OUT%.idx}.sub"
+)");
+}

@@ -4,6 +4,7 @@
 // (green), each in three chapters at its thirds, with audio in English (440 Hz) and German (880 Hz), a sub-picture
 // stream in English (a white box from 1 to 3 s), and a return to the menu at the end.
 
+#include <QRect>
 #include <QString>
 
 /// How long each title of the disc plays, in whole seconds; a multiple of 3, at least 6 for the sub-pictures.
@@ -28,3 +29,8 @@ QString SettingsMenuDisc();
 /// An ISO 9660 image named `name` whose `folder` holds a VIDEO_TS.IFO of zeros: a disc's image when `folder` is
 /// "VIDEO_TS", and an image of another kind for any other.
 QString ImageWithFolder(const QString& name, const QString& folder);
+
+/// A VobSub pair of one box in `colour` (as ImageMagick names it) over a PAL picture from 0 s to `seconds`, written by
+/// spumux and taken out of a Matroska file by mkvextract: the .idx, beside its .sub. The index states the frame's size
+/// and no palette.
+QString VobSubBox(const QString& name, QRect box, const QString& colour, int seconds);

@@ -30,10 +30,14 @@
 
 #include <QFile>
 #include <QFileInfo>
+#include <QGridLayout>
 #include <QMessageBox>
 #include <QPointer>
 
 namespace {
+
+/// The least width of a box, in pixels: the window manager's caption above a few words names the program whole.
+constexpr int kLeastMessageBoxWidth = 300;
 
 /// Tells the user on the UI thread, whichever thread has the news.
 void PostMessageBox(const QString& text, QMessageBox::Icon icon)
@@ -42,6 +46,8 @@ void PostMessageBox(const QString& text, QMessageBox::Icon icon)
         qApp,
         [text, icon] {
             QMessageBox box(icon, "Melodra", text, QMessageBox::Ok, COrvidApp::Instance()->MainFrame());
+            if (auto* grid = qobject_cast<QGridLayout*>(box.layout()))
+                grid->addItem(new QSpacerItem(kLeastMessageBoxWidth, 0), grid->rowCount(), 0, 1, grid->columnCount());
             box.exec();
         },
         Qt::QueuedConnection);

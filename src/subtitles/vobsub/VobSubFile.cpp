@@ -1,8 +1,10 @@
 #include "subtitles/vobsub/VobSubFile.h"
 
 #include "platform/base/ByteReader.h"
+#include "subtitles/text/SubtitleMessages.h"
 #include "subtitles/text/TextFile.h"
 
+#include <QDir>
 #include <QFile>
 #include <QFileInfo>
 
@@ -121,6 +123,20 @@ QString TrimVobSubExtension(const QString& path)
     return kExtensions.contains(path.mid(dot).toLower()) ? path.left(dot) : path;
 }
 
+QString VobSubPartPath(const QString& base, const QString& extension)
+{
+    const QString lower = base + extension;
+    if (base.contains(u"://") || QFileInfo::exists(lower))
+        return lower;
+    const QFileInfo wanted(lower);
+    const QString stem = wanted.fileName().chopped(extension.size());
+    for (const QString& name : wanted.dir().entryList(QDir::Files | QDir::Hidden, QDir::Name))
+        if (name.size() == stem.size() + extension.size() && name.startsWith(stem) &&
+            name.endsWith(extension, Qt::CaseInsensitive))
+            return wanted.dir().filePath(name);
+    return lower;
+}
+
 CVobSubFile::CVobSubFile(CCritSec* lock) : ISubPicProviderImpl(lock) {}
 
 void* CVobSubFile::NonDelegatingQueryInterface(const IID& iid)
@@ -136,21 +152,23 @@ bool CVobSubFile::Open(QString path)
     Close();
     int version = 0;
     CWebTextFile index;
-    if (!index.Open(path + ".idx")) {
-        m_error = QStringLiteral("cannot open %1.idx").arg(path);
+    const QString indexPath = VobSubPartPath(path, ".idx");
+    if (!index.Open(indexPath)) {
+        m_error = QStringLiteral("cannot open %1").arg(indexPath);
         return false;
     }
-    if (!ReadIndex(index, QFileInfo(path + ".idx").fileName(), version))
+    if (!ReadIndex(index, QFileInfo(indexPath).fileName(), version))
         return Finish({});
     if (version < kFirstPaletteVersion) {
-        QFile ifo(path + ".ifo");
+        QFile ifo(VobSubPartPath(path, ".ifo"));
         if (!ifo.open(QIODevice::ReadOnly) || ifo.size() > kMostSubSize || !ReadIfoPalette(AsBytes(ifo.readAll()))) {
-            m_error = QStringLiteral("cannot read the palette from %1.ifo").arg(path);
+            m_error = QStringLiteral("cannot read the palette from %1").arg(ifo.fileName());
             return Finish({});
         }
     }
-    if (!ReadSubFile(path + ".sub") && !ReadSubFromRar(path + ".rar")) {
-        m_error = QStringLiteral("cannot read %1.sub").arg(path);
+    const QString subPath = VobSubPartPath(path, ".sub");
+    if (!ReadSubFile(subPath) && !ReadSubFromRar(VobSubPartPath(path, ".rar"))) {
+        m_error = QStringLiteral("cannot read %1").arg(subPath);
         return Finish({});
     }
     return Finish(path);
@@ -245,7 +263,8 @@ bool CVobSubFile::ReadIndex(CTextFile& file, const QString& name, int& version)
             int number = kHighestVersion + 1;
             if (at < 0 || std::sscanf(Latin(line.mid(at + 20)).constData(), "%d", &number) != 1 ||
                 number > kHighestVersion) {
-                m_error = QString::fromLatin1(kWrongVersionError);
+                m_error = QString::fromLatin1(kWrongVersionText.english);
+                CurrentSubtitleMessages().showError(Tr(kWrongVersionText));
                 return false;
             }
             version = number;
@@ -626,7 +645,7 @@ HRESULT CVobSubFile::SetStream(int index)
 
 HRESULT CVobSubFile::Reload()
 {
-    if (m_title.isEmpty() || !QFileInfo::exists(m_title + ".idx"))
+    if (m_title.isEmpty() || !QFileInfo::exists(VobSubPartPath(m_title, ".idx")))
         return E_FAIL;
     return Open(m_title) ? S_OK : E_FAIL;
 }

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "platform/ui/UiString.h"
 #include "subtitles/subpic/SubPicImpl.h"
 #include "subtitles/subpic/SubPicInterfaces.h"
 #include "subtitles/vobsub/VobSubSettings.h"
@@ -50,20 +51,24 @@ public:
 
     void* NonDelegatingQueryInterface(const IID& iid) override;
 
-    /// Opens "path.idx" with "path.sub" or "path.rar"; `path` may carry any of the set's extensions.
+    /// Opens "path.idx" with "path.sub" or "path.rar", each extension in any case; `path` may carry any of the set's
+    /// extensions.
     bool Open(QString path);
     /// The same from the files' contents; `ifo` is read only for an index older than version 6.
     bool OpenFromMemory(Bytes index, Bytes sub, ByteSpan ifo = {});
     void Close();
-    static constexpr char kWrongVersionError[] = "Wrong file version!";
+    /// What a box says of an index whose first line names no version that is read, as `Open` finds it.
+    static constexpr UiString kWrongVersionText{"Wrong file version!", "文件版本不对！", "檔案版本不對！"};
 
-    /// Why the last `Open` failed: `kWrongVersionError` for an index whose first line names no version that is read,
+    /// Why the last `Open` failed: the English `kWrongVersionText` for an index of a version that is not read,
     /// or the line that could not be read.
     const QString& ErrorText() const { return m_error; }
-    bool HadWrongVersion() const { return m_error == QLatin1String(kWrongVersionError); }
+    bool HadWrongVersion() const { return m_error == QLatin1String(kWrongVersionText.english); }
     /// Keeps the valid entries of `source` and only the packs that they need.
     bool Copy(const CVobSubFile& source);
     bool Save(QString path, int kind) const;
+    /// The index as `Save` writes it, with line feeds alone.
+    QString IndexText() const;
 
     const QString& Title() const { return m_title; }
     int CurrentLanguage() const { return m_currentLanguage; }
@@ -104,8 +109,7 @@ private:
     /// The index of the language with entries that is the n-th, or −1.
     int NthLanguageWithEntries(int n) const;
 
-    bool WriteIndex(const QString& path) const;
-    bool WriteSubFile(const QString& path) const;
+    bool WritePair(const QString& indexPath, const QString& subPath) const;
     bool WriteTimingList(const QString& path);
     bool WriteScript(const QString& path, int kind);
 
@@ -116,8 +120,11 @@ private:
     QString m_error;
 };
 
-/// Removes ".ifo", ".idx", ".sub", ".sst", ".son" or ".rar" from the end.
+/// Removes ".ifo", ".idx", ".sub", ".sst", ".son" or ".rar" from the end, in any case.
 QString TrimVobSubExtension(const QString& path);
+/// The file of the set `base` with `extension` (".idx"), whatever the case of the extension as it stands in the
+/// folder: the lower-case one when it is there; `base` + `extension` when none is.
+QString VobSubPartPath(const QString& base, const QString& extension);
 /// Reads the first ".sub" entry of a RAR (or other) archive; none when there is no such entry or it cannot be read.
 std::optional<Bytes> ReadSubFromArchive(const QString& path);
 /// The same from an archive in memory.

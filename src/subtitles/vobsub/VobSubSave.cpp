@@ -175,10 +175,11 @@ bool CVobSubFile::Save(QString path, int kind) const
     copy.Copy(*this);
     switch (kind) {
     case kIndexAndSub:
-        return copy.WriteIndex(path + ".idx") && copy.WriteSubFile(path + ".sub");
+        // A pair that is there already is replaced in the case of its own extensions.
+        return copy.WritePair(VobSubPartPath(path, ".idx"), VobSubPartPath(path, ".sub"));
     case kTimingList:
         // The list is named like the pair's own .sub, which it must not replace, by whatever way to it.
-        if (!m_title.isEmpty() && IsSameFile(path + ".sub", m_title + ".sub"))
+        if (!m_title.isEmpty() && IsSameFile(VobSubPartPath(path, ".sub"), VobSubPartPath(m_title, ".sub")))
             return false;
         return copy.WriteTimingList(path);
     case kSstScript:
@@ -189,22 +190,26 @@ bool CVobSubFile::Save(QString path, int kind) const
     }
 }
 
-bool CVobSubFile::WriteSubFile(const QString& path) const
+bool CVobSubFile::WritePair(const QString& indexPath, const QString& subPath) const
 {
-    QSaveFile file(path);
-    if (!file.open(QIODevice::WriteOnly))
+    // Both are written beside their places first and put in place only once both are whole, the .sub first: a
+    // failure on the way leaves the former pair as it was.
+    QSaveFile index(indexPath);
+    QSaveFile sub(subPath);
+    if (!index.open(QIODevice::WriteOnly) || !sub.open(QIODevice::WriteOnly))
+        return false;
+    const QByteArray text = IndexText().replace(u'\n', QStringLiteral("\r\n")).toLatin1();
+    if (index.write(text) != text.size())
         return false;
     const ByteSpan image(m_subImage);
     for (size_t at = 0; at + kPackSize <= image.size() && IsPack(image.subspan(at)); at += kPackSize)
-        file.write(reinterpret_cast<const char*>(image.data() + at), qint64(kPackSize));
-    return file.commit();
+        if (sub.write(reinterpret_cast<const char*>(image.data() + at), qint64(kPackSize)) != qint64(kPackSize))
+            return false;
+    return index.flush() && sub.flush() && sub.commit() && index.commit();
 }
 
-bool CVobSubFile::WriteIndex(const QString& path) const
+QString CVobSubFile::IndexText() const
 {
-    CTextFile file;
-    if (!file.Save(path, TextEncoding::Plain))
-        return false;
     QString text;
     text += Format("# VobSub index file, v%d (do not modify this line!)\n", 7);
     text += "# \n"
@@ -261,13 +266,12 @@ bool CVobSubFile::WriteIndex(const QString& path) const
                    customColours[3] & 0xFFFFFF);
     text += "# Language index in use\n";
     text += Format("langidx: %d\n\n", m_currentLanguage);
-    file.WriteString(text);
 
     for (int i = 0; i < kLanguageCount; ++i) {
         const SubLanguage& language = m_languages[size_t(i)];
         if (language.entries.empty() && language.id == 0)
             continue;
-        text = QStringLiteral("# %1\n").arg(language.name);
+        text += QStringLiteral("# %1\n").arg(language.name);
         const char first = language.id ? char(language.id >> 8 & 0xFF) : '-';
         const char second = language.id ? char(language.id & 0xFF) : '-';
         text += Format("id: %c%c, index: %d\n", first, second, i);
@@ -292,9 +296,8 @@ bool CVobSubFile::WriteIndex(const QString& path) const
                            static_cast<unsigned long long>(entry.filePosition));
         }
         text += "\n";
-        file.WriteString(text);
     }
-    return file.Close();
+    return text;
 }
 
 bool CVobSubFile::WriteTimingList(const QString& path)

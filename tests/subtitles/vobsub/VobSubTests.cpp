@@ -1,5 +1,6 @@
 // VobSub settings, files and streams, on packets made here.
 
+#include "subtitles/text/SubtitleMessages.h"
 #include "subtitles/vobsub/VobSubFile.h"
 #include "subtitles/vobsub/VobSubResync.h"
 #include "subtitles/vobsub/VobSubStream.h"
@@ -16,6 +17,7 @@
 #include <sys/resource.h>
 #include <unistd.h>
 
+#include <csignal>
 #include <fstream>
 
 namespace {
@@ -220,11 +222,17 @@ TEST(VobSubFile, IndexLinesAndTheirErrors)
          "index, line 4: time offset: 600:00:00:000"},
         {kHeader + "time offset: -2147483647\n", true, ""},
     };
+    // A version that is not read says so in a box; the rest of the faults are the caller's to tell.
+    const SubtitleMessages usual = CurrentSubtitleMessages();
+    QStringList boxes;
+    SetSubtitleMessages({[&](const QString& text) { boxes << text; }, usual.showWarning});
     for (const Case& c : cases) {
         CVobSubFile file(nullptr);
         EXPECT_EQ(file.OpenFromMemory(Text(c.lines), {}), c.opens) << c.lines.toStdString();
         EXPECT_EQ(file.ErrorText(), c.error) << c.lines.toStdString();
     }
+    SetSubtitleMessages(usual);
+    EXPECT_EQ(boxes, QStringList{"Wrong file version!"});
 
     CVobSubFile file(nullptr);
     ASSERT_TRUE(file.OpenFromMemory(Text(kHeader +
@@ -328,6 +336,89 @@ TEST(VobSubFile, SavedPairReadsBackWithItsSettingsAndEntries)
     QFile index(folder + "/copy.idx");
     ASSERT_TRUE(index.open(QIODevice::ReadOnly));
     EXPECT_THAT(index.readAll().toStdString(), testing::HasSubstr("timestamp: -00:00:01:500, filepos: 000000000\r\n"));
+}
+
+TEST(VobSubFile, OpensAPairWhateverTheCaseOfEachExtension)
+{
+    const QString folder = ScratchPath("vobsub-case");
+    CVobSubFile source(nullptr);
+    ASSERT_TRUE(source.OpenFromMemory(Text(TwoEntries()), TwoPacks()));
+    struct Case {
+        QString index, sub, opened;
+    };
+    const Case cases[] = {
+        {"FILM.IDX", "FILM.SUB", "FILM.IDX"},
+        {"FILM.IDX", "FILM.SUB", "FILM.SUB"},
+        {"FILM.idx", "FILM.SUB", "FILM.idx"},
+        {"FILM.Idx", "FILM.sub", "FILM.sub"},
+    };
+    for (const Case& c : cases) {
+        QDir(folder).removeRecursively();
+        QDir().mkpath(folder);
+        ASSERT_TRUE(source.Save(folder + "/written", CVobSubFile::kIndexAndSub));
+        ASSERT_TRUE(QFile::rename(folder + "/written.idx", folder + '/' + c.index));
+        ASSERT_TRUE(QFile::rename(folder + "/written.sub", folder + '/' + c.sub));
+        CVobSubFile file(nullptr);
+        EXPECT_TRUE(file.Open(folder + '/' + c.opened))
+            << c.opened.toStdString() << ": " << file.ErrorText().toStdString();
+        EXPECT_EQ(file.SubImage(), TwoPacks()) << c.opened.toStdString();
+        EXPECT_EQ(file.Reload(), S_OK) << c.opened.toStdString();
+        // Saved again, the pair replaces itself rather than gaining a twin in lower case.
+        EXPECT_TRUE(file.Save(folder + "/FILM.idx", CVobSubFile::kIndexAndSub));
+        QStringList pair{c.index, c.sub};
+        pair.sort();
+        EXPECT_EQ(QDir(folder).entryList(QDir::Files, QDir::Name).join(' ').toStdString(),
+                  pair.join(' ').toStdString());
+    }
+    // The base name keeps its case: "film" is another set.
+    CVobSubFile other(nullptr);
+    EXPECT_FALSE(other.Open(folder + "/film.idx"));
+}
+
+TEST(VobSubFile, SavingOverThePairLeavesItWholeWhenTheSubCannotBeWritten)
+{
+    const QString folder = ScratchPath("vobsub-save-failing");
+    QDir(folder).removeRecursively();
+    QDir().mkpath(folder);
+    CVobSubFile small(nullptr);
+    ASSERT_TRUE(small.OpenFromMemory(Text(TwoEntries()), TwoPacks()));
+    ASSERT_TRUE(small.Save(folder + "/film", CVobSubFile::kIndexAndSub));
+    const Bytes index = FileContents(folder + "/film.idx");
+    const Bytes sub = FileContents(folder + "/film.sub");
+
+    // Sixteen entries of a pack each: an index of a few kilobytes, a .sub of 32.
+    QByteArray entries = kHeader + "id: en, index: 0\n";
+    Bytes packs;
+    for (int i = 0; i < 16; ++i) {
+        entries += QString::asprintf("timestamp: 00:00:%02d:000, filepos: %09x\n", i, i * 2048).toLatin1();
+        const Bytes pack = Pack(Packet(100, 400, 40, 10));
+        packs.insert(packs.end(), pack.begin(), pack.end());
+    }
+    CVobSubFile large(nullptr);
+    ASSERT_TRUE(large.OpenFromMemory(Text(entries), packs));
+    ASSERT_LT(large.IndexText().size(), 8 << 10);
+
+    // No file of this process may grow past 8 kB, as on a full disc.
+    const auto formerSignal = std::signal(SIGXFSZ, SIG_IGN);
+    rlimit former{};
+    getrlimit(RLIMIT_FSIZE, &former);
+    rlimit limit = former;
+    limit.rlim_cur = 8 << 10;
+    ASSERT_EQ(setrlimit(RLIMIT_FSIZE, &limit), 0);
+    const bool saved = large.Save(folder + "/film.sub", CVobSubFile::kIndexAndSub);
+    setrlimit(RLIMIT_FSIZE, &former);
+    std::signal(SIGXFSZ, formerSignal);
+
+    EXPECT_FALSE(saved);
+    EXPECT_EQ(FileContents(folder + "/film.idx"), index);
+    EXPECT_EQ(FileContents(folder + "/film.sub"), sub);
+    EXPECT_EQ(QDir(folder).entryList(QDir::Files | QDir::Hidden, QDir::Name).join(' ').toStdString(),
+              "film.idx film.sub");
+
+    ASSERT_TRUE(large.Save(folder + "/film.sub", CVobSubFile::kIndexAndSub));
+    CVobSubFile again(nullptr);
+    ASSERT_TRUE(again.Open(folder + "/film.idx"));
+    EXPECT_EQ(again.Languages()[0].entries.size(), 16u);
 }
 
 TEST(VobSubFile, TimingListNeverReplacesThePairsOwnSub)

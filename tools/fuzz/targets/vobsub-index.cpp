@@ -1,5 +1,6 @@
 // VobSub index files: read with a sub-picture file of two packs, their streams chosen and each entry drawn.
 
+#include "harness/FuzzHarness.h"
 #include "subtitles/vobsub/VobSubFile.h"
 
 #include <QImage>
@@ -26,6 +27,8 @@ Bytes Packs()
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
+    // An index of a version that is not read raises a box, which the harness keeps quiet.
+    StartApplication();
     static const Bytes sub = Packs();
     CCritSec lock;
     CVobSubFile file(&lock);

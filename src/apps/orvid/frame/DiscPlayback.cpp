@@ -179,6 +179,7 @@ void DiscPlayback::OnDomainChange(DvdDomain domain)
     if (domain != DvdDomain::Title)
         m_chapter = 0;
     m_host.placeVideo();
+    m_host.followDomain();
 }
 
 void DiscPlayback::ResumeRemembered()
@@ -477,12 +478,7 @@ void DiscPlayback::BuildAudioMenu(QMenu& menu, CommandRouter& commands) const
         if (const auto attributes = m_info->GetAudioAttributes(i)) {
             text += DvdAudioExtensionText(attributes->languageExtension);
             if (const QString format = DvdAudioFormatName(attributes->format); !format.isEmpty())
-                text = Tr(kDiscAudioItemText)
-                           .arg(text, format)
-                           .arg(attributes->frequency)
-                           .arg(attributes->bitsPerSample)
-                           .arg(attributes->channels)
-                           .arg(Tr(attributes->channels < 2 ? kChannelText : kChannelsText));
+                text = DvdAudioItemText(text, format, *attributes);
         }
         QAction* item = AddItem(menu, commands, kDiscAudioItems.At(i), text, i == audio.current);
         if (!preferred.isEmpty() && *language == preferred) {

@@ -36,6 +36,8 @@ struct DiscHost {
     /// Closes the disc; `message` becomes the closed-state message.
     std::function<void(const QString& message)> closeWithMessage;
     std::function<void()> placeVideo;
+    /// The disc has entered another domain: the subtitles of the window's own follow the title alone.
+    std::function<void()> followDomain;
     /// Runs a call of the navigator beside the UI thread: one that may wait for a paused graph.
     std::function<void(std::function<void()>)> runAside;
     /// Where the picture shows, in the window's coordinates; empty when it does not.

@@ -33,6 +33,23 @@ QString DvdAudioFormatName(DvdAudioFormat format)
     return Tr(kUnknownFormatText);
 }
 
+QString DvdAudioItemText(const QString& name, const QString& format, const DvdAudioAttributes& attributes)
+{
+    const QString channels = Tr(attributes.channels < 2 ? kChannelText : kChannelsText);
+    if (attributes.bitsPerSample <= 0)
+        return Tr(kDiscAudioItemWithoutBitsText)
+            .arg(name, format)
+            .arg(attributes.frequency)
+            .arg(attributes.channels)
+            .arg(channels);
+    return Tr(kDiscAudioItemText)
+        .arg(name, format)
+        .arg(attributes.frequency)
+        .arg(attributes.bitsPerSample)
+        .arg(attributes.channels)
+        .arg(channels);
+}
+
 QString DvdLanguageName(const QString& language)
 {
     if (language.size() != 2)

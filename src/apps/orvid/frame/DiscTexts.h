@@ -20,6 +20,8 @@ inline constexpr UiString kDiscUnknownLanguageText{"Unknown %1", "未知 %1", "�
 inline constexpr UiString kDiscSubtitlesEnabledText{"Enabled", "启用", "啟用"};
 inline constexpr UiString kDiscAudioItemText{"%1, %2 %3Hz %4bits %5 %6", "%1, %2 %3Hz %4位 %5 %6",
                                              "%1, %2 %3Hz %4位元 %5 %6"};
+/// A stream that states no bit depth, as a coded one does not.
+inline constexpr UiString kDiscAudioItemWithoutBitsText{"%1, %2 %3Hz %4 %5", "%1, %2 %3Hz %4 %5", "%1, %2 %3Hz %4 %5"};
 inline constexpr UiString kChannelText{"channel", "声道", "聲道"};
 inline constexpr UiString kChannelsText{"channels", "声道", "聲道"};
 inline constexpr UiString kCaptionsText{" (Captions)", "（字幕）", "（字幕）"};
@@ -95,6 +97,8 @@ inline constexpr UiString kNoDeviceOpenedText{"Couldn't open any device", "无�
 QString DvdErrorText(int32_t code);
 /// "AC3", "MPEG2", ..., or "Unknown format".
 QString DvdAudioFormatName(DvdAudioFormat format);
+/// An audio stream's item: its name, its format, and what its attributes state of its sound.
+QString DvdAudioItemText(const QString& name, const QString& format, const DvdAudioAttributes& attributes);
 /// The English name of a language as a disc stores it ("en"); empty for one not known.
 QString DvdLanguageName(const QString& language);
 /// The two letters of the locale's language; empty for 0 or a locale not known.

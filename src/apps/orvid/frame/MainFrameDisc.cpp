@@ -119,7 +119,8 @@ void CMainFrame::CreateDiscPlayback()
             bar.SetPos(position);
         m_lcd->SetMediaRange(0, duration);
         m_lcd->SetMediaPos(position);
-        if (const auto session = Session(); session && session->subtitlePresenter)
+        // The subtitles that the window draws are timed by the title: a menu's time is its own.
+        if (const auto session = Session(); session && session->subtitlePresenter && m_disc->InTitle())
             session->subtitlePresenter->SetTime(position);
         Q_EMIT StatusChanged();
     };
@@ -128,6 +129,7 @@ void CMainFrame::CreateDiscPlayback()
         ShowNoteOnceClosed(message, kStatusNoticeMs);
     };
     host.placeVideo = [this] { PlaceVideoWindow(false); };
+    host.followDomain = [this] { SelectSubtitleStream(false); };
     host.runAside = [this](std::function<void()> call) {
         if (m_pGraphThread)
             m_pGraphThread->Post([call = std::move(call), token = m_graphJobs.Enter()] { call(); });

@@ -1,6 +1,7 @@
 #include "apps/orvid/frame/MainFrame.h"
 
 #include "apps/orvid/bars/PlayerResyncBar.h"
+#include "apps/orvid/frame/DiscPlayback.h"
 #include "apps/orvid/frame/PlaybackTexts.h"
 #include "apps/orvid/frame/TextPassThruFilter.h"
 #include "apps/orvid/frame/VideoOSD.h"
@@ -16,13 +17,8 @@
 
 #include <QDir>
 #include <QFileInfo>
-#include <QGridLayout>
-#include <QMessageBox>
 
 namespace {
-
-/// The least width of the box that says an index's version is not read, in pixels.
-constexpr int kWrongVersionBoxWidth = 300;
 
 bool IsTextType(const GUID& major)
 {
@@ -121,34 +117,18 @@ void CMainFrame::PreselectLanguages(MediaSession& session)
 
 bool CMainFrame::LoadSubtitle(const QString& path)
 {
-    // An index, or the .sub of one, opens the pair of picture subtitles.
+    // An index, or the .sub of one, opens the pair of picture subtitles, whatever the case of their extensions.
     const QFileInfo file(path);
     const QString suffix = file.suffix().toLower();
-    const QString index = file.path() + u'/' + file.completeBaseName() + ".idx";
-    if (suffix == u"idx" || (suffix == u"sub" && QFileInfo::exists(index))) {
+    if (suffix == u"idx" ||
+        (suffix == u"sub" && QFileInfo::exists(VobSubPartPath(TrimVobSubExtension(path), QStringLiteral(".idx"))))) {
         const auto vobSub = MakeCom<CVobSubFile>(&m_csSubLock);
         if (!vobSub->Open(path)) {
-            // Opening may run on the graph's thread; the message box and the status line are the window's. An index
-            // of a version that is not read says so in a box; a line that is not read, on the status line.
-            QMetaObject::invokeMethod(
-                this,
-                [this, wrongVersion = vobSub->HadWrongVersion(), text = vobSub->ErrorText(),
-                 name = QFileInfo(TrimVobSubExtension(path) + ".idx").fileName()] {
-                    if (!wrongVersion) {
-                        ShowStatusMessage(text, 5000);
-                        return;
-                    }
-                    // Beneath the words, which index it is.
-                    QMessageBox box(QMessageBox::Warning, QStringLiteral("Melodra"), Tr(kWrongVobSubVersionText),
-                                    QMessageBox::Ok, this);
-                    box.setInformativeText(name);
-                    // Wide enough for the window manager's caption above so few words.
-                    if (auto* grid = qobject_cast<QGridLayout*>(box.layout()))
-                        grid->addItem(new QSpacerItem(kWrongVersionBoxWidth, 0), grid->rowCount(), 0, 1,
-                                      grid->columnCount());
-                    box.exec();
-                },
-                Qt::QueuedConnection);
+            // An index of a version that is not read has said so in a box; a line that is not read is told on the
+            // status line, which is the window's, while opening may run on the graph's thread.
+            if (!vobSub->HadWrongVersion())
+                QMetaObject::invokeMethod(
+                    this, [this, text = vobSub->ErrorText()] { ShowStatusMessage(text, 5000); }, Qt::QueuedConnection);
             return false;
         }
         if (vobSub->GetStreamCount() == 0)
@@ -221,8 +201,11 @@ void CMainFrame::ApplySubtitleStyle(ISubStream* provider, bool applyDefaultStyle
         const CAutoLock lock(m_csSubLock);
         m_pCurrentSubStream = provider;
     }
+    // A disc draws its menus with its own sub-pictures; a subtitle of the window's own shows over its titles alone.
+    const bool overDiscMenu = g_playbackMode.load() == PlaybackMode::Dvd && !m_disc->InTitle();
     if (session && session->subtitlePresenter)
-        session->subtitlePresenter->SetSubPicProvider(ComQuery<ISubPicProvider>(provider).Get());
+        session->subtitlePresenter->SetSubPicProvider(overDiscMenu ? nullptr
+                                                                   : ComQuery<ISubPicProvider>(provider).Get());
     // The resync bar lives on the window's thread; the stream may be chosen on the graph's.
     QMetaObject::invokeMethod(this, [this, stream = ComPtr<ISubStream>(provider)] {
         const auto current = Session();

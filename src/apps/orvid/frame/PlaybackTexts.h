@@ -11,8 +11,6 @@ inline constexpr UiString kPlayMenuText{"&Play", "播放(&P)", "播放(&P)"};
 inline constexpr UiString kNavigateMenuText{"&Navigate", "导航(&N)", "導覽(&N)"};
 inline constexpr UiString kLoadSubtitleMenuText{"&Load Subtitle...", "加载字幕(&L)...", "載入字幕(&L)..."};
 inline constexpr UiString kSaveSubtitleMenuText{"Save S&ubtitle...", "保存字幕(&U)...", "儲存字幕(&U)..."};
-/// A picture subtitles' index whose first line names a version that is not read.
-inline constexpr UiString kWrongVobSubVersionText{"Wrong file version!", "文件版本不对！", "檔案版本不對！"};
 inline constexpr UiString kPropertiesMenuText{"P&roperties", "属性(&R)", "內容(&R)"};
 inline constexpr UiString kFavoritesMenuText{"F&avorites", "收藏夹(&A)", "我的最愛(&A)"};
 inline constexpr UiString kAddToFavoritesText{"&Add to Favorites...", "添加到收藏夹(&A)...", "加入我的最愛(&A)..."};

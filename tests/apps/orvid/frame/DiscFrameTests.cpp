@@ -274,6 +274,8 @@ public:
         DvdAudioAttributes attributes;
         attributes.format = DvdAudioFormat::Ac3;
         attributes.channels = stream == 0 ? 2 : 1;
+        // A coded stream need not state its bit depth.
+        attributes.bitsPerSample = stream == 0 ? 16 : 0;
         attributes.language = GetAudioLanguage(stream).ValueOr({});
         return attributes;
     }
@@ -490,7 +492,7 @@ TEST_F(DiscWindow, ListsAndStepsThroughTheDiscsAudioAndSubtitleStreams)
     navigator.PlayAt(1, 1, {0, 0, 1, 0});
     ASSERT_TRUE(Pump([&] { return frame->GetStatusBarText().contains(Tr(kDiscPlaceText).arg(1).arg(1)); }));
     EXPECT_EQ(SubmenuTexts(kAudioLanguageMenuText).join(", ").toStdString(),
-              "English, AC3 48000Hz 16bits 2 channels *, French, AC3 48000Hz 16bits 1 channel");
+              "English, AC3 48000Hz 16bits 2 channels *, French, AC3 48000Hz 1 channel");
     EXPECT_EQ(SubmenuTexts(kSubtitleLanguageMenuText).join(", ").toStdString(), "Enabled, German (Forced) *");
 
     CommandRouter& commands = frame->Commands();

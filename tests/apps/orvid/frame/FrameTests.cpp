@@ -31,6 +31,7 @@
 #include "skin/AlphaButton.h"
 #include "skin/FrameBars.h"
 #include "skin/Skin.h"
+#include "support/DiscFixtures.h"
 #include "support/Fixtures.h"
 #include "support/NullSink.h"
 #include "support/Process.h"
@@ -733,6 +734,34 @@ printf '1\n00:00:00,000 --> 00:00:06,000\nHello beside\n' > "${OUT%.mp4}.srt"
         EXPECT_FALSE(menu->isEmpty());
     }
     EXPECT_GE(menus, 2);
+}
+
+TEST_F(MainWindow, TakesAPictureSubtitlesPairWhateverTheCaseOfItsExtensions)
+{
+    const QString film = FfmpegFixture("pair film.mp4", "-f lavfi -i testsrc2=s=320x240:r=25 -t 4 -c:v libx264 "
+                                                        "-pix_fmt yuv420p");
+    const QString pair = VobSubBox("cased pair.idx", QRect(QPoint(100, 400), QPoint(300, 450)), "white", 4);
+    const QString pairSub = QString(pair).replace(".idx", ".sub");
+    const QString beside = ScratchPath("cased beside");
+    const QString elsewhere = ScratchPath("cased elsewhere");
+    QDir().mkpath(beside);
+    QDir().mkpath(elsewhere);
+    ASSERT_TRUE(QFile::copy(film, beside + "/FILM.mp4"));
+    ASSERT_TRUE(QFile::copy(pair, beside + "/FILM.idx"));
+    ASSERT_TRUE(QFile::copy(pairSub, beside + "/FILM.SUB"));
+    ASSERT_TRUE(QFile::copy(pair, elsewhere + "/Other.IDX"));
+    ASSERT_TRUE(QFile::copy(pairSub, elsewhere + "/Other.SUB"));
+    const auto kinds = [&] {
+        QStringList found;
+        for (const ComPtr<ISubStream>& stream : frame->SubtitleStreams())
+            found << (stream->GetClassID() == CLSID_VobSubFile ? "vobsub" : "other");
+        return found.join(' ').toStdString();
+    };
+
+    // The pair beside the film, and a .sub given as a dropped one is, each with its index.
+    frame->OpenFiles({beside + "/FILM.mp4"}, {elsewhere + "/Other.SUB"});
+    ASSERT_TRUE(Pump([&] { return frame->GetLoadState() == LoadState::Loaded; }));
+    EXPECT_EQ(kinds(), "vobsub vobsub");
 }
 
 TEST_F(MainWindow, TheLanguageMenuSwitchesTheInterfaceAndBuildsTheMenusAgain)
