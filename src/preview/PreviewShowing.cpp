@@ -34,8 +34,10 @@ OverlayTiming::Times OverlayTiming::DrawTimes(const PreviewShowing& showing, REF
                                               REFERENCE_TIME drawnAt)
 {
     m_drawnAt = drawnAt;
+    // The window holds a frame that comes early until its tick's time.
     const REFERENCE_TIME drawn =
-        m_rest < 0 ? showing.DrawTimeForTick(showing.tick) : showing.DrawTimeAfter(drawnAt, m_rest + window);
+        m_rest < 0 ? showing.DrawTimeForTick(showing.tick)
+                   : std::max(showing.DrawTimeForTick(showing.tick), showing.DrawTimeAfter(drawnAt, m_rest + window));
     return {drawn - showing.period * kStayHundredths / 100, drawn};
 }
 
