@@ -179,7 +179,8 @@ private:
         const PreviewShowing showing{.tick = tick,
                                      .period = RefDuration(FramePeriod(rate)).count(),
                                      .delay = m_heldRoad >= 0 ? m_heldRoad
-                                                              : std::max<REFERENCE_TIME>(m_roadCost, 0) + window};
+                                                              : std::max<REFERENCE_TIME>(m_roadCost, 0) + window,
+                                     .held = m_heldRoad >= 0};
         SetPreviewShowing(showing);
         const auto mixing = g_mixing.Get();
         if (CMultiStreamWizard* wizard = mixing ? mixing->session.Wizard() : nullptr)
@@ -191,20 +192,32 @@ private:
         return showing;
     }
 
-    /// The ticks to come move against a change of the road that the frames are held to, so that the moments at which
+    /// While a film's pictures keep their place among the ticks, each frame is held to its tick's time; without, a
+    /// frame is shown as soon as it is ready, where a lyric line's change between the ticks waits for no frame. The
+    /// ticks to come move against a change of the road that the frames are held to, so that the moments at which
     /// frames are seen keep their place, and so do the film's pictures among them.
     REFERENCE_TIME TickAdjustment() override
     {
+        /// The frames are held for as long as a film's pictures came within these last ticks.
+        constexpr int kFilmTicks = 25;
         const REFERENCE_TIME period = RefDuration(FramePeriod(Product().CameraConfig.frameRate)).count();
-        const REFERENCE_TIME road = HeldRoad(period);
-        const REFERENCE_TIME before =
-            m_heldRoad >= 0 ? m_heldRoad : std::max<REFERENCE_TIME>(m_roadCost, 0) + m_windowDelay;
-        // The road follows its bound by a millisecond a frame at most, however far that moved.
+        const REFERENCE_TIME filmMove = FilmsTickAdjustment(period);
+        const REFERENCE_TIME unheld = std::max<REFERENCE_TIME>(m_roadCost, 0) + m_windowDelay;
+        const bool film = m_ticksSinceFilm < kFilmTicks;
+        const REFERENCE_TIME road = film ? HeldRoad(period) : unheld;
+        const REFERENCE_TIME before = m_heldRoad >= 0 ? m_heldRoad : unheld;
+        if (road < 0)
+            return filmMove;
+        // The road follows its bound by a millisecond a frame at most, however far that moved, and the frames go
+        // unheld again once it is back at their own.
         constexpr REFERENCE_TIME kLargestStep = kUnitsPerMillisecond;
-        const REFERENCE_TIME moved = road >= 0 ? std::clamp(road - before, -kLargestStep, kLargestStep) : 0;
-        if (road >= 0)
-            m_heldRoad = before + moved;
-        return FilmsTickAdjustment(period) - moved;
+        if (!film && std::abs(road - before) <= kLargestStep) {
+            m_heldRoad = -1;
+            return filmMove - (road - before);
+        }
+        const REFERENCE_TIME moved = std::clamp(road - before, -kLargestStep, kLargestStep);
+        m_heldRoad = before + moved;
+        return filmMove - moved;
     }
 
     /// The film's pictures wait half a period for the mix when the ticks keep their place among them: presented half a
@@ -219,11 +232,13 @@ private:
         CMultiStreamWizard* wizard = mixing ? mixing->session.Wizard() : nullptr;
         const CMultiStreamWizard::FilmsWait film =
             (wizard ? wizard->TakeFilmsWait() : std::nullopt).value_or(CMultiStreamWizard::FilmsWait{});
+        m_ticksSinceFilm = std::min(m_ticksSinceFilm + 1, std::numeric_limits<int>::max() - 1);
         if (film.frameDuration < period / 2)
             return 0;
         const double periods = double(film.frameDuration) / double(period);
         if (std::abs(periods - std::round(periods)) > kRateTolerance * periods)
             return 0;
+        m_ticksSinceFilm = 0;
         return std::clamp<REFERENCE_TIME>(-(film.wait - period / 2) / kShare, -OverlayTiming::kLargestTickStep,
                                           OverlayTiming::kLargestTickStep);
     }
@@ -242,6 +257,8 @@ private:
     /// their tick to the screen, negative until measured.
     RecentDurations m_roads;
     REFERENCE_TIME m_heldRoad = -1;
+    /// Since the latest tick at which a film's picture kept its place among the ticks.
+    int m_ticksSinceFilm = std::numeric_limits<int>::max() - 1;
     /// The tick after the latest frame's, as it stood when that frame was drawn.
     REFERENCE_TIME m_nextTick = 0;
     OverlayTiming m_overlayTiming;

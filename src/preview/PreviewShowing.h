@@ -12,6 +12,8 @@ struct PreviewShowing {
     REFERENCE_TIME tick = 0;   ///< The steady time of the latest tick.
     REFERENCE_TIME period = 0; ///< Between two ticks; 0 while the preview has not drawn.
     REFERENCE_TIME delay = 0;  ///< From a tick to its picture on the screen.
+    /// The window holds each picture until `delay` after its tick.
+    bool held = false;
 
     /// The time for which a picture that goes out at `tick` is drawn.
     REFERENCE_TIME DrawTimeForTick(REFERENCE_TIME tick) const;

@@ -34,7 +34,7 @@ TEST(OverlayTiming, AFrameThatReachesItsOverlaysLateHasThemDrawnForItsLaterShowi
     EXPECT_EQ(frame(41 * kPeriod, 3 * kMs), punctual);
 
     // Where the window holds each frame to a delay of 12 ms after its tick, one that is ready sooner is seen then.
-    const PreviewShowing held{.tick = 42 * kPeriod, .period = kPeriod, .delay = 12 * kMs};
+    const PreviewShowing held{.tick = 42 * kPeriod, .period = kPeriod, .delay = 12 * kMs, .held = true};
     EXPECT_EQ(timing.DrawTime(held, kWindow, held.tick + 3 * kMs), held.DrawTimeForTick(held.tick));
 }
 
