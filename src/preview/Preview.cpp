@@ -7,6 +7,7 @@
 #include "filters/product/sources/VideoPreviewSourceFilter.h"
 #include "karaoke/SongLyrics.h"
 #include "platform/base/Paths.h"
+#include "platform/base/RecentDurations.h"
 #include "platform/graph/FilterGraph.h"
 #include "preview/MultigraphSession.h"
 #include "preview/OutputRects.h"
@@ -144,12 +145,28 @@ private:
     {
         if (m_processFrame)
             m_processFrame(frame, drawnAt);
-        // The frame goes to the window right after this.
+        // The frame goes to the window right after this, to be seen when its tick's pictures are.
         const REFERENCE_TIME now = SteadyTime();
         const REFERENCE_TIME cost = now - drawnAt;
         const REFERENCE_TIME before = m_roadCost;
         m_roadCost = before < 0 ? cost : before + (cost - before) / kCostSmoothing;
+        m_roads.Add(cost);
         m_overlayTiming.FrameOut(now);
+        if (m_window && m_heldRoad >= 0)
+            m_window->ShowNextPictureAt(drawnAt + m_heldRoad);
+    }
+
+    /// The road from a tick to the screen that nearly every frame keeps within, plus a margin, up to a period: each
+    /// frame is held to it, so that it is seen at the same time after its tick however long its mix and painting
+    /// took. Negative until measured.
+    REFERENCE_TIME HeldRoad(REFERENCE_TIME period) const
+    {
+        constexpr REFERENCE_TIME kMargin = kUnitsPerMillisecond;
+        constexpr double kWithin = 0.99;
+        const REFERENCE_TIME road = m_roads.Within(kWithin);
+        if (!m_window || road < 0 || m_window->GetShowingDelayBound() <= 0)
+            return -1;
+        return std::min(road + m_window->GetShowingDelayBound() + kMargin, period);
     }
 
     /// The preview's pace and the delay of its pictures, as they stand for the frame of `tick`; made known to the
@@ -161,7 +178,9 @@ private:
         m_windowDelay = window;
         const PreviewShowing showing{.tick = tick,
                                      .period = RefDuration(FramePeriod(rate)).count(),
-                                     .delay = std::max<REFERENCE_TIME>(m_roadCost, 0) + window};
+                                     .delay = m_heldRoad >= 0 ? m_heldRoad
+                                                              : std::max<REFERENCE_TIME>(m_roadCost, 0) + window,
+                                     .held = m_heldRoad >= 0};
         SetPreviewShowing(showing);
         const auto mixing = g_mixing.Get();
         if (CMultiStreamWizard* wizard = mixing ? mixing->session.Wizard() : nullptr)
@@ -173,11 +192,39 @@ private:
         return showing;
     }
 
+    /// While a film's pictures keep their place among the ticks, each frame is held to its tick's time; without, a
+    /// frame is shown as soon as it is ready, where a lyric line's change between the ticks waits for no frame. The
+    /// ticks to come move against a change of the road that the frames are held to, so that the moments at which
+    /// frames are seen keep their place, and so do the film's pictures among them.
+    REFERENCE_TIME TickAdjustment() override
+    {
+        /// The frames are held for as long as a film's pictures came within these last ticks.
+        constexpr int kFilmTicks = 25;
+        const REFERENCE_TIME period = RefDuration(FramePeriod(Product().CameraConfig.frameRate)).count();
+        const REFERENCE_TIME filmMove = FilmsTickAdjustment(period);
+        const REFERENCE_TIME unheld = std::max<REFERENCE_TIME>(m_roadCost, 0) + m_windowDelay;
+        const bool film = m_ticksSinceFilm < kFilmTicks;
+        const REFERENCE_TIME road = film ? HeldRoad(period) : unheld;
+        const REFERENCE_TIME before = m_heldRoad >= 0 ? m_heldRoad : unheld;
+        if (road < 0)
+            return filmMove;
+        // The road follows its bound by a millisecond a frame at most, however far that moved, and the frames go
+        // unheld again once it is back at their own.
+        constexpr REFERENCE_TIME kLargestStep = kUnitsPerMillisecond;
+        if (!film && std::abs(road - before) <= kLargestStep) {
+            m_heldRoad = -1;
+            return filmMove - (road - before);
+        }
+        const REFERENCE_TIME moved = std::clamp(road - before, -kLargestStep, kLargestStep);
+        m_heldRoad = before + moved;
+        return filmMove - moved;
+    }
+
     /// The film's pictures wait half a period for the mix when the ticks keep their place among them: presented half a
     /// period before the tick nearest to their time less the delay. While the film's frames come a whole number of
     /// periods apart, a wait that strays moves the ticks by a share of the difference, at most a millisecond a frame,
     /// so that they follow the film's sound. Other films have no such place.
-    REFERENCE_TIME TickAdjustment() override
+    REFERENCE_TIME FilmsTickAdjustment(REFERENCE_TIME period)
     {
         constexpr int kShare = 16;
         constexpr double kRateTolerance = 0.01;
@@ -185,12 +232,13 @@ private:
         CMultiStreamWizard* wizard = mixing ? mixing->session.Wizard() : nullptr;
         const CMultiStreamWizard::FilmsWait film =
             (wizard ? wizard->TakeFilmsWait() : std::nullopt).value_or(CMultiStreamWizard::FilmsWait{});
-        const REFERENCE_TIME period = RefDuration(FramePeriod(Product().CameraConfig.frameRate)).count();
+        m_ticksSinceFilm = std::min(m_ticksSinceFilm + 1, std::numeric_limits<int>::max() - 1);
         if (film.frameDuration < period / 2)
             return 0;
         const double periods = double(film.frameDuration) / double(period);
         if (std::abs(periods - std::round(periods)) > kRateTolerance * periods)
             return 0;
+        m_ticksSinceFilm = 0;
         return std::clamp<REFERENCE_TIME>(-(film.wait - period / 2) / kShare, -OverlayTiming::kLargestTickStep,
                                           OverlayTiming::kLargestTickStep);
     }
@@ -205,6 +253,12 @@ private:
     REFERENCE_TIME m_roadCost = -1;
     /// The window's delay, as the latest frame read it.
     REFERENCE_TIME m_windowDelay = 0;
+    /// From a tick to its frame's going out, for the latest frames; and the road that the frames are held to, from
+    /// their tick to the screen, negative until measured.
+    RecentDurations m_roads;
+    REFERENCE_TIME m_heldRoad = -1;
+    /// Since the latest tick at which a film's picture kept its place among the ticks.
+    int m_ticksSinceFilm = std::numeric_limits<int>::max() - 1;
     /// The tick after the latest frame's, as it stood when that frame was drawn.
     REFERENCE_TIME m_nextTick = 0;
     OverlayTiming m_overlayTiming;

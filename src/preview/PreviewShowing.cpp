@@ -34,8 +34,11 @@ OverlayTiming::Times OverlayTiming::DrawTimes(const PreviewShowing& showing, REF
                                               REFERENCE_TIME drawnAt)
 {
     m_drawnAt = drawnAt;
-    const REFERENCE_TIME drawn =
-        m_rest < 0 ? showing.DrawTimeForTick(showing.tick) : showing.DrawTimeAfter(drawnAt, m_rest + window);
+    const REFERENCE_TIME ready = showing.DrawTimeAfter(drawnAt, m_rest + window);
+    // A held frame that is ready early is seen at its tick's time.
+    const REFERENCE_TIME drawn = m_rest < 0     ? showing.DrawTimeForTick(showing.tick)
+                                 : showing.held ? std::max(showing.DrawTimeForTick(showing.tick), ready)
+                                                : ready;
     return {drawn - showing.period * kStayHundredths / 100, drawn};
 }
 

@@ -12,6 +12,8 @@ struct PreviewShowing {
     REFERENCE_TIME tick = 0;   ///< The steady time of the latest tick.
     REFERENCE_TIME period = 0; ///< Between two ticks; 0 while the preview has not drawn.
     REFERENCE_TIME delay = 0;  ///< From a tick to its picture on the screen.
+    /// The window holds each picture until `delay` after its tick.
+    bool held = false;
 
     /// The time for which a picture that goes out at `tick` is drawn.
     REFERENCE_TIME DrawTimeForTick(REFERENCE_TIME tick) const;
@@ -28,7 +30,8 @@ PreviewShowing GetPreviewShowing();
 
 /// Times the overlays that the preview draws over each of its frames. A frame whose tick came late, or whose mix took
 /// long, goes out late by as much, so its overlays are drawn for the moment of their drawing and what the rest of the
-/// road takes, not for its tick and what the whole road takes on average. On the preview's streaming thread.
+/// road takes, not for its tick and the delay; one that comes sooner the window holds until its tick's delay has
+/// passed. On the preview's streaming thread.
 class OverlayTiming {
 public:
     /// A lyric line that changes between two frames is seen this long before its sound: as often early as late by a

@@ -199,10 +199,10 @@ TEST(InStep, TheKaraokePaneShowsEachLyricLineWithItsSound)
 TEST(InStep, AFilmsFlashesComeWithTheirBeepsAndStayThereAfterEachStartAndSeek)
 {
     // Each run of the film sets where its pictures fall among the preview's frames; they must fall alike each time,
-    // within what the recordings' own timing of their sound leaves uncertain. A quiet machine keeps every flash within
-    // 20 ms of its beep, which bench/timing reports; beside eight busy loops a picture after a seek came up to 28 ms
-    // late. Before the pictures kept their place, flashes came up to 56 ms late and moved by 21 ms from one start to
-    // the next.
+    // within what the recordings' own timing of their sound leaves uncertain. Each frame is held to its tick's time,
+    // whatever its mix and painting took: before, flashes moved from -6 to +12 ms from one to the next; beside eight
+    // busy loops a flash still comes a frame late now and then (+36 ms right after a start). Before the pictures kept
+    // their place among the frames, flashes came up to 56 ms late and moved by 21 ms from one start to the next.
     constexpr double kLargestOffset = 35;
     constexpr double kLargestDrift = 20;
     const auto measure = [&](const PlayerProcess& player, const char* when, std::vector<double>& means) {

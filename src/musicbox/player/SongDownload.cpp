@@ -109,7 +109,9 @@ void ShowFailure(const SongRecord& song, const SongFailure& failure, bool inPlay
     });
 }
 
-constexpr auto kStreamPoll = std::chrono::milliseconds(100);
+/// How soon a streamed song's start sees that the pieces it waits for are there: the wait of a poll, and the progress
+/// steps before it, which take no longer, kept its sound back by as much again.
+constexpr auto kStreamPoll = std::chrono::milliseconds(20);
 constexpr auto kNoticeStep = std::chrono::milliseconds(10);
 
 std::function<ISongRows*()>& ShownListProvider()

@@ -32,6 +32,10 @@ TEST(OverlayTiming, AFrameThatReachesItsOverlaysLateHasThemDrawnForItsLaterShowi
     // One whose tick came 15 ms late, or whose mix took 15 ms longer, is seen 15 ms later.
     EXPECT_EQ(frame(40 * kPeriod, 18 * kMs), punctual + 15 * kMs);
     EXPECT_EQ(frame(41 * kPeriod, 3 * kMs), punctual);
+
+    // Where the window holds each frame to a delay of 12 ms after its tick, one that is ready sooner is seen then.
+    const PreviewShowing held{.tick = 42 * kPeriod, .period = kPeriod, .delay = 12 * kMs, .held = true};
+    EXPECT_EQ(timing.DrawTime(held, kWindow, held.tick + 3 * kMs), held.DrawTimeForTick(held.tick));
 }
 
 TEST(OverlayTiming, AChangeDuePastTheNextTickIsDrawnBeforeItWhenThatIsTheNearer)

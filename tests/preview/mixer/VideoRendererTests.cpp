@@ -167,23 +167,66 @@ TEST(VideoRenderer, WindowedPaintsInItsOwnerAndNowhereElse)
     EXPECT_EQ(PlayToEnd(*graph), S_OK);
 }
 
+/// A window of 32 x 24 in a shown owner, and frames of one colour for it.
+class ShownWindow {
+public:
+    ShownWindow()
+    {
+        m_owner.resize(32, 24);
+        m_window.SetOwner(&m_owner);
+        m_owner.show();
+    }
+
+    VideoWindow& Window() { return m_window; }
+    void Show(QRgb colour)
+    {
+        const std::vector<QRgb> pixels(16 * 12, colour);
+        m_window.Show(
+            {MakeSample({reinterpret_cast<const uint8_t*>(pixels.data()), pixels.size() * sizeof(QRgb)}), m_format});
+    }
+    QRgb Shown() { return m_owner.grab().toImage().pixel(16, 12); }
+
+private:
+    int m_argumentCount = 0;
+    const QApplication m_application{m_argumentCount, nullptr};
+    QWidget m_owner;
+    VideoWindow m_window;
+    const ffmpeg::PictureFormat m_format = ffmpeg::PictureFormat{.aspect = {16, 12}}.As(MEDIASUBTYPE_RGB32, {16, 12});
+};
+
 TEST(VideoRenderer, AShownWindowPaintsEachNewFrameOnItsOwnThread)
 {
-    int argumentCount = 0;
-    const QApplication application(argumentCount, nullptr);
-    QWidget owner;
-    owner.resize(32, 24);
-    VideoWindow window;
-    window.SetOwner(&owner);
-    owner.show();
-    const ffmpeg::PictureFormat format = ffmpeg::PictureFormat{.aspect = {16, 12}}.As(MEDIASUBTYPE_RGB32, {16, 12});
+    ShownWindow shown;
     // The first the UI thread paints itself, since it has none; the next only the window's thread.
     for (const QRgb colour : {0xFFFF0000, 0xFF0000FF, 0xFF00FF00}) {
-        const std::vector<QRgb> pixels(16 * 12, colour);
-        window.Show(
-            {MakeSample({reinterpret_cast<const uint8_t*>(pixels.data()), pixels.size() * sizeof(QRgb)}), format});
-        EXPECT_TRUE(WaitUntil([&] { return owner.grab().toImage().pixel(16, 12) == colour; })) << std::hex << colour;
+        shown.Show(colour);
+        EXPECT_TRUE(Pump([&] { return shown.Shown() == colour; })) << std::hex << colour;
     }
+}
+
+TEST(VideoRenderer, AWindowHoldsAFrameUntilItsTimeAndTheFrameThatFollowsItToo)
+{
+    // A frame to be seen at a time is seen no sooner, and one without a time of its own that comes while the first is
+    // held is not seen before it. The window holds a frame for at most 100 ms.
+    constexpr REFERENCE_TIME kHold = 80 * kUnitsPerMillisecond;
+    constexpr REFERENCE_TIME kPaintingAhead = 5 * kUnitsPerMillisecond;
+    ShownWindow shown;
+    shown.Show(0xFFFF0000);
+    ASSERT_TRUE(Pump([&] { return shown.Shown() == 0xFFFF0000; }));
+
+    const REFERENCE_TIME seenAt = SteadyTime() + kHold;
+    shown.Window().ShowNextAt(seenAt);
+    shown.Show(0xFF0000FF);
+    shown.Show(0xFF00FF00);
+    std::optional<REFERENCE_TIME> changedAt;
+    EXPECT_TRUE(Pump([&] {
+        const QRgb now = shown.Shown();
+        if (now != 0xFFFF0000 && !changedAt)
+            changedAt = SteadyTime();
+        return now == 0xFF00FF00;
+    }));
+    ASSERT_TRUE(changedAt);
+    EXPECT_GE(*changedAt, seenAt - kPaintingAhead);
 }
 
 TEST(VideoRenderer, RenderlessHandsEachPictureToTheMixerAheadOfItsTime)

@@ -23,6 +23,13 @@ struct IVideoWindow : virtual IUnknown {
     /// How long a picture takes from the renderer to the screen, on average, as the window measures it; 0 until it has
     /// shown one. From any thread.
     virtual REFERENCE_TIME GetShowingDelay() const { return 0; }
+    /// The delay that nearly every picture keeps within, not counting a wait for its time; 0 until it has shown one.
+    /// From any thread.
+    virtual REFERENCE_TIME GetShowingDelayBound() const { return GetShowingDelay(); }
+    /// The picture that the renderer takes next is to reach the screen at the steady time `seenAt`, not before: the
+    /// window holds it until just before then. A picture that comes without such a time is shown at once, but never
+    /// before the one held ahead of it. For the thread that delivers the pictures, right before it delivers that one.
+    virtual void ShowNextPictureAt(REFERENCE_TIME /*seenAt*/) {}
 };
 
 enum class VMR9Mode { Windowed, Renderless };

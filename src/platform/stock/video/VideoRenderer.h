@@ -28,6 +28,8 @@ public:
     void SetWindowPosition(const QRect& place) override { m_window.SetWindowPosition(place); }
     void SetDestinationPosition(const QRect& place) override { m_window.SetDestinationPosition(place); }
     REFERENCE_TIME GetShowingDelay() const override { return m_window.ShowingDelay(); }
+    REFERENCE_TIME GetShowingDelayBound() const override { return m_window.ShowingDelayBound(); }
+    void ShowNextPictureAt(REFERENCE_TIME seenAt) override { m_window.ShowNextAt(seenAt); }
 
     /// In windowed mode: the window blends it over what it shows.
     HRESULT SetAlphaBitmap(const VMR9AlphaBitmap& bitmap) override;

@@ -1,5 +1,6 @@
 #include "platform/stock/video/VideoWindow.h"
 
+#include "platform/base/RecentDurations.h"
 #include "platform/base/Thread.h"
 #include "platform/base/Time.h"
 #include "platform/gfx/Device.h"
@@ -151,6 +152,34 @@ private:
     std::array<QImage, 2> m_images;
 };
 
+/// Frames that are held for their time are handed to the UI thread this much before the moment that it must start
+/// their painting, beyond the time that it takes to take them up; one whose time lies further ahead than the longest
+/// hold goes at once.
+constexpr REFERENCE_TIME kHandOverMargin = kUnitsPerMillisecond;
+constexpr REFERENCE_TIME kLongestHold = 100 * kUnitsPerMillisecond;
+/// The UI thread sleeps until this long before a frame's painting and yields the rest, which a sleep could overshoot.
+constexpr REFERENCE_TIME kYieldedWait = 300 * 10;
+/// Nearly every frame keeps within the bounds of the window's delays: this share of them.
+constexpr double kWithinBound = 0.99;
+
+/// A picture painted from the slot's frame.
+struct PaintedFrame {
+    Picture picture;
+    uint64_t number = 0;
+    REFERENCE_TIME arrived = 0;   ///< The frame's coming to the window.
+    REFERENCE_TIME paintedAt = 0; ///< The end of its painting.
+    Placement placement;
+    std::optional<REFERENCE_TIME> seenAt; ///< When it is to reach the display server.
+};
+
+void SleepUntil(REFERENCE_TIME at)
+{
+    if (const REFERENCE_TIME sleep = at - kYieldedWait - SteadyTime(); sleep > 0)
+        std::this_thread::sleep_for(RefDuration(sleep));
+    while (SteadyTime() < at)
+        std::this_thread::yield();
+}
+
 } // namespace
 
 struct VideoWindow::Shared {
@@ -161,23 +190,41 @@ struct VideoWindow::Shared {
 
     std::mutex mutex; ///< The UI thread, which alone changes `widget`, reads that without it.
     Widget* widget = nullptr;
-    /// The slot that the streaming thread leaves each frame in, and its number.
+    /// The slot that the streaming thread leaves each frame in, its number, and when it is to be seen.
     VideoFrame frame;
     uint64_t frameNumber = 0;
     REFERENCE_TIME frameArrived = 0; ///< The steady time at which it came.
+    std::optional<REFERENCE_TIME> frameSeenAt;
+    /// For the frame that comes next.
+    std::optional<REFERENCE_TIME> nextSeenAt;
     bool repaintAsked = false;
     /// These two the UI thread writes.
     bool visible = false;
     Placement placement;
     /// Drawn over the picture, in the owner's coordinates.
     QImage overlay;
-    /// The latest painted, and what from.
+    /// The latest frame painted, and for which placement.
+    uint64_t paintedNumber = 0;
+    Placement paintedPlacement;
+    /// Painted by the window's thread and held there until its time, then handed to the UI thread at `handedAt`.
+    std::optional<PaintedFrame> held;
+    std::optional<PaintedFrame> handed;
+    REFERENCE_TIME handedAt = 0;
+    /// What the window shows.
     Picture shown;
     uint64_t shownNumber = 0;
-    REFERENCE_TIME shownArrived = 0;
     Placement shownPlacement;
-    /// From a frame's coming to its picture's hand-over to the display server, smoothed; negative until measured.
+    /// From a frame's coming to its picture's hand-over to the display server, were it not held: smoothed, and the
+    /// bound that nearly all keep within; negative until measured. The UI thread writes them.
     std::atomic<REFERENCE_TIME> showingDelay = -1;
+    std::atomic<REFERENCE_TIME> showingDelayBound = -1;
+    RecentDurations naturalDelays;
+    /// How long the UI thread takes to take up a frame handed to it, the bound of that, and how long it takes to paint
+    /// one, the middle of that; negative until measured. Under `mutex`.
+    RecentDurations takingUp;
+    RecentDurations paints;
+    REFERENCE_TIME takingUpBound = -1;
+    REFERENCE_TIME paintCost = -1;
     /// Paints the slot's frame while the window shows, so that the streaming thread never waits for it.
     std::condition_variable wake;
     bool stopping = false;
@@ -186,37 +233,55 @@ struct VideoWindow::Shared {
     /// Under `mutex`.
     bool PaintDue() const
     {
-        return widget && visible && frame.sample && (shownNumber != frameNumber || shownPlacement != placement);
+        return widget && visible && frame.sample && (paintedNumber != frameNumber || paintedPlacement != placement);
+    }
+
+    /// When the held frame goes to the UI thread, so that the UI thread starts its painting in time for it to reach
+    /// the display server when it is to be seen. Under `mutex`.
+    REFERENCE_TIME HandOverAt(const PaintedFrame& painted) const
+    {
+        if (!painted.seenAt)
+            return 0;
+        const REFERENCE_TIME at = *painted.seenAt - std::max<REFERENCE_TIME>(paintCost, 0) -
+                                  std::max<REFERENCE_TIME>(takingUpBound, 0) - kHandOverMargin;
+        return at - SteadyTime() > kLongestHold ? 0 : at;
     }
 
     void Paint();
+    void PaintSlot(std::unique_lock<std::mutex>& lock);
     void AskForRepaint();
 
-    void PaintAndKeep(const VideoFrame& picture, uint64_t number, REFERENCE_TIME arrived, const Placement& at)
+    Picture PaintNow(const VideoFrame& picture, const Placement& at)
     {
         std::lock_guard painting(painterMutex);
-        const Picture painted = painter.Paint(picture, at);
-        std::lock_guard lock(mutex);
-        if (number >= shownNumber) {
-            shown = painted;
-            shownNumber = number;
-            shownArrived = arrived;
-            shownPlacement = at;
-        }
+        return painter.Paint(picture, at);
     }
 
-    /// A picture that came at `arrived` has just gone to the display server.
-    void NoteSeen(REFERENCE_TIME arrived)
+    /// A painted frame, handed over at `handedAt` and taken up at `takenAt`, went to the display server from
+    /// `paintStart` to `paintEnd`. On the UI thread.
+    void NoteShown(const PaintedFrame& painted, REFERENCE_TIME handedAt, REFERENCE_TIME takenAt,
+                   REFERENCE_TIME paintStart, REFERENCE_TIME paintEnd)
     {
         // Each picture moves the estimate by this share of the difference. A picture held back longer than the longest
         // credible delay was waiting for the window to show, not for its painting.
         constexpr int kSmoothing = 8;
         constexpr REFERENCE_TIME kLongestCredible = 500 * kUnitsPerMillisecond;
-        const REFERENCE_TIME delay = SteadyTime() - arrived;
+        const REFERENCE_TIME takingUpNow = takenAt - handedAt;
+        const REFERENCE_TIME paint = paintEnd - paintStart;
+        {
+            std::lock_guard lock(mutex);
+            takingUp.Add(takingUpNow);
+            paints.Add(paint);
+            takingUpBound = takingUp.Within(kWithinBound);
+            paintCost = paints.Within(0.5);
+        }
+        const REFERENCE_TIME delay = (painted.paintedAt - painted.arrived) + takingUpNow + paint;
         if (delay < 0 || delay > kLongestCredible)
             return;
         const REFERENCE_TIME before = showingDelay;
         showingDelay = before < 0 ? delay : before + (delay - before) / kSmoothing;
+        naturalDelays.Add(delay);
+        showingDelayBound = naturalDelays.Within(kWithinBound);
     }
 };
 
@@ -246,14 +311,37 @@ public:
         Replace();
     }
 
-    /// Painted at once, not at the next pass of the event loop: a busy one would show the picture late by as much.
+    /// Painted at once, not at the next pass of the event loop: a busy one would show the picture late by as much. A
+    /// frame that is to be seen at a time of its own is painted just before then.
     void OnNewFrame()
     {
+        const REFERENCE_TIME takenAt = SteadyTime();
+        std::optional<PaintedFrame> painted;
+        REFERENCE_TIME handedAt = 0;
+        REFERENCE_TIME paintCost = 0;
         {
             std::lock_guard lock(m_shared->mutex);
             m_shared->repaintAsked = false;
+            painted = std::exchange(m_shared->handed, std::nullopt);
+            handedAt = m_shared->handedAt;
+            paintCost = std::max<REFERENCE_TIME>(m_shared->paintCost, 0);
         }
+        if (!painted)
+            return repaint();
+        if (painted->seenAt && *painted->seenAt - paintCost - takenAt < kLongestHold)
+            SleepUntil(*painted->seenAt - paintCost);
+        {
+            std::lock_guard lock(m_shared->mutex);
+            if (painted->number >= m_shared->shownNumber) {
+                m_shared->shown = painted->picture;
+                m_shared->shownNumber = painted->number;
+                m_shared->shownPlacement = painted->placement;
+            }
+        }
+        // The painting hands the picture to the display server before it returns.
+        const REFERENCE_TIME paintStart = SteadyTime();
         repaint();
+        m_shared->NoteShown(*painted, handedAt, takenAt, paintStart, SteadyTime());
     }
 
 private:
@@ -293,24 +381,6 @@ private:
         }
         if (!overlay.isNull())
             painter.drawImage(-pos(), overlay);
-        TimeTheShowing();
-    }
-
-    /// The painted picture goes to the display server once the paint ends, before the next event is handled; then a
-    /// new picture's delay is known.
-    void TimeTheShowing()
-    {
-        uint64_t number = 0;
-        REFERENCE_TIME arrived = 0;
-        {
-            std::lock_guard lock(m_shared->mutex);
-            number = m_shared->shownNumber;
-            arrived = m_shared->shownArrived;
-        }
-        if (number == 0 || number == std::exchange(m_timedNumber, number))
-            return;
-        QMetaObject::invokeMethod(
-            this, [shared = m_shared, arrived] { shared->NoteSeen(arrived); }, Qt::QueuedConnection);
     }
 
     /// Paints the latest frame itself when what it has was painted for another placement, or when it has none; a
@@ -323,37 +393,62 @@ private:
         if (m_shared->shownNumber == 0 || m_shared->shownPlacement != m_shared->placement) {
             const VideoFrame frame = m_shared->frame;
             const uint64_t number = m_shared->frameNumber;
-            const REFERENCE_TIME arrived = m_shared->frameArrived;
             const Placement placement = m_shared->placement;
             lock.unlock();
-            m_shared->PaintAndKeep(frame, number, arrived, placement);
+            const Picture painted = m_shared->PaintNow(frame, placement);
             lock.lock();
+            if (number >= m_shared->shownNumber) {
+                m_shared->shown = painted;
+                m_shared->shownNumber = number;
+                m_shared->shownPlacement = placement;
+            }
         }
         return m_shared->shown;
     }
 
     const std::shared_ptr<Shared> m_shared;
     QRect m_destination;
-    /// The number of the last picture whose showing was timed.
-    uint64_t m_timedNumber = 0;
 };
 
 void VideoWindow::Shared::Paint()
 {
     std::unique_lock lock(mutex);
     for (;;) {
-        wake.wait(lock, [this] { return stopping || PaintDue(); });
         if (stopping)
             return;
-        const VideoFrame picture = frame;
-        const uint64_t number = frameNumber;
-        const REFERENCE_TIME arrived = frameArrived;
-        const Placement at = placement;
-        lock.unlock();
-        PaintAndKeep(picture, number, arrived, at);
-        lock.lock();
+        if (PaintDue()) {
+            PaintSlot(lock);
+            continue;
+        }
+        if (!held) {
+            wake.wait(lock);
+            continue;
+        }
+        if (const REFERENCE_TIME at = HandOverAt(*held); at > SteadyTime()) {
+            wake.wait_until(lock, std::chrono::steady_clock::time_point(RefDuration(at)));
+            continue;
+        }
+        handed = std::exchange(held, std::nullopt);
+        handedAt = SteadyTime();
         AskForRepaint();
     }
+}
+
+/// Paints the slot's frame, to be held until its time. A frame without a time of its own keeps to the time of the one
+/// held before it, which it replaces.
+void VideoWindow::Shared::PaintSlot(std::unique_lock<std::mutex>& lock)
+{
+    PaintedFrame painted{.number = frameNumber, .arrived = frameArrived, .placement = placement, .seenAt = frameSeenAt};
+    const VideoFrame picture = frame;
+    paintedNumber = painted.number;
+    paintedPlacement = painted.placement;
+    lock.unlock();
+    painted.picture = PaintNow(picture, painted.placement);
+    painted.paintedAt = SteadyTime();
+    lock.lock();
+    if (!painted.seenAt && held)
+        painted.seenAt = held->seenAt;
+    held = std::move(painted);
 }
 
 void VideoWindow::Shared::AskForRepaint()
@@ -416,11 +511,17 @@ void VideoWindow::SetOverlay(const QImage& overlay)
 void VideoWindow::Show(const VideoFrame& frame)
 {
     std::unique_lock lock(m_shared->mutex);
+    // A frame without a time of its own that replaces one not yet painted keeps to that one's time.
+    const std::optional<REFERENCE_TIME> seenAt = std::exchange(m_shared->nextSeenAt, std::nullopt);
+    if (seenAt || m_shared->paintedNumber == m_shared->frameNumber)
+        m_shared->frameSeenAt = seenAt;
     m_shared->frame = frame;
     ++m_shared->frameNumber;
     m_shared->frameArrived = SteadyTime();
     if (!frame.sample) {
         m_shared->shown = {};
+        m_shared->held.reset();
+        m_shared->handed.reset();
         m_shared->AskForRepaint();
         return;
     }
@@ -436,7 +537,18 @@ void VideoWindow::Show(const VideoFrame& frame)
     m_shared->wake.notify_one();
 }
 
+void VideoWindow::ShowNextAt(REFERENCE_TIME seenAt)
+{
+    std::lock_guard lock(m_shared->mutex);
+    m_shared->nextSeenAt = seenAt;
+}
+
 REFERENCE_TIME VideoWindow::ShowingDelay() const
 {
     return std::max<REFERENCE_TIME>(m_shared->showingDelay, 0);
+}
+
+REFERENCE_TIME VideoWindow::ShowingDelayBound() const
+{
+    return std::max<REFERENCE_TIME>(m_shared->showingDelayBound, 0);
 }
