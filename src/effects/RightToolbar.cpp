@@ -6,6 +6,7 @@
 #include "musicbox/box/MusicBoxTexts.h"
 #include "settings/Persistence.h"
 
+#include <QEvent>
 #include <QMenu>
 #include <QPainter>
 #include <QPalette>
@@ -224,6 +225,13 @@ void mdrToolRightbar::resizeEvent(QResizeEvent* event)
 {
     QWidget::resizeEvent(event);
     Layout();
+}
+
+void mdrToolRightbar::changeEvent(QEvent* event)
+{
+    QWidget::changeEvent(event);
+    if (event->type() == QEvent::LanguageChange && !m_musicBox && m_header->count() > 1)
+        m_header->setTabText(1, Tr(kMusicBoxTabText));
 }
 
 void mdrToolRightbar::Layout()

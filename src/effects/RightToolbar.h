@@ -75,6 +75,8 @@ Q_SIGNALS:
 protected:
     void resizeEvent(QResizeEvent* event) override;
     void paintEvent(QPaintEvent* event) override;
+    /// The music box's tab follows a change of the interface's language until the box, built, names it itself.
+    void changeEvent(QEvent* event) override;
 
 private:
     void Layout();
