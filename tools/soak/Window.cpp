@@ -55,6 +55,8 @@ const QString kKaraokeTask = QStringLiteral("Ktv Settings");
 const QString kSlideShowGroup = QStringLiteral("Slide Show");
 const QString kSlideShowTask = QStringLiteral("Local Image(");
 const QString kPlayListGroup = QStringLiteral("Play List");
+const QString kEffectListGroup = QStringLiteral("Effect List");
+const QString kLocalEffectsTask = QStringLiteral("Loacl Effects(");
 const QString kOptionsTitle = QStringLiteral("Options");
 const QString kConverterTitle = QStringLiteral("DSM Converter - Right click the empty area to add media files");
 const QString kAddFileTitle = QStringLiteral("Add File...");
@@ -303,6 +305,59 @@ void MainWindow::SetMusicBoxVocals(bool removed) const
     for (int entry = 0; entry < (removed ? kRemoveVocalEntry : kStereoEntry); ++entry)
         keys << "Down";
     RunProcess(keys << "Return");
+}
+
+bool MainWindow::ShowMusicBoxList(const QString& entry) const
+{
+    ShowMusicBox();
+    const std::optional<TracedElement> item = FindTraced("taskItem", entry, {}, kTraceDelay);
+    if (!item)
+        return false;
+    ClickOnScreen(item->rect.center());
+    std::this_thread::sleep_for(kPaneDelay);
+    return true;
+}
+
+std::optional<QString> MainWindow::MusicPlayerTitle(const std::function<bool(const QString&)>& test,
+                                                    std::chrono::milliseconds wait) const
+{
+    std::optional<QString> said;
+    WaitUntil(
+        [&] {
+            for (const TracedElement& title : ReadTracedWidgets(m_trace).Named("MusicPlayerTitle"))
+                if (test(title.text))
+                    return said.emplace(title.text), true;
+            return false;
+        },
+        wait);
+    return said;
+}
+
+std::optional<bool> MainWindow::ToggleLocalEffect(const QString& fileName) const
+{
+    if (!ShowTask(kEffectListGroup, kLocalEffectsTask))
+        return std::nullopt;
+    // A row says its number, size and state, then on its second line its file's name; its mark is its check.
+    const auto row = [&]() -> std::optional<TracedElement> {
+        for (const TracedElement& item : ReadTracedWidgets(m_trace).Named("localEffectList"))
+            if (item.text.section('\n', 1) == fileName && !item.rect.isEmpty())
+                return item;
+        return std::nullopt;
+    };
+    std::optional<TracedElement> before;
+    WaitUntil([&] { return (before = row()).has_value(); }, kTraceDelay);
+    if (!before)
+        return std::nullopt;
+    const bool applied = before->Is("checked");
+    ClickOnScreen(before->rect.center(), 2);
+    if (!WaitUntil(
+            [&] {
+                const std::optional<TracedElement> after = row();
+                return after && after->Is("checked") != applied;
+            },
+            kDialogDelay * 3))
+        return std::nullopt;
+    return !applied;
 }
 
 bool MainWindow::AddSlides(const QStringList& paths) const
