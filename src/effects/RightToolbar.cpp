@@ -230,7 +230,11 @@ void mdrToolRightbar::resizeEvent(QResizeEvent* event)
 void mdrToolRightbar::changeEvent(QEvent* event)
 {
     QWidget::changeEvent(event);
-    if (event->type() == QEvent::LanguageChange && !m_musicBox && m_header->count() > 1)
+    if (event->type() != QEvent::LanguageChange || m_header->count() < 2)
+        return;
+    // The task view, which takes the change after the bar, names the first tab after its shown entry, if any.
+    m_header->setTabText(0, Tr(kTaskListText));
+    if (!m_musicBox)
         m_header->setTabText(1, Tr(kMusicBoxTabText));
 }
 

@@ -75,7 +75,7 @@ Q_SIGNALS:
 protected:
     void resizeEvent(QResizeEvent* event) override;
     void paintEvent(QPaintEvent* event) override;
-    /// The music box's tab follows a change of the interface's language until the box, built, names it itself.
+    /// The tabs follow a change of the interface's language: the music box's until the box, built, names it itself.
     void changeEvent(QEvent* event) override;
 
 private:
