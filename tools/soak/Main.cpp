@@ -793,10 +793,12 @@ private:
         const QString& file = m_reach.localEffects[Pick(0, int(m_reach.localEffects.size()) - 1)];
         m_detail = file;
         const std::optional<bool> applied = m_window.ToggleLocalEffect(file);
-        if (!applied)
+        if (!applied) {
             Unmet("(its row's mark did not turn over, or the row is not shown)");
-        else
-            m_detail += *applied ? " on" : " off";
+            return;
+        }
+        m_detail += *applied ? " on" : " off";
+        ++(*applied ? localEffectsOn : localEffectsOff);
     }
     /// The catalogue's song, chosen in its category and streamed: the music box player must show it playing, its
     /// position moving on within its length. The favourites list is shown again afterwards, for the other commands.
@@ -1062,6 +1064,9 @@ public:
     QStringList unmet;
     /// How many times the catalogue's song was seen playing.
     int catalogueSongsPlayed = 0;
+    /// How many times a local effect's row was seen applied, and taken off.
+    int localEffectsOn = 0;
+    int localEffectsOff = 0;
 
 private:
     /// The shader menu's first command.
@@ -1306,6 +1311,7 @@ int Verdict(RunLog log, ChildProcess& program, const CommandMix& commands, const
     Say("recordings, remuxed and saved files: %d, of which ffprobe cannot read %d", recordings, unreadable);
     for (const QString& failed : commands.remuxFailures)
         Say("remux failed: %s", qPrintable(failed));
+    Say("local effects: %d laid over the picture, %d taken off", commands.localEffectsOn, commands.localEffectsOff);
     Say("catalogue song: seen playing %d times; %d requests to the content service, %lld bytes from its web seed; "
         "the cached copy %s",
         commands.catalogueSongsPlayed, catalogue.ServiceRequests(), (long long)catalogue.SeedBytes(),
