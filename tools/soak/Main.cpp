@@ -225,6 +225,8 @@ public:
         Profile settings = Profile::InIniFile(UserDataFolder() + "/Melodra.ini");
         settings.WriteString("MusicBox", "ServiceUrl", QString::fromUtf8(m_server.Url()));
         settings.WriteString("MusicBox", "ListenAddress", "127.0.0.1");
+        // The server runs from its first line on: what it serves is handed to its threads from here on.
+        m_ready.store(true, std::memory_order_release);
     }
 
     /// Whether the program's cache holds the whole song, to the byte.
@@ -251,6 +253,8 @@ private:
 
     HttpResponse Serve(const HttpRequest& request)
     {
+        if (!m_ready.load(std::memory_order_acquire))
+            return {503};
         if (request.path.startsWith("/announce"))
             return {200, TrackerReply(0)};
         if (request.path.startsWith("/qdepot/ReqID.ASP")) {
@@ -267,6 +271,7 @@ private:
     QByteArray m_contents;
     QByteArray m_torrent;
     QString m_cached;
+    std::atomic<bool> m_ready = false;
     std::atomic<int> m_serviceRequests = 0;
     std::atomic<int64_t> m_seedBytes = 0;
     /// Last, so that its threads end before what they serve goes.
