@@ -206,8 +206,22 @@ bool MainWindow::ShowTask(const QString& group, const QString& task) const
     ShowTaskList();
     std::optional<TracedElement> item = FindTraced("taskItem", task, {}, kTraceDelay);
     if (!item) {
+        // The task list scrolls once its open groups are taller than the bar, and a task scrolled away is not shown:
+        // the other open groups are folded first, one at a time, as each moves the rest.
+        constexpr int kMostGroups = 8;
+        for (int folded = 0; folded < kMostGroups; ++folded) {
+            std::optional<TracedElement> open;
+            for (const TracedElement& header : ReadTracedWidgets(m_trace).Named("taskGroupHeader"))
+                if (!header.text.startsWith(group) && !header.Is("collapsed") && !header.rect.isEmpty())
+                    open = header;
+            if (!open)
+                break;
+            ClickOnScreen(open->rect.center());
+            std::this_thread::sleep_for(kTraceDelay);
+        }
         // A folded group shows its first task when it unfolds; a task of another group is clicked once it shows.
-        if (const std::optional<TracedElement> header = FindTraced("taskGroupHeader", group, {}, kTraceDelay))
+        if (const std::optional<TracedElement> header = FindTraced("taskGroupHeader", group, {}, kTraceDelay);
+            header && header->Is("collapsed"))
             ClickOnScreen(header->rect.center());
         item = FindTraced("taskItem", task);
     }
