@@ -530,7 +530,9 @@ QString MainWindow::Convert(const QString& source, const QString& output) const
         return "(no converter)";
     QString missed;
     // The list's empty area takes the right button; its menu is a window of its own.
-    const TracedWindow* dialog = ReadTracedWidgets(m_trace).Window(start->window);
+    // The reading holds the window that it gives.
+    const TracedWidgets trace = ReadTracedWidgets(m_trace);
+    const TracedWindow* dialog = trace.Window(start->window);
     if (!dialog)
         return "(no converter)";
     RunProcess({"xdotool", "mousemove", QString::number(dialog->rect.center().x()),
