@@ -491,7 +491,7 @@ public:
         Add(2, "music box: catalogue song", [this] {
             // A streamed song takes its download's time to start.
             WebRemote::Answer answer = Click([this] { CatalogueSong(); });
-            answer.bound = kStreamLimit;
+            answer.bound = kStreamLimit + kCatalogueDelay + 10s;
             return answer;
         });
         if (m_entries.empty())

@@ -191,14 +191,26 @@ void MainWindow::ClickAndSettle(int fromRight, int down) const
     std::this_thread::sleep_for(kPaneDelay);
 }
 
+void MainWindow::ShowTab(int index, int fromRight) const
+{
+    // The tabs are named after the task shown and the music box's list, so their places move: the trace has them.
+    const std::vector<TracedElement> tabs = ReadTracedWidgets(m_trace).Named("rightbarHeader");
+    if (int(tabs.size()) > index && !tabs[size_t(index)].rect.isEmpty()) {
+        ClickOnScreen(tabs[size_t(index)].rect.center());
+        std::this_thread::sleep_for(kPaneDelay);
+        return;
+    }
+    ClickAndSettle(fromRight, kTabRow);
+}
+
 void MainWindow::ShowTaskList() const
 {
-    ClickAndSettle(kTaskListTab, kTabRow);
+    ShowTab(0, kTaskListTab);
 }
 
 void MainWindow::ShowMusicBox() const
 {
-    ClickAndSettle(kMusicBoxTab, kTabRow);
+    ShowTab(1, kMusicBoxTab);
 }
 
 bool MainWindow::ShowTask(const QString& group, const QString& task) const

@@ -129,6 +129,8 @@ private:
     void Click(int fromRight, int down, bool fromBottom = false) const;
     /// Clicks and gives the window the time a pane takes to show.
     void ClickAndSettle(int fromRight, int down) const;
+    /// Clicks the right bar's tab of that index, or where the default layout puts it when the trace has no tabs.
+    void ShowTab(int index, int fromRight) const;
     void ShowTaskList() const;
     void ShowMusicBox() const;
 
