@@ -86,6 +86,29 @@ private:
     mdrToolRightbarViewEffectLocalCtrl& m_list;
 };
 
+/// A row, drawn by the list itself, gives assistive tools the text that it shows and whether its effect is applied.
+class EffectRow : public QListWidgetItem {
+public:
+    explicit EffectRow(mdrToolRightbarViewEffectLocalCtrl& list) : QListWidgetItem(&list)
+    {
+        // The applied mark is the list's to set, by a click on the row's icon box or a double click.
+        setFlags(flags() & ~Qt::ItemIsUserCheckable);
+    }
+
+    QVariant data(int role) const override
+    {
+        const auto* list = static_cast<const mdrToolRightbarViewEffectLocalCtrl*>(listWidget());
+        if (role == Qt::AccessibleTextRole && list) {
+            bool busy = false;
+            return list->RowText(list->row(this), busy).replace(QStringLiteral("\r\n"), QStringLiteral("\n"));
+        }
+        if (role == Qt::CheckStateRole)
+            return QListWidgetItem::data(mdrToolRightbarViewEffectLocalCtrl::kAppliedRole).toBool() ? Qt::Checked
+                                                                                                    : Qt::Unchecked;
+        return QListWidgetItem::data(role);
+    }
+};
+
 } // namespace
 
 mdrToolRightbarViewEffectLocalCtrl::mdrToolRightbarViewEffectLocalCtrl(QWidget* parent, bool local,
@@ -129,7 +152,7 @@ mdrToolRightbarViewEffectLocalCtrl::~mdrToolRightbarViewEffectLocalCtrl() = defa
 
 QListWidgetItem* mdrToolRightbarViewEffectLocalCtrl::AppendRow(const QString& path, int record)
 {
-    auto* item = new QListWidgetItem(this);
+    auto* item = new EffectRow(*this);
     item->setData(kPathRole, path);
     item->setData(kAppliedRole, false);
     item->setData(kRecordRole, record);
@@ -394,7 +417,12 @@ void mdrToolRightbarViewEffectLocalCtrl::CancelApplied()
 
 QString mdrToolRightbarViewEffectLocalCtrl::GetDisplayText(int row)
 {
-    m_busy = false;
+    return RowText(row, m_busy);
+}
+
+QString mdrToolRightbarViewEffectLocalCtrl::RowText(int row, bool& busy) const
+{
+    busy = false;
     const QString path = EffectPath(row);
     const QString name = DisplayName(path);
     if (m_local)
@@ -418,12 +446,12 @@ QString mdrToolRightbarViewEffectLocalCtrl::GetDisplayText(int row)
         break;
     case PackageState::kStarted:
         line = SizeText(row, size, Tr(kDownloadingStateText));
-        m_busy = true;
+        busy = true;
         break;
     default:
         if (state <= 127) {
             line = SizeText(row, size, QString::number(state) + "%");
-            m_busy = true;
+            busy = true;
         }
         break;
     }

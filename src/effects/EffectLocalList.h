@@ -69,8 +69,10 @@ public:
     void SetItemApplied(int row, bool applied);
     /// The local file, or a catalogue row's package path.
     QString EffectPath(int row) const;
-    /// The number, size and state, a line break, then the file name.
+    /// The number, size and state, a line break, then the file name; notes whether it is a download's under way.
     QString GetDisplayText(int row);
+    /// The same text, saying in `busy` whether it is a download's under way.
+    QString RowText(int row, bool& busy) const;
     /// Whether the text of the row drawn last is that of a download under way.
     bool IsBusyText() const { return m_busy; }
     void UpdatePlacementRows(int row);

@@ -267,8 +267,9 @@ void mdrToolRightbarViewEffectLocal::PostTaskEntry(CTaskPanelGroup* group, QObje
     m_entryPosted = true;
     mdrToolRightbarViewEffectLocalCtrl& local = *m_container->LocalList();
     local.LoadLocalList();
-    PostTaskItem(&local, QString("%1(%2)").arg(Tr(kLocalEffectsText)).arg(local.count()), kEffectListIcon, group,
-                 taskView, true);
+    PostTaskItem(
+        &local, [count = local.count()] { return QString("%1(%2)").arg(Tr(kLocalEffectsText)).arg(count); },
+        kEffectListIcon, group, taskView, true);
 }
 
 void mdrToolRightbarViewEffectLocal::LoadCatalogue(CTaskPanelGroup* group, QObject& taskView)

@@ -452,8 +452,8 @@ void mdrToolRightbarViewEffectPIP::AddTaskItems(CTaskPanelGroup* group, int icon
 {
     m_lists->Channels().show();
     m_lists->Movies().hide();
-    PostTaskItem(&m_lists->Channels(), Tr(kChannelBitmapText), icon, group, tasks, true);
-    PostTaskItem(&m_lists->Movies(), Tr(kBackgroundMovieText), icon, group, tasks, false);
+    PostTaskItem(&m_lists->Channels(), kChannelBitmapText, icon, group, tasks, true);
+    PostTaskItem(&m_lists->Movies(), kBackgroundMovieText, icon, group, tasks, false);
 }
 
 void mdrToolRightbarViewEffectPIP::LoadAtStartup()

@@ -116,14 +116,14 @@ void mdrToolRightbarViewListPlaylist::LoadPlaylists(CTaskPanelGroup* group, QObj
 void mdrToolRightbarViewListPlaylist::AddNewItemPlaylist(CTaskPanelGroup* group, QObject& taskView)
 {
     if (IPlaylistBar* bar = MakeBar(NewItemPlaylistPath(), false))
-        PostTaskItem(&bar->Window(), Tr(kNewItemText), kNewItemIcon, group, taskView, false);
+        PostTaskItem(&bar->Window(), kNewItemText, kNewItemIcon, group, taskView, false);
     Layout();
 }
 
 void mdrToolRightbarViewListPlaylist::AddDefaultTaskItem(CTaskPanelGroup* group, QObject& taskView)
 {
     if (m_current)
-        PostTaskItem(&m_current->Window(), Tr(kPlayListText), kPlaylistIcon, group, taskView, true);
+        PostTaskItem(&m_current->Window(), kPlayListText, kPlaylistIcon, group, taskView, true);
     Layout();
 }
 

@@ -6,6 +6,7 @@
 #include "musicbox/box/MusicBoxTexts.h"
 #include "settings/Persistence.h"
 
+#include <QEvent>
 #include <QMenu>
 #include <QPainter>
 #include <QPalette>
@@ -224,6 +225,17 @@ void mdrToolRightbar::resizeEvent(QResizeEvent* event)
 {
     QWidget::resizeEvent(event);
     Layout();
+}
+
+void mdrToolRightbar::changeEvent(QEvent* event)
+{
+    QWidget::changeEvent(event);
+    if (event->type() != QEvent::LanguageChange || m_header->count() < 2)
+        return;
+    // The task view, which takes the change after the bar, names the first tab after its shown entry, if any.
+    m_header->setTabText(0, Tr(kTaskListText));
+    if (!m_musicBox)
+        m_header->setTabText(1, Tr(kMusicBoxTabText));
 }
 
 void mdrToolRightbar::Layout()

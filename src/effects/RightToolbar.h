@@ -75,6 +75,8 @@ Q_SIGNALS:
 protected:
     void resizeEvent(QResizeEvent* event) override;
     void paintEvent(QPaintEvent* event) override;
+    /// The tabs follow a change of the interface's language: the music box's until the box, built, names it itself.
+    void changeEvent(QEvent* event) override;
 
 private:
     void Layout();

@@ -713,7 +713,8 @@ void mdrToolRightbarViewListSlideshow::PostTaskEntry(CTaskPanelGroup* group, QOb
 {
     if (std::exchange(m_entryPosted, true))
         return;
-    PostTaskItem(m_local, LocalCaption(), kTaskIcon, group, taskView, true);
+    PostTaskItem(
+        m_local, [this] { return LocalCaption(); }, kTaskIcon, group, taskView, true);
 }
 
 void mdrToolRightbarViewListSlideshow::LoadRecentSlides()

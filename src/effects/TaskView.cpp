@@ -243,26 +243,26 @@ void mdrToolRightbarViewTask::CreateTaskPanel()
 {
     m_taskPanel.SetIcon(mdrToolRightbarViewListPlaylist::kPlaylistIcon, ListIcon(false));
     m_taskPanel.SetIcon(mdrToolRightbarViewListPlaylist::kNewItemIcon, ListIcon(true));
-    m_playListGroup = m_taskPanel.AddGroup(int(Command::TaskPlaylistGroup), Tr(kPlayListText));
+    m_playListGroup = m_taskPanel.AddGroup(int(Command::TaskPlaylistGroup), kPlayListText);
     m_playListGroup->SetIconIndex(mdrToolRightbarViewListPlaylist::kPlaylistIcon);
     m_playListGroup->SetItemWindow(&m_playlistPanel);
     m_playListGroup->SetExpanded(true);
     m_taskPanel.SetIcon(kCameraIcon, CameraIcon());
     m_cameraItem = AddTaskItem(m_playListGroup, kCameraTaskId, kCameraIcon, nullptr);
-    m_cameraItem->SetCaption(Tr(kMyCameraText));
+    m_cameraItem->SetLanguageCaption(kMyCameraText);
     m_shellPanel.hide();
     m_taskPanel.SetIcon(kFolderListIcon, FolderIcon());
-    AddTaskItem(m_playListGroup, kFolderListId, kFolderListIcon, &m_shellPanel)->SetCaption(Tr(kFolderListText));
+    AddTaskItem(m_playListGroup, kFolderListId, kFolderListIcon, &m_shellPanel)->SetLanguageCaption(kFolderListText);
     m_colorPanel.hide();
     m_taskPanel.SetIcon(mdrToolRightbarViewEffectAdjustColor::kTaskIcon, ColourIcon());
     AddTaskItem(m_playListGroup, mdrToolRightbarViewEffectAdjustColor::kTaskId,
                 mdrToolRightbarViewEffectAdjustColor::kTaskIcon, &m_colorPanel)
-        ->SetCaption(Tr(kAdjustColorText));
+        ->SetLanguageCaption(kAdjustColorText);
     m_effect3DPanel.hide();
     m_taskPanel.SetIcon(mdrToolRightbarViewEffect3D::kTaskIcon, CubeIcon());
     AddTaskItem(m_playListGroup, mdrToolRightbarViewEffect3D::kTaskId, mdrToolRightbarViewEffect3D::kTaskIcon,
                 &m_effect3DPanel)
-        ->SetCaption(Tr(k3DEffectText));
+        ->SetLanguageCaption(k3DEffectText);
     m_recordPane.hide();
     SetMusicBoxRecorder({.record = [this] { RecordPane().RecordBeforeSong(); },
                          .pause = [this] { RecordPane().OnRecordPause(); },
@@ -270,21 +270,21 @@ void mdrToolRightbarViewTask::CreateTaskPanel()
     m_taskPanel.SetIcon(myToolRightClientRecord::kTaskIcon, RecordIcon());
     CTaskPanelItem* record = AddTaskItem(m_playListGroup, myToolRightClientRecord::kTaskId,
                                          myToolRightClientRecord::kTaskIcon, &m_recordPane);
-    record->SetCaption(Tr(kVideoRecordText));
+    record->SetLanguageCaption(kVideoRecordText);
     m_screenPane.hide();
     m_taskPanel.SetIcon(kScreenCaptureIcon, ScreenIcon());
     CTaskPanelItem* screen =
         AddTaskItem(m_playListGroup, myToolRightClientScreenCapture::kTaskId, kScreenCaptureIcon, &m_screenPane);
-    screen->SetCaption(Tr(kScreenCaptureText));
+    screen->SetLanguageCaption(kScreenCaptureText);
     m_playlistPanel.AddDefaultTaskItem(m_playListGroup, *this);
 
     m_effectLocalPanel.hide();
     m_taskPanel.SetIcon(mdrToolRightbarViewEffectLocal::kEffectListIcon, SparkIcon());
-    m_effectListGroup = m_taskPanel.AddGroup(kEffectListId, Tr(kEffectListText));
+    m_effectListGroup = m_taskPanel.AddGroup(kEffectListId, kEffectListText);
     m_effectListGroup->SetIconIndex(mdrToolRightbarViewEffectLocal::kEffectListIcon);
     m_effectListGroup->SetItemWindow(&m_effectLocalPanel);
     m_taskPanel.SetIcon(mdrToolRightbarViewListSlideshow::kTaskIcon, SlidesIcon());
-    m_slideShowGroup = m_taskPanel.AddGroup(kSlideShowGroupId, Tr(kSlideShowGroupText));
+    m_slideShowGroup = m_taskPanel.AddGroup(kSlideShowGroupId, kSlideShowGroupText);
     m_slideShowGroup->SetIconIndex(mdrToolRightbarViewListSlideshow::kTaskIcon);
     m_slideShowGroup->SetItemWindow(&m_slidePanel);
     m_slidePanel.hide();
@@ -292,11 +292,11 @@ void mdrToolRightbarViewTask::CreateTaskPanel()
             &mdrToolRightbarViewTask::UpdateLocalImageItem);
 
     m_taskPanel.SetIcon(kKtvSettingsIcon, MicrophoneIcon());
-    m_karaokeGroup = m_taskPanel.AddGroup(kKtvSettingsId, Tr(kKtvSettingsText));
+    m_karaokeGroup = m_taskPanel.AddGroup(kKtvSettingsId, kKtvSettingsText);
     m_karaokeGroup->SetIconIndex(kKtvSettingsIcon);
     m_karaokeGroup->SetItemWindow(&m_karaokePane);
     CTaskPanelItem* settings = AddTaskItem(m_karaokeGroup, kKtvSettingsId, kKtvSettingsIcon, nullptr);
-    settings->SetCaption(Tr(kKtvSettingsText));
+    settings->SetLanguageCaption(kKtvSettingsText);
     settings->SetSelected(true);
     m_karaokePane.hide();
 
@@ -321,7 +321,7 @@ void mdrToolRightbarViewTask::UpdateLocalImageItem()
     if (!m_slideShowGroup || m_slideShowGroup->GetItemCount() == 0)
         return;
     CTaskPanelItem* local = m_slideShowGroup->GetAt(0);
-    local->SetCaption(m_slidePanel.LocalCaption());
+    local->SetLanguageCaption([this] { return m_slidePanel.LocalCaption(); });
     if (local->IsSelected() && m_lastActivated == local->GetItemWindow())
         Q_EMIT TitleChanged(local->GetCaption());
 }
@@ -350,7 +350,10 @@ void mdrToolRightbarViewTask::customEvent(QEvent* event)
         std::ranges::none_of(groups, [&](const auto& group) { return group.get() == param.group; }))
         return;
     if (CTaskPanelItem* item = AddTaskItem(param.group, int(param.captionId), param.icon, param.window)) {
-        item->SetCaption(param.text);
+        if (param.languageCaption)
+            item->SetLanguageCaption(param.languageCaption);
+        else
+            item->SetCaption(param.text);
         if (param.select)
             item->SetSelected(true);
     }
@@ -558,6 +561,19 @@ void mdrToolRightbarViewTask::OnGroupExpanded(CTaskPanelGroup& group)
             return;
         }
     }
+}
+
+void mdrToolRightbarViewTask::changeEvent(QEvent* event)
+{
+    QWidget::changeEvent(event);
+    if (event->type() != QEvent::LanguageChange)
+        return;
+    m_taskPanel.FollowLanguage();
+    // The bar's header names the entry whose pane shows.
+    for (const auto& group : m_taskPanel.Groups())
+        for (const auto& item : group->Items())
+            if (item->Button() && item->Button()->property("shown").toBool())
+                Q_EMIT TitleChanged(item->GetCaption());
 }
 
 void mdrToolRightbarViewTask::paintEvent(QPaintEvent*)

@@ -86,6 +86,8 @@ Q_SIGNALS:
 
 protected:
     void customEvent(QEvent* event) override;
+    /// The entries and groups named by the interface's texts follow a change of its language at once.
+    void changeEvent(QEvent* event) override;
     void paintEvent(QPaintEvent* event) override;
     void resizeEvent(QResizeEvent* event) override;
 

@@ -117,11 +117,15 @@ TEST_F(EffectLocalPanelTest, ShowsSizesAndStatesAndTakesOnlyFilesWithContents)
     EXPECT_EQ(list.GetDisplayText(6), "6#1023KB(Local√)\r\nglow.gif");
     EXPECT_TRUE(QFileInfo::exists(GetModuleFolderPath("mask") + "/spark.gif")) << "copied to the mask folder";
     EXPECT_FALSE(QFileInfo::exists(GetModuleFolderPath("mask") + "/empty.png"));
+    // Drawn by the list, a row gives the tools that read the window its text and its applied mark.
+    EXPECT_EQ(list.item(5)->data(Qt::AccessibleTextRole).toString(), "5#1MB(Local√)\nspark.gif");
+    EXPECT_EQ(list.item(5)->data(Qt::CheckStateRole), Qt::Checked);
     // Adding a shown file again activates its row, which takes the applied effect off.
     EXPECT_TRUE(list.GetItemApplied(5));
     panel->AddEffectFiles({big});
     EXPECT_EQ(list.count(), 7);
     EXPECT_FALSE(list.GetItemApplied(5));
+    EXPECT_EQ(list.item(5)->data(Qt::CheckStateRole), Qt::Unchecked);
 }
 
 TEST_F(EffectLocalPanelTest, TheFolderPanelOpensADoubleClickedFile)

@@ -1,9 +1,15 @@
 #include "content/ProductContext.h"
+#include "effects/EffectLocalTexts.h"
+#include "effects/EffectPanelTexts.h"
 #include "effects/PanelGridItems.h"
+#include "effects/RecordTexts.h"
 #include "effects/RightToolbar.h"
+#include "effects/ScreenCaptureTexts.h"
+#include "effects/SlideShowTexts.h"
 #include "effects/TaskEntries.h"
 #include "effects/TaskTexts.h"
 #include "musicbox/box/MusicBox.h"
+#include "musicbox/box/MusicBoxTexts.h"
 #include "platform/base/Paths.h"
 #include "support/Fixtures.h"
 #include "support/Printers.h"
@@ -13,6 +19,7 @@
 #include <QFile>
 #include <QLabel>
 #include <QMenu>
+#include <QRegularExpression>
 #include <QToolButton>
 
 #include <gmock/gmock.h>
@@ -299,6 +306,51 @@ TEST_F(TaskViewTest, TheMusicBoxIsBuiltAsItsTabIsFirstChosenAndTakesTheTaskViews
     m_bar.SwitchPanel(mdrToolRightbar::kTaskList);
     EXPECT_FALSE(box->isVisible());
     EXPECT_EQ(&m_bar.MusicBox(), box) << "built once";
+}
+
+TEST_F(TaskViewTest, TheGroupsEntriesAndTabsFollowAChangeOfLanguageAtOnceAndOwnNamesStay)
+{
+    mdrToolRightbarViewTask& view = m_bar.TaskView();
+    ASSERT_EQ(view.SelectTask(myToolRightClientRecord::kTaskId), 0);
+    // Every group's caption and every entry's, with the texts that its header and buttons show.
+    const auto captions = [&] {
+        QStringList all;
+        for (const auto& group : view.TaskPanel().Groups()) {
+            all << group->GetCaption();
+            for (const auto& item : group->Items())
+                all << item->GetCaption() + " = " + item->Button()->text().replace('\n', ' ');
+        }
+        for (const QToolButton* header : view.findChildren<QToolButton*>("taskGroupHeader"))
+            all << "header " + header->text().replace('\n', ' ');
+        return all << m_bar.Header().tabText(0) << m_bar.Header().tabText(1);
+    };
+    const QStringList english = captions();
+    // A caption made of one of these texts, or of one and a count, is said in the new language.
+    const UiString* const named[] = {&kPlayListText,    &kMyCameraText,     &kFolderListText,     &kAdjustColorText,
+                                     &k3DEffectText,    &kVideoRecordText,  &kScreenCaptureText,  &kNewItemText,
+                                     &kEffectListText,  &kLocalEffectsText, &kSlideShowGroupText, &kLocalImageText,
+                                     &kKtvSettingsText, &kMusicBoxTabText};
+    QStringList expected;
+    for (QString caption : english) {
+        for (const UiString* text : named) {
+            const QString word = QString::fromUtf8(text->english);
+            caption.replace(QRegularExpression("(^|= |header )" + QRegularExpression::escape(word) + "(?=\\(|$| =)"),
+                            "\\1" + Tr(*text, UiLanguage::SimplifiedChinese));
+        }
+        expected << caption;
+    }
+    QEvent change(QEvent::LanguageChange);
+    SetUiLanguage(UiLanguage::SimplifiedChinese);
+    QCoreApplication::sendEvent(&m_bar, &change);
+    const QStringList simplified = captions();
+    SetUiLanguage(UiLanguage::English);
+    QCoreApplication::sendEvent(&m_bar, &change);
+
+    EXPECT_EQ(simplified, expected);
+    EXPECT_THAT(simplified, testing::Contains("Party = Party")) << "a playlist's own name";
+    EXPECT_EQ(simplified.value(simplified.size() - 2), Tr(kVideoRecordText, UiLanguage::SimplifiedChinese))
+        << "the header names the entry shown";
+    EXPECT_EQ(captions(), english);
 }
 
 TEST_F(TaskViewTest, HidingTheTaskListWidensThePanelsAndIsStored)

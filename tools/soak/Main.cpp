@@ -5,12 +5,16 @@
 //
 // The seed and every command are printed, so that a run can be repeated.
 
+#include "CatalogueFixtures.h"
+#include "LoopbackServer.h"
 #include "Remote.h"
 #include "Watch.h"
 #include "Window.h"
 
 #include "apps/orvid/frame/PlaybackTexts.h"
+#include "musicbox/TorrentMaker.h"
 #include "platform/base/Paths.h"
+#include "platform/base/Profile.h"
 #include "platform/ui/UiString.h"
 #include "support/ContentPackages.h"
 #include "support/DiscFixtures.h"
@@ -18,12 +22,14 @@
 #include "support/Fixtures.h"
 #include "support/NullSink.h"
 #include "support/Ports.h"
+#include "support/SwfListing.h"
 #include "support/XServer.h"
 
 #include <QCommandLineParser>
 #include <QCoreApplication>
 #include <QDir>
 #include <QFile>
+#include <QRegularExpression>
 #include <QUrl>
 
 #include <csignal>
@@ -171,6 +177,107 @@ int WriteSlidePackages(const QStringList& pictures)
     return int(records.size());
 }
 
+/// The local effect list's files, in the data folder's mask folder: a movie and a picture with holes in it.
+QStringList WriteLocalEffects()
+{
+    const QString folder = UserDataFolder() + "/mask";
+    QDir().mkpath(folder);
+    const QString movie = "soak scene.swf";
+    const QString frame = "soak frame.png";
+    const QByteArray scene = SceneMovie(true, true);
+    QFile file(folder + '/' + movie);
+    if (!file.open(QIODevice::WriteOnly) || file.write(scene) != scene.size())
+        throw std::runtime_error("Cannot write the effect movie");
+    QFile::copy(FfmpegFixture(frame, "-f lavfi -i color=c=red@0.0:s=320x240,format=rgba,"
+                                     "drawbox=x=0:y=0:w=320:h=240:t=24:c=yellow -frames:v 1"),
+                folder + '/' + frame);
+    return {movie, frame};
+}
+
+/// The music box's catalogue of one song, as the content service leaves it in the data folder, with that service, the
+/// song's web seed and a tracker that names no peer, all on loopback: the song comes from its web seed, at twice its
+/// bit rate, while it plays. Its length is none of the run's own songs'.
+class CatalogueService {
+public:
+    static constexpr int kSongSeconds = 37;
+    static inline const QString kCategory = QStringLiteral("Pop");
+
+    CatalogueService()
+    {
+        constexpr uint32_t kPieceBytes = 65536;
+        const QString song =
+            FfmpegFixture("soak catalogue.mp3",
+                          QString("-f lavfi -i sine=frequency=620:duration=%1 -ac 2 -b:a 192k").arg(kSongSeconds));
+        m_contents = ReadWhole(song);
+        const QString torrent = ScratchPath("soak catalogue.torrent");
+        const std::optional<MadeTorrent> made =
+            MakeTorrentFile(kPieceBytes, song, torrent, (m_server.Url() + "/announce").toStdString());
+        if (!made)
+            throw std::runtime_error("Cannot make the catalogue song's torrent");
+        m_torrent = ReadWhole(torrent);
+        WriteCatalogue(UserDataFolder(),
+                       {StoredRecord(*TorrentSongRecord("Soak Catalogue Song", "Loopback Band", made->infoHash,
+                                                        uint32_t(m_contents.size()), kFirstFileByte))});
+        const QString hex = QString::fromStdString(HexText(made->infoHash));
+        m_cached = QString("%1/Cache/$Files$/%2/%3/%4")
+                       .arg(UserDataFolder(), hex.left(1), hex.mid(1, 1), QFileInfo(song).fileName());
+        // The service is named in the settings, and peers are listened for on loopback alone.
+        Profile settings = Profile::InIniFile(UserDataFolder() + "/Melodra.ini");
+        settings.WriteString("MusicBox", "ServiceUrl", QString::fromUtf8(m_server.Url()));
+        settings.WriteString("MusicBox", "ListenAddress", "127.0.0.1");
+        // The server runs from its first line on: what it serves is handed to its threads from here on.
+        m_ready.store(true, std::memory_order_release);
+    }
+
+    /// Whether the program's cache holds the whole song, to the byte.
+    bool CachedWhole() const
+    {
+        QFile cached(m_cached);
+        return cached.open(QIODevice::ReadOnly) && cached.readAll() == m_contents;
+    }
+    int ServiceRequests() const { return m_serviceRequests; }
+    int64_t SeedBytes() const { return m_seedBytes; }
+
+private:
+    /// The first byte of the song's file hash, which names its web seed's address.
+    static constexpr uint8_t kFirstFileByte = 0x30;
+    static constexpr int kSongBytesPerSecond = 24000;
+
+    static QByteArray ReadWhole(const QString& path)
+    {
+        QFile file(path);
+        if (!file.open(QIODevice::ReadOnly))
+            throw std::runtime_error("Cannot read " + path.toStdString());
+        return file.readAll();
+    }
+
+    HttpResponse Serve(const HttpRequest& request)
+    {
+        if (!m_ready.load(std::memory_order_acquire))
+            return {503};
+        if (request.path.startsWith("/announce"))
+            return {200, TrackerReply(0)};
+        if (request.path.startsWith("/qdepot/ReqID.ASP")) {
+            ++m_serviceRequests;
+            return {200, ServiceReply(Packed(m_torrent))};
+        }
+        if (!request.path.startsWith("/qdepot/audio/file/"))
+            return {404};
+        HttpResponse response = ServeBytes(request, m_contents, 2 * kSongBytesPerSecond);
+        m_seedBytes += response.body.size();
+        return response;
+    }
+
+    QByteArray m_contents;
+    QByteArray m_torrent;
+    QString m_cached;
+    std::atomic<bool> m_ready = false;
+    std::atomic<int> m_serviceRequests = 0;
+    std::atomic<int64_t> m_seedBytes = 0;
+    /// Last, so that its threads end before what they serve goes.
+    LoopbackServer m_server{[this](const HttpRequest& request) { return Serve(request); }};
+};
+
 /// The options that a run changes before it presses OK, with the values that a field or a drop-down is given: each
 /// changes what the program does without moving its window or starting a second one.
 struct OptionChoice {
@@ -289,6 +396,8 @@ struct Reach {
     /// A film with Blu-ray graphics subtitles, and how many packaged pictures the slide show's catalogue lists.
     QString pgsFilm;
     int slidePackages = 0;
+    /// The local effect list's files, by name.
+    QStringList localEffects;
     /// How long a command may take that starts a program of its own.
     std::chrono::milliseconds startLimit;
 };
@@ -378,6 +487,13 @@ public:
         Add(2, "slides: package show", [this] { return Click([this] { PackageSlideShow(); }); });
         Add(2, "PGS film", [this] { return OpenPgsFilm(); });
         Add(1, "previous track", [this] { return Run(Command::PreviousPlaylistItem); });
+        Add(2, "effect: local list", [this] { return Click([this] { LocalEffect(); }); });
+        Add(2, "music box: catalogue song", [this] {
+            // A streamed song takes its download's time to start.
+            WebRemote::Answer answer = Click([this] { CatalogueSong(); });
+            answer.bound = kStreamLimit + kCatalogueDelay + 10s;
+            return answer;
+        });
         if (m_entries.empty())
             throw std::runtime_error("No command starts with " + m_only.join(", ").toStdString());
     }
@@ -675,6 +791,55 @@ private:
                                   QString::number(row) + '#', 2))
             Unmet("(the packages' list is not shown)");
     }
+    /// One of the local effect list's files, the movie or the picture, laid over the picture or taken off again: its
+    /// row's mark must turn over.
+    void LocalEffect()
+    {
+        const QString& file = m_reach.localEffects[Pick(0, int(m_reach.localEffects.size()) - 1)];
+        m_detail = file;
+        const std::optional<bool> applied = m_window.ToggleLocalEffect(file);
+        if (!applied) {
+            Unmet("(its row's mark did not turn over, or the row is not shown)");
+            return;
+        }
+        m_detail += *applied ? " on" : " off";
+        ++(*applied ? localEffectsOn : localEffectsOff);
+    }
+    /// The catalogue's song, chosen in its category and streamed: the music box player must show it playing, its
+    /// position moving on within its length. The favourites list is shown again afterwards, for the other commands.
+    void CatalogueSong()
+    {
+        if (!m_window.ShowMusicBoxList(CatalogueService::kCategory)) {
+            Unmet("(the catalogue's category is not shown)");
+            return;
+        }
+        // The list looks at its songs' downloads once a second: the song is offered once the engine runs.
+        std::this_thread::sleep_for(kCatalogueDelay);
+        const auto started = std::chrono::steady_clock::now();
+        m_window.PlayMusicBoxSong(0);
+        // Playing: the time line of a song of its length, whose position moves on from the first one seen.
+        static const QRegularExpression kTimeLine(R"(^(\d\d):(\d\d) / (\d\d):(\d\d)$)");
+        std::optional<int> first;
+        const auto playing = [&first](const QString& title) {
+            const QRegularExpressionMatch time = kTimeLine.match(title);
+            const int position = time.captured(1).toInt() * 60 + time.captured(2).toInt();
+            const int length = time.captured(3).toInt() * 60 + time.captured(4).toInt();
+            if (!time.hasMatch() || std::abs(length - CatalogueService::kSongSeconds) > 1)
+                return false;
+            if (!first) {
+                first = position;
+                return false;
+            }
+            return position != *first;
+        };
+        if (const std::optional<QString> title = m_window.MusicPlayerTitle(playing, kStreamLimit - 5s)) {
+            ++catalogueSongsPlayed;
+            m_detail = QString("(%1 after %2 s)").arg(*title).arg(Since(started).count() / 1000.0, 0, 'f', 1);
+        } else {
+            Unmet("(the player did not show it playing)");
+        }
+        m_window.ShowMusicBoxList(kFavouritesList);
+    }
     /// The film with Blu-ray graphics subtitles, with its subtitles on: it must play.
     WebRemote::Answer OpenPgsFilm()
     {
@@ -902,6 +1067,11 @@ public:
     QStringList remuxFailures;
     /// The commands whose outcome was not what they asked for.
     QStringList unmet;
+    /// How many times the catalogue's song was seen playing.
+    int catalogueSongsPlayed = 0;
+    /// How many times a local effect's row was seen applied, and taken off.
+    int localEffectsOn = 0;
+    int localEffectsOff = 0;
 
 private:
     /// The shader menu's first command.
@@ -916,6 +1086,10 @@ private:
     /// How long a play state may take to show once it is asked for: longer than a notice on the status line stays.
     static constexpr std::chrono::milliseconds kStateLimit = 12s;
     static constexpr std::chrono::milliseconds kMenuLimit = 40s;
+    /// How long a streamed song may take to be seen playing, from its double-click.
+    static constexpr std::chrono::milliseconds kStreamLimit = 45s;
+    static constexpr std::chrono::milliseconds kCatalogueDelay = 2500ms;
+    static inline const QString kFavouritesList = QStringLiteral("Default");
 
     const WebRemote& m_remote;
     const MainWindow& m_window;
@@ -1119,7 +1293,7 @@ RunLog DriveProgram(const Options& options, const ChildProcess& program, const W
 
 /// Ends the program and judges the run: by its failure, the program's exit, its recordings and its reports at exit.
 int Verdict(RunLog log, ChildProcess& program, const CommandMix& commands, const QStringList& written,
-            double slopeBound)
+            double slopeBound, const CatalogueService& catalogue)
 {
     if (log.failure.startsWith("no answer"))
         Say("--- stacks of the program:\n%s", qPrintable(StacksOf(program.Id())));
@@ -1142,6 +1316,11 @@ int Verdict(RunLog log, ChildProcess& program, const CommandMix& commands, const
     Say("recordings, remuxed and saved files: %d, of which ffprobe cannot read %d", recordings, unreadable);
     for (const QString& failed : commands.remuxFailures)
         Say("remux failed: %s", qPrintable(failed));
+    Say("local effects: %d laid over the picture, %d taken off", commands.localEffectsOn, commands.localEffectsOff);
+    Say("catalogue song: seen playing %d times; %d requests to the content service, %lld bytes from its web seed; "
+        "the cached copy %s",
+        commands.catalogueSongsPlayed, catalogue.ServiceRequests(), (long long)catalogue.SeedBytes(),
+        catalogue.CachedWhole() ? "whole" : "not whole");
     Say("commands whose outcome was not met: %d", int(commands.unmet.size()));
     for (const QString& failed : commands.unmet)
         Say("not met: %s", qPrintable(failed));
@@ -1196,6 +1375,8 @@ int main(int argc, char** argv)
     const int port = FreeLocalPort();
     WriteSettings(port);
     const int slidePackages = WriteSlidePackages(SlidePictures());
+    const QStringList localEffects = WriteLocalEffects();
+    const CatalogueService catalogue;
     const Display display(options.display);
     const NullSink sound;
     const ChildProcess windowManager({"openbox"});
@@ -1227,8 +1408,9 @@ int main(int argc, char** argv)
                       .subtitles = LaterSubtitles(),
                       .pgsFilm = PgsFilm(),
                       .slidePackages = slidePackages,
+                      .localEffects = localEffects,
                       .startLimit = options.hangLimit * 6};
     CommandMix commands(remote, window, reach, media, songs, SlidePictures(), options.seed, options.only);
     RunLog log = DriveProgram(options, program, remote, window, commands);
-    return Verdict(std::move(log), program, commands, {remuxed, saved}, options.slopeBound);
+    return Verdict(std::move(log), program, commands, {remuxed, saved}, options.slopeBound, catalogue);
 }

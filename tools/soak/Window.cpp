@@ -55,6 +55,8 @@ const QString kKaraokeTask = QStringLiteral("Ktv Settings");
 const QString kSlideShowGroup = QStringLiteral("Slide Show");
 const QString kSlideShowTask = QStringLiteral("Local Image(");
 const QString kPlayListGroup = QStringLiteral("Play List");
+const QString kEffectListGroup = QStringLiteral("Effect List");
+const QString kLocalEffectsTask = QStringLiteral("Loacl Effects(");
 const QString kOptionsTitle = QStringLiteral("Options");
 const QString kConverterTitle = QStringLiteral("DSM Converter - Right click the empty area to add media files");
 const QString kAddFileTitle = QStringLiteral("Add File...");
@@ -189,14 +191,26 @@ void MainWindow::ClickAndSettle(int fromRight, int down) const
     std::this_thread::sleep_for(kPaneDelay);
 }
 
+void MainWindow::ShowTab(int index, int fromRight) const
+{
+    // The tabs are named after the task shown and the music box's list, so their places move: the trace has them.
+    const std::vector<TracedElement> tabs = ReadTracedWidgets(m_trace).Named("rightbarHeader");
+    if (int(tabs.size()) > index && !tabs[size_t(index)].rect.isEmpty()) {
+        ClickOnScreen(tabs[size_t(index)].rect.center());
+        std::this_thread::sleep_for(kPaneDelay);
+        return;
+    }
+    ClickAndSettle(fromRight, kTabRow);
+}
+
 void MainWindow::ShowTaskList() const
 {
-    ClickAndSettle(kTaskListTab, kTabRow);
+    ShowTab(0, kTaskListTab);
 }
 
 void MainWindow::ShowMusicBox() const
 {
-    ClickAndSettle(kMusicBoxTab, kTabRow);
+    ShowTab(1, kMusicBoxTab);
 }
 
 bool MainWindow::ShowTask(const QString& group, const QString& task) const
@@ -204,8 +218,22 @@ bool MainWindow::ShowTask(const QString& group, const QString& task) const
     ShowTaskList();
     std::optional<TracedElement> item = FindTraced("taskItem", task, {}, kTraceDelay);
     if (!item) {
+        // The task list scrolls once its open groups are taller than the bar, and a task scrolled away is not shown:
+        // the other open groups are folded first, one at a time, as each moves the rest.
+        constexpr int kMostGroups = 8;
+        for (int folded = 0; folded < kMostGroups; ++folded) {
+            std::optional<TracedElement> open;
+            for (const TracedElement& header : ReadTracedWidgets(m_trace).Named("taskGroupHeader"))
+                if (!header.text.startsWith(group) && !header.Is("collapsed") && !header.rect.isEmpty())
+                    open = header;
+            if (!open)
+                break;
+            ClickOnScreen(open->rect.center());
+            std::this_thread::sleep_for(kTraceDelay);
+        }
         // A folded group shows its first task when it unfolds; a task of another group is clicked once it shows.
-        if (const std::optional<TracedElement> header = FindTraced("taskGroupHeader", group, {}, kTraceDelay))
+        if (const std::optional<TracedElement> header = FindTraced("taskGroupHeader", group, {}, kTraceDelay);
+            header && header->Is("collapsed"))
             ClickOnScreen(header->rect.center());
         item = FindTraced("taskItem", task);
     }
@@ -303,6 +331,59 @@ void MainWindow::SetMusicBoxVocals(bool removed) const
     for (int entry = 0; entry < (removed ? kRemoveVocalEntry : kStereoEntry); ++entry)
         keys << "Down";
     RunProcess(keys << "Return");
+}
+
+bool MainWindow::ShowMusicBoxList(const QString& entry) const
+{
+    ShowMusicBox();
+    const std::optional<TracedElement> item = FindTraced("taskItem", entry, {}, kTraceDelay);
+    if (!item)
+        return false;
+    ClickOnScreen(item->rect.center());
+    std::this_thread::sleep_for(kPaneDelay);
+    return true;
+}
+
+std::optional<QString> MainWindow::MusicPlayerTitle(const std::function<bool(const QString&)>& test,
+                                                    std::chrono::milliseconds wait) const
+{
+    std::optional<QString> said;
+    WaitUntil(
+        [&] {
+            for (const TracedElement& title : ReadTracedWidgets(m_trace).Named("MusicPlayerTitle"))
+                if (test(title.text))
+                    return said.emplace(title.text), true;
+            return false;
+        },
+        wait);
+    return said;
+}
+
+std::optional<bool> MainWindow::ToggleLocalEffect(const QString& fileName) const
+{
+    if (!ShowTask(kEffectListGroup, kLocalEffectsTask))
+        return std::nullopt;
+    // A row says its number, size and state, then on its second line its file's name; its mark is its check.
+    const auto row = [&]() -> std::optional<TracedElement> {
+        for (const TracedElement& item : ReadTracedWidgets(m_trace).Named("localEffectList"))
+            if (item.text.section('\n', 1) == fileName && !item.rect.isEmpty())
+                return item;
+        return std::nullopt;
+    };
+    std::optional<TracedElement> before;
+    WaitUntil([&] { return (before = row()).has_value(); }, kTraceDelay);
+    if (!before)
+        return std::nullopt;
+    const bool applied = before->Is("checked");
+    ClickOnScreen(before->rect.center(), 2);
+    if (!WaitUntil(
+            [&] {
+                const std::optional<TracedElement> after = row();
+                return after && after->Is("checked") != applied;
+            },
+            kDialogDelay * 3))
+        return std::nullopt;
+    return !applied;
 }
 
 bool MainWindow::AddSlides(const QStringList& paths) const
@@ -461,7 +542,9 @@ QString MainWindow::Convert(const QString& source, const QString& output) const
         return "(no converter)";
     QString missed;
     // The list's empty area takes the right button; its menu is a window of its own.
-    const TracedWindow* dialog = ReadTracedWidgets(m_trace).Window(start->window);
+    // The reading holds the window that it gives.
+    const TracedWidgets trace = ReadTracedWidgets(m_trace);
+    const TracedWindow* dialog = trace.Window(start->window);
     if (!dialog)
         return "(no converter)";
     RunProcess({"xdotool", "mousemove", QString::number(dialog->rect.center().x()),

@@ -1,10 +1,10 @@
 #pragma once
 
-// The parts of the main window that only the mouse reaches: the right bar's record, karaoke and slide show panes, its
-// music box, the player bar's buttons, and the Options dialog. What has a text is found in the program's widget trace,
-// by its name and text, and so is a button that shows only its picture, by its tip; the music box's buttons by their
-// places, measured from the window's edges as the default skin lays them out (the right bar keeps
-// its width).
+// The parts of the main window that only the mouse reaches: the right bar's record, karaoke, effect and slide show
+// panes, its music box, the player bar's buttons, and the Options dialog. What has a text is found in the program's
+// widget trace, by its name and text, and so is a button that shows only its picture, by its tip, and a row that the
+// list draws itself, by the text that it gives assistive tools; the music box's buttons and song rows by their places,
+// measured from the window's edges as the default skin lays them out (the right bar keeps its width).
 
 #include "support/TracedWidgets.h"
 
@@ -14,6 +14,7 @@
 #include <QStringList>
 
 #include <chrono>
+#include <functional>
 #include <optional>
 #include <vector>
 
@@ -54,6 +55,18 @@ public:
     void NextMusicBoxSong(bool forward) const;
     /// Chooses "Remove Vocal" from the music box player's channel menu, or stereo again.
     void SetMusicBoxVocals(bool removed) const;
+    /// Opens the music box and chooses the entry of its tree with that text, such as a catalogue's category or a
+    /// favourites list; false when it is not shown.
+    bool ShowMusicBoxList(const QString& entry) const;
+    /// What the music box player's title line says, once it says something for which `test` holds; none when it does
+    /// not within `wait`.
+    std::optional<QString> MusicPlayerTitle(const std::function<bool(const QString&)>& test,
+                                            std::chrono::milliseconds wait) const;
+
+    /// Opens the local effect list and double-clicks the row of the file of that name, which lays its effect over the
+    /// picture or takes it off. Says whether the row shows it applied afterwards; none when the row is not shown, or
+    /// its mark did not turn over.
+    std::optional<bool> ToggleLocalEffect(const QString& fileName) const;
 
     /// Presses `key` in the program's dialog once one shows beside the main window, after typing `typed` into it (a
     /// file dialog's name field has the keyboard); false when none came in time.
@@ -116,6 +129,8 @@ private:
     void Click(int fromRight, int down, bool fromBottom = false) const;
     /// Clicks and gives the window the time a pane takes to show.
     void ClickAndSettle(int fromRight, int down) const;
+    /// Clicks the right bar's tab of that index, or where the default layout puts it when the trace has no tabs.
+    void ShowTab(int index, int fromRight) const;
     void ShowTaskList() const;
     void ShowMusicBox() const;
 

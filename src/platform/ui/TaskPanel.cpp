@@ -148,6 +148,18 @@ CTaskPanelItem::~CTaskPanelItem()
 
 void CTaskPanelItem::SetCaption(const QString& caption)
 {
+    m_languageCaption = nullptr;
+    ShowCaption(caption);
+}
+
+void CTaskPanelItem::SetLanguageCaption(std::function<QString()> caption)
+{
+    m_languageCaption = std::move(caption);
+    ShowCaption(m_languageCaption());
+}
+
+void CTaskPanelItem::ShowCaption(const QString& caption)
+{
     m_caption = caption;
     if (m_button) {
         static_cast<LinkButton*>(m_button.data())->SetTitle(caption);
@@ -198,6 +210,13 @@ CTaskPanelGroup::CTaskPanelGroup(CTaskPanel& panel, QString caption) : m_panel(p
     const int at = panel.m_layout->count() - 1;
     panel.m_layout->insertWidget(at, m_header);
     panel.m_layout->insertWidget(at + 1, m_body);
+}
+
+void CTaskPanelGroup::SetLanguageCaption(std::function<QString()> caption)
+{
+    m_languageCaption = std::move(caption);
+    m_caption = m_languageCaption();
+    static_cast<GroupHeader*>(m_header.data())->SetTitle(m_caption);
 }
 
 CTaskPanelGroup::~CTaskPanelGroup()
@@ -284,6 +303,24 @@ CTaskPanelGroup* CTaskPanel::AddGroup(int, const QString& caption, const CTaskPa
         m_layout->insertWidget(at + 1, group->m_body);
     }
     return m_groups.insert(place, std::move(group))->get();
+}
+
+CTaskPanelGroup* CTaskPanel::AddGroup(int id, const UiString& caption, const CTaskPanelGroup* before)
+{
+    CTaskPanelGroup* group = AddGroup(id, Tr(caption), before);
+    group->SetLanguageCaption([&caption] { return Tr(caption); });
+    return group;
+}
+
+void CTaskPanel::FollowLanguage()
+{
+    for (const auto& group : m_groups) {
+        if (group->m_languageCaption)
+            group->SetLanguageCaption(group->m_languageCaption);
+        for (const auto& item : group->m_items)
+            if (item->m_languageCaption)
+                item->SetLanguageCaption(item->m_languageCaption);
+    }
 }
 
 void CTaskPanel::RenameItem(CTaskPanelItem& item)

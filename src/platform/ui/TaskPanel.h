@@ -1,11 +1,14 @@
 #pragma once
 
+#include "platform/ui/UiString.h"
+
 #include <QIcon>
 #include <QLineEdit>
 #include <QPointer>
 #include <QToolButton>
 #include <QWidget>
 
+#include <functional>
 #include <memory>
 #include <vector>
 
@@ -21,7 +24,15 @@ public:
 
     int GetID() const { return m_id; }
     const QString& GetCaption() const { return m_caption; }
+    /// A caption of its own, which no longer follows the interface's language.
     void SetCaption(const QString& caption);
+    /// A caption made of the interface's texts: `caption` gives it now and again at every
+    /// `CTaskPanel::FollowLanguage`, until a caption of its own is set.
+    void SetLanguageCaption(std::function<QString()> caption);
+    void SetLanguageCaption(const UiString& caption)
+    {
+        SetLanguageCaption([&caption] { return Tr(caption); });
+    }
     int GetIconIndex() const { return m_icon; }
     void SetIconIndex(int icon);
     QWidget* GetItemWindow() const { return m_window; }
@@ -36,9 +47,12 @@ private:
     friend class CTaskPanelGroup;
     friend class CTaskPanel;
 
+    void ShowCaption(const QString& caption);
+
     CTaskPanelGroup& m_group;
     int m_id;
     QString m_caption;
+    std::function<QString()> m_languageCaption;
     int m_icon = -1;
     bool m_selected = false;
     QPointer<QWidget> m_window;
@@ -52,6 +66,8 @@ public:
     ~CTaskPanelGroup();
 
     const QString& GetCaption() const { return m_caption; }
+    /// As the item's: a caption made of the interface's texts, given now and at every `CTaskPanel::FollowLanguage`.
+    void SetLanguageCaption(std::function<QString()> caption);
     int GetIconIndex() const { return m_icon; }
     void SetIconIndex(int icon) { m_icon = icon; }
     QWidget* GetItemWindow() const { return m_window; }
@@ -80,6 +96,7 @@ private:
 
     CTaskPanel& m_panel;
     QString m_caption;
+    std::function<QString()> m_languageCaption;
     int m_icon = -1;
     bool m_expanded = false;
     int m_itemLayout = 0;
@@ -101,6 +118,8 @@ public:
 
     /// A new group, last or just before `before`.
     CTaskPanelGroup* AddGroup(int id, const QString& caption, const CTaskPanelGroup* before = nullptr);
+    /// A new group whose caption follows the interface's language.
+    CTaskPanelGroup* AddGroup(int id, const UiString& caption, const CTaskPanelGroup* before = nullptr);
     const std::vector<std::unique_ptr<CTaskPanelGroup>>& Groups() const { return m_groups; }
     /// The images that items and groups name by index.
     void SetIcon(int index, const QIcon& icon) { m_icons[index] = icon; }
@@ -112,6 +131,8 @@ public:
     CTaskPanelItem* RenamingItem() const { return m_renaming; }
     /// Ends an edit as though the editor lost the focus.
     void FinishRename();
+    /// Sets again each caption made of the interface's texts, after a change of its language.
+    void FollowLanguage();
 
 Q_SIGNALS:
     void ItemClicked(CTaskPanelItem* item);

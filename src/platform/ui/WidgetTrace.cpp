@@ -194,10 +194,16 @@ QString Items(const QAbstractItemView& view, int window)
                 continue;
             const bool icon = !index.data(Qt::DecorationRole).isNull();
             const int room = area.width() - 2 * kFrameRoom - (icon ? view.iconSize().width() + kFrameRoom : 0);
-            const bool fits = view.fontMetrics().horizontalAdvance(text) <= std::max(room, 0);
-            const bool selected = view.selectionModel() && view.selectionModel()->isSelected(index);
-            out += Line(QStringLiteral("item"), window, shown, fits, selected ? QStringLiteral("selected") : QString(),
-                        view, text);
+            bool fits = true;
+            for (const QString& line : text.split(QLatin1Char('\n')))
+                fits &= view.fontMetrics().horizontalAdvance(line) <= std::max(room, 0);
+            QStringList state;
+            if (view.selectionModel() && view.selectionModel()->isSelected(index))
+                state << QStringLiteral("selected");
+            // A row that stands for something turned on or off, such as an effect laid over the picture.
+            if (const QVariant check = index.data(Qt::CheckStateRole); check.isValid())
+                state << (check.toInt() == Qt::Checked ? QStringLiteral("checked") : QStringLiteral("unchecked"));
+            out += Line(QStringLiteral("item"), window, shown, fits, state.join(QLatin1Char(',')), view, text);
         }
     }
     return out;

@@ -45,7 +45,7 @@ void CMainFrame::CreatePipPanel()
     CTaskPanel& panel = tasks.TaskPanel();
     panel.SetIcon(mdrToolRightbarViewEffectPIP::kTaskIcon, PipIcon());
     CTaskPanelGroup* group =
-        panel.AddGroup(mdrToolRightbarViewEffectPIP::kTaskGroupId, Tr(kPictureInPictureText), tasks.KaraokeGroup());
+        panel.AddGroup(mdrToolRightbarViewEffectPIP::kTaskGroupId, kPictureInPictureText, tasks.KaraokeGroup());
     group->SetIconIndex(mdrToolRightbarViewEffectPIP::kTaskIcon);
     group->SetItemWindow(m_pipPanel);
     m_pipPanel->AddTaskItems(group, mdrToolRightbarViewEffectPIP::kTaskIcon, tasks);

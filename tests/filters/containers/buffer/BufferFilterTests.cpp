@@ -48,7 +48,8 @@ TEST_F(BufferFilter, PassesSamplesThroughItsQueueAndDropsAnEmptyOne)
     EXPECT_TRUE(samples[10].properties.discontinuity) << "the one after the gap";
     EXPECT_FALSE(samples[9].properties.discontinuity);
     EXPECT_FALSE(samples[11].properties.discontinuity);
-    EXPECT_EQ(buffer->SetPriority(1), S_OK);
+    // A lower priority, which a user without privileges may set too: a higher one needs them.
+    EXPECT_EQ(buffer->SetPriority(-1), S_OK);
     EXPECT_EQ(buffer->GetFreeBuffers(), 30);
 
     int qualityNotices = 0;
