@@ -396,6 +396,9 @@ TEST(D2VDamage, StreamsWithoutHeadersOrPicturesFailInsteadOfHanging)
     EXPECT_FALSE(OpenDecoder(WriteProject("idct.d2v", ProgressiveStream(), {.idct = 5})));
     EXPECT_FALSE(OpenDecoder(WriteProject("crop.d2v", ProgressiveStream(), {.pictureSize = "0,0,200,200,0,0"})));
     EXPECT_FALSE(OpenDecoder(WriteProject("odd.d2v", ProgressiveStream(), {.pictureSize = "0,0,3,1,0,0"})));
+    // Crops whose sums wrap round to a size a little larger than the picture's, read from far outside it.
+    EXPECT_FALSE(OpenDecoder(WriteProject("huge.d2v", ProgressiveStream(),
+                                          {.pictureSize = "2147483646,2147483646,2147483646,2147483646,0,0"})));
 }
 
 TEST(D2VOutput, CropsAndTheLuminanceFilterShapeThePicture)

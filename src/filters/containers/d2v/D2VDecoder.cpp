@@ -229,14 +229,18 @@ bool CD2VDecoder::Open(Project project, std::vector<std::shared_ptr<ReadableFile
     s.blockCount = s.chroma == ChromaFormat::Yuv420 ? 6 : 8;
 
     const Crops& crops = m_project.crops;
-    m_output.crops = crops;
-    m_output.width = s.codedWidth - crops.left - crops.right;
-    m_output.height = s.codedHeight - crops.top - crops.bottom;
-    m_output.luminance = m_project.luminance;
+    // Reckoned wide, since a project may name crops near the largest numbers: their sum must not wrap round to a size
+    // that looks whole.
+    const int64_t width = int64_t{s.codedWidth} - crops.left - crops.right;
+    const int64_t height = int64_t{s.codedHeight} - crops.top - crops.bottom;
     // YUY2 pairs pixels, so the left crop and the width are even.
-    if (crops.top < 0 || crops.bottom < 0 || crops.left < 0 || crops.right < 0 || crops.left % 2 ||
-        m_output.width < 2 || m_output.width % 2 || m_output.height < 1)
+    if (crops.top < 0 || crops.bottom < 0 || crops.left < 0 || crops.right < 0 || crops.left % 2 || width < 2 ||
+        width % 2 || height < 1)
         return false;
+    m_output.crops = crops;
+    m_output.width = int(width);
+    m_output.height = int(height);
+    m_output.luminance = m_project.luminance;
 
     uint32_t longest = 0;
     for (size_t i = 0; i < m_project.gops.size(); ++i) {
