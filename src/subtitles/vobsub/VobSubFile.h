@@ -125,7 +125,7 @@ QString TrimVobSubExtension(const QString& path);
 /// The file of the set `base` with `extension` (".idx"), whatever the case of the extension as it stands in the
 /// folder: the lower-case one when it is there; `base` + `extension` when none is.
 QString VobSubPartPath(const QString& base, const QString& extension);
-/// Reads the first ".sub" entry of a RAR (or other) archive; none when there is no such entry or it cannot be read.
+/// Reads the first ".sub" entry of a RAR archive (RAR 4 or 5); none when there is no such entry or it cannot be read.
 std::optional<Bytes> ReadSubFromArchive(const QString& path);
 /// The same from an archive in memory.
 std::optional<Bytes> ReadSubFromArchive(ByteSpan archive);

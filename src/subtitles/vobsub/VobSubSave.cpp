@@ -193,7 +193,8 @@ bool CVobSubFile::Save(QString path, int kind) const
 bool CVobSubFile::WritePair(const QString& indexPath, const QString& subPath) const
 {
     // Both are written beside their places first and put in place only once both are whole, the .sub first: a
-    // failure on the way leaves the former pair as it was.
+    // failure while writing leaves the former pair as it was. Only a failure to put the index in place after the .sub
+    // is, a rename in the same folder, leaves the new .sub beside the former index.
     QSaveFile index(indexPath);
     QSaveFile sub(subPath);
     if (!index.open(QIODevice::WriteOnly) || !sub.open(QIODevice::WriteOnly))
