@@ -12,7 +12,7 @@
 
 namespace {
 
-/// How long the update thread rests between two pages.
+/// A page is drawn every period, on a fixed schedule: a late wake does not push the later pages back.
 constexpr auto kUpdatePeriod = std::chrono::milliseconds(40);
 constexpr int kGlyphSize = 7;
 /// How long each frame of a play-state glyph stands.
@@ -322,6 +322,7 @@ void CLCDDisplay::UpdateClockLinesLocked()
 void CLCDDisplay::UpdateThread()
 {
     std::unique_lock lock(m_lock);
+    auto due = std::chrono::steady_clock::now();
     while (m_running) {
         UpdateClockLinesLocked();
         const QImage page = m_manager.Draw(Tick());
@@ -335,6 +336,9 @@ void CLCDDisplay::UpdateThread()
         // A daemon that has gone takes no more pages.
         if (!sent)
             break;
-        m_wake.wait_for(lock, kUpdatePeriod, [this] { return !m_running; });
+        // A page that is already late (a slow daemon, a starved thread) goes at once, and the schedule starts
+        // again from it rather than sending the missed pages in a burst.
+        due = std::max(due + kUpdatePeriod, std::chrono::steady_clock::now());
+        m_wake.wait_until(lock, due, [this] { return !m_running; });
     }
 }

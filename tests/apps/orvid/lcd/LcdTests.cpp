@@ -211,9 +211,11 @@ TEST(KeyboardDisplay, DaemonGetsTwentyPagesASecondWithTheBarMoving)
     display.SetMediaTitle("A film");
     display.SetPlayState(LcdPlayState::Play);
     display.SetMediaRange(0, 10'000'000);
+    // The position follows the wall clock through the whole range in two seconds, however late the sleeps wake.
     const auto start = std::chrono::steady_clock::now();
-    for (int64_t pos = 0; std::chrono::steady_clock::now() - start < std::chrono::seconds(2); pos += 50'000) {
-        display.SetMediaPos(pos);
+    for (auto elapsed = std::chrono::microseconds(0); elapsed < std::chrono::seconds(2);
+         elapsed = std::chrono::duration_cast<std::chrono::microseconds>(std::chrono::steady_clock::now() - start)) {
+        display.SetMediaPos(elapsed.count() * 5);
         std::this_thread::sleep_for(std::chrono::milliseconds(10));
     }
     const std::vector<FakeDaemon::Page> pages = daemon.Pages();
