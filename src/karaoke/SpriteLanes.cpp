@@ -5,6 +5,7 @@
 #include <immintrin.h>
 
 #include <algorithm>
+#include <array>
 #include <atomic>
 #include <bit>
 #include <cstring>
@@ -906,6 +907,24 @@ void ShadeFlatPlain(const FlatRun& run)
     }
 }
 
+/// Where a flat run's pixel `i`, and the one after it when it comes before `to`, sample the sprite, as FlatTexels
+/// finds it for each: none for a pixel that takes nothing.
+struct FlatPair {
+    std::array<int, 2> ax{}, ay{};
+    std::array<const uint8_t*, 2> p{};
+    bool second = false;
+};
+
+[[gnu::always_inline]] inline FlatPair FlatPairAt(const FlatRun& run, int i, int to)
+{
+    FlatPair pair;
+    pair.second = i + 1 < to;
+    pair.p[0] = FlatTexels(run, i, pair.ax[0], pair.ay[0]);
+    if (pair.second)
+        pair.p[1] = FlatTexels(run, i + 1, pair.ax[1], pair.ay[1]);
+    return pair;
+}
+
 /// Two texels at `a` in the low half and two at `b` in the high one.
 [[gnu::target("avx2"), gnu::always_inline]] inline __m256i TexelPairsAvx2(const uint8_t* a, const uint8_t* b)
 {
@@ -957,8 +976,7 @@ constexpr int kFlatGroup = 8;
 
 /// A group whose pixels all take `texel` whole: the plain routine's blend of its premultiplied colour over each, in
 /// 16-bit lanes, where every step of it fits.
-[[gnu::target("avx2"), gnu::always_inline]] inline void ShadeUniformAvx2(uint8_t* pixels, const uint8_t* texel,
-                                                                         bool layer)
+[[gnu::target("avx2")]] void ShadeUniformAvx2(uint8_t* pixels, const uint8_t* texel, bool layer)
 {
     uint32_t colour;
     std::memcpy(&colour, texel, 4);
@@ -973,19 +991,18 @@ constexpr int kFlatGroup = 8;
                         _mm256_permute4x64_epi64(_mm256_packus_epi16(low, high), 0xD8));
 }
 
-[[gnu::target("avx2")]] void ShadeFlatPairsAvx2(const FlatRun& run, int from, int to);
-
-/// Two pixels at a time, one in each half, with the plain routine's arithmetic; groups whose texels are all the same
-/// eight at a time.
-[[gnu::target("avx2")]] void ShadeFlatAvx2(const FlatRun& run)
+/// A flattened sprite's run, with the plain routine's arithmetic: groups whose texels are all the same eight at a time
+/// by `Uniform`, the others by `Pairs`, two pixels at a time.
+template <auto Uniform, auto Pairs>
+void ShadeFlatGroups(const FlatRun& run)
 {
     for (int first = 0; first < run.count; first += kFlatGroup) {
         const int count = std::min(kFlatGroup, run.count - first);
         const uint8_t* texel = count == kFlatGroup ? UniformFlatTexel(run, first) : nullptr;
         if (texel)
-            ShadeUniformAvx2(run.pixels + size_t(first) * 4, texel, run.layer);
+            Uniform(run.pixels + size_t(first) * 4, texel, run.layer);
         else
-            ShadeFlatPairsAvx2(run, first, first + count);
+            Pairs(run, first, first + count);
     }
 }
 
@@ -999,9 +1016,7 @@ constexpr int kFlatGroup = 8;
     const __m256i full = _mm256_set1_epi32(255);
     const __m256i rounding = _mm256_set1_epi32(1 << 15), half = _mm256_set1_epi32(128);
     for (int i = from; i < to; i += 2) {
-        const bool second = i + 1 < to;
-        int ax[2]{}, ay[2]{};
-        const uint8_t* p[2]{FlatTexels(run, i, ax[0], ay[0]), second ? FlatTexels(run, i + 1, ax[1], ay[1]) : nullptr};
+        const auto [ax, ay, p, second] = FlatPairAt(run, i, to);
         if (!p[0] && !p[1])
             continue;
         // A pixel that takes nothing reads the first one's texels, and is not written.
@@ -1098,9 +1113,7 @@ void ShadeFlatPairsSse2(const FlatRun& run, int from, int to)
     const ptrdiff_t stride = ptrdiff_t(run.stride) * 4;
     const __m128i zero = _mm_setzero_si128();
     for (int i = from; i < to; i += 2) {
-        const bool second = i + 1 < to;
-        int ax[2]{}, ay[2]{};
-        const uint8_t* p[2]{FlatTexels(run, i, ax[0], ay[0]), second ? FlatTexels(run, i + 1, ax[1], ay[1]) : nullptr};
+        const auto [ax, ay, p, second] = FlatPairAt(run, i, to);
         if (!p[0] && !p[1])
             continue;
         const __m128i sampled[2]{p[0] ? SampleFlatSse2(p[0], stride, ax[0], ay[0]) : zero,
@@ -1121,19 +1134,6 @@ void ShadeFlatPairsSse2(const FlatRun& run, int from, int to)
     }
 }
 
-/// ShadeFlatAvx2 in SSE2.
-void ShadeFlatSse2(const FlatRun& run)
-{
-    for (int first = 0; first < run.count; first += kFlatGroup) {
-        const int count = std::min(kFlatGroup, run.count - first);
-        const uint8_t* texel = count == kFlatGroup ? UniformFlatTexel(run, first) : nullptr;
-        if (texel)
-            ShadeUniformSse2(run.pixels + size_t(first) * 4, texel, run.layer);
-        else
-            ShadeFlatPairsSse2(run, first, first + count);
-    }
-}
-
 } // namespace
 
 void ShadeFlatRun(LaneFamily family, const FlatRun& run)
@@ -1142,10 +1142,10 @@ void ShadeFlatRun(LaneFamily family, const FlatRun& run)
         return;
     switch (family) {
     case LaneFamily::Avx2:
-        ShadeFlatAvx2(run);
+        ShadeFlatGroups<ShadeUniformAvx2, ShadeFlatPairsAvx2>(run);
         return;
     case LaneFamily::Sse2:
-        ShadeFlatSse2(run);
+        ShadeFlatGroups<ShadeUniformSse2, ShadeFlatPairsSse2>(run);
         return;
     case LaneFamily::Plain:
         break;
