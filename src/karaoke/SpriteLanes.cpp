@@ -177,9 +177,12 @@ struct GroupPlanes {
 /// rows of texels that it reads where the sprite has them.
 class GroupFinder {
 public:
-    GroupFinder(const LaneRun& run, bool shift)
+    /// A finder of the shifted places is asked only where the run shifts some of its layers.
+    [[gnu::always_inline]] GroupFinder(const LaneRun& run, bool shift)
         : m_run(run), m_shift(shift), m_u(run.u + (shift ? run.shiftU : 0)), m_oneRow(run.stepV == 0 && run.covered)
     {
+        if (shift && !run.shifts)
+            m_oneRow = false;
         if (!m_oneRow)
             return;
         const int64_t top = (run.v + (shift ? run.shiftV : 0)) >> 16, bottom = top + 1;
@@ -514,7 +517,8 @@ void ShadeWholeGroupSse2(std::span<const LaneLayer> layers, uint8_t* pixels, int
 /// The pixels of the run's first group: `lanes`, or the run's last few where it ends on an outline's edge and starts
 /// inside or outside it, as the runs that end at a sprite's right edge do: the edge then falls in one group rather than
 /// across two, and fewer groups weigh the planes texel by texel. Pixels are laid the same whatever the grouping.
-int LeadGroup(const LaneRun& run, const GroupFinder& finder, uint32_t plainBits, int lanes)
+[[gnu::always_inline]] inline int LeadGroup(const LaneRun& run, const GroupFinder& finder, uint32_t plainBits,
+                                            int lanes)
 {
     const int rest = run.count % lanes;
     if (rest == 0 || run.count <= lanes || !run.covered)
