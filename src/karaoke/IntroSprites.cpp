@@ -94,6 +94,8 @@ public:
             m_run.whole = sprite.whole.data();
             m_run.block = Sprite::kBlock;
             m_run.blocksAcross = sprite.blocksAcross;
+            m_run.rowCovered = sprite.rowCovered.data();
+            m_run.rowWhole = sprite.rowWhole.data();
         }
         if (!m_gradients)
             return;
@@ -647,6 +649,9 @@ void Sprite::FindCoverage()
     const size_t blocks = size_t(blocksAcross) * size_t(blocksDown);
     covered.assign(blocks, 0);
     whole.assign(blocks, 0);
+    const size_t rowBlocks = size_t(blocksAcross) * size_t(height);
+    rowCovered.assign(rowBlocks, 0);
+    rowWhole.assign(rowBlocks, 0);
     std::vector<uint8_t> wholly(blocks);
     for (size_t index = 0; index < planes.size(); ++index) {
         const uint32_t bit = PlaneBit(int(index));
@@ -654,6 +659,7 @@ void Sprite::FindCoverage()
         for (int y = 0; y < height; ++y) {
             const uint8_t* row = planes[index].data() + size_t(y + 1) * size_t(Stride()) + 1;
             const size_t first = size_t(y / kBlock) * size_t(blocksAcross);
+            const size_t rowFirst = size_t(y) * size_t(blocksAcross);
             for (int bx = 0; bx < blocksAcross; ++bx) {
                 const int x = bx * kBlock, count = std::min(kBlock, width - x);
                 bool any = false, all = true;
@@ -668,8 +674,13 @@ void Sprite::FindCoverage()
                         all &= row[x + i] == 0xFF;
                     }
                 }
-                if (any)
+                if (any) {
                     covered[first + size_t(bx)] |= bit;
+                    rowCovered[rowFirst + size_t(bx)] |= bit;
+                }
+                // The last bit stands for several planes, which are not known to be whole together.
+                if (all && index < 31)
+                    rowWhole[rowFirst + size_t(bx)] |= bit;
                 wholly[first + size_t(bx)] &= uint8_t(all);
             }
         }

@@ -49,6 +49,9 @@ struct Sprite {
     std::vector<uint32_t> whole;
     static uint32_t PlaneBit(int plane) { return uint32_t(1) << std::min(plane, 31); }
     int blocksAcross = 0;
+    /// The same for each row of texels, `kBlock` across: a sprite laid along its rows, as one that is not turned is,
+    /// finds its groups' planes for the two rows that they read, where a square's eight rows may draw differently.
+    std::vector<uint32_t> rowCovered, rowWhole;
 
     int Stride() const { return width + 2; }
     void FindCoverage();

@@ -5,6 +5,7 @@
 #include <immintrin.h>
 
 #include <algorithm>
+#include <array>
 #include <atomic>
 #include <bit>
 #include <cstring>
@@ -126,24 +127,25 @@ struct GroupPlanes {
     uint32_t any = 0, whole = 0;
 };
 
-/// The planes that draw in the run's squares `fromX` to `toX` across and `fromY` to `toY` down, and, when `whole`,
-/// those that cover them all wholly.
-[[gnu::always_inline]] inline GroupPlanes PlanesOfSquares(const LaneRun& run, int fromX, int toX, int fromY, int toY,
-                                                          bool whole)
+/// The planes that draw in the squares `fromX` to `toX` across and `fromY` to `toY` down of `covered`, `across` to a
+/// row, and, when `wholly`, those that cover them all wholly in `whole`.
+[[gnu::always_inline]] inline GroupPlanes PlanesOfSquares(const uint32_t* covered, const uint32_t* whole, int across,
+                                                          int fromX, int toX, int fromY, int toY, bool wholly)
 {
-    // Mostly the group lies in one square, or in two side by side.
-    const size_t at = size_t(fromY) * size_t(run.blocksAcross) + size_t(fromX);
-    if (fromY == toY && toX - fromX <= 1) {
-        const size_t next = at + size_t(toX - fromX);
-        return {run.covered[at] | run.covered[next], whole ? run.whole[at] & run.whole[next] : 0};
+    // Mostly the group lies in one square or row, or in two side by side, or reads two rows.
+    const size_t at = size_t(fromY) * size_t(across) + size_t(fromX);
+    if (toY - fromY <= 1 && toX - fromX <= 1) {
+        const size_t right = at + size_t(toX - fromX), below = size_t(toY - fromY) * size_t(across);
+        return {covered[at] | covered[right] | covered[at + below] | covered[right + below],
+                wholly ? whole[at] & whole[right] & whole[at + below] & whole[right + below] : 0};
     }
-    GroupPlanes planes{0, whole ? ~uint32_t(0) : 0};
+    GroupPlanes planes{0, wholly ? ~uint32_t(0) : 0};
     for (int by = fromY; by <= toY; ++by) {
         for (int bx = fromX; bx <= toX; ++bx) {
-            const size_t square = size_t(by) * size_t(run.blocksAcross) + size_t(bx);
-            planes.any |= run.covered[square];
-            if (whole)
-                planes.whole &= run.whole[square];
+            const size_t square = size_t(by) * size_t(across) + size_t(bx);
+            planes.any |= covered[square];
+            if (wholly)
+                planes.whole &= whole[square];
         }
     }
     return planes;
@@ -166,29 +168,35 @@ struct GroupPlanes {
     const auto block = [&](int64_t texel, int size) {
         return int(std::clamp<int64_t>(texel, 0, size - 1)) >> blockBits;
     };
-    return PlanesOfSquares(run, block(left, run.width), block(right, run.width), block(top, run.height),
-                           block(bottom, run.height), within && run.whole);
+    return PlanesOfSquares(run.covered, run.whole, run.blocksAcross, block(left, run.width), block(right, run.width),
+                           block(top, run.height), block(bottom, run.height), within && run.whole);
 }
 
 /// FindGroupPlanes for the groups of one run, at their own places or at their shifted ones. A run that keeps to one
-/// row of texels, as a sprite that is not turned has, finds its squares' row once.
+/// row of texels, as a sprite that is not turned has, finds its squares' row once, and takes the planes of the two
+/// rows of texels that it reads where the sprite has them.
 class GroupFinder {
 public:
-    GroupFinder(const LaneRun& run, bool shift)
+    /// A finder of the shifted places is asked only where the run shifts some of its layers.
+    [[gnu::always_inline]] GroupFinder(const LaneRun& run, bool shift)
         : m_run(run), m_shift(shift), m_u(run.u + (shift ? run.shiftU : 0)), m_oneRow(run.stepV == 0 && run.covered)
     {
+        if (shift && !run.shifts)
+            m_oneRow = false;
         if (!m_oneRow)
             return;
         const int64_t top = (run.v + (shift ? run.shiftV : 0)) >> 16, bottom = top + 1;
         m_off = bottom < 0 || top >= run.height;
         m_rowWithin = top >= 0 && bottom < run.height;
-        const int blockBits = std::countr_zero(unsigned(run.block));
-        const auto block = [&](int64_t texel) {
-            return int(std::clamp<int64_t>(texel, 0, run.height - 1)) >> blockBits;
+        m_blockBits = std::countr_zero(unsigned(run.block));
+        const bool rows = run.rowCovered != nullptr;
+        m_covered = rows ? run.rowCovered : run.covered;
+        m_whole = rows ? run.rowWhole : run.whole;
+        const auto row = [&](int64_t texel) {
+            return int(std::clamp<int64_t>(texel, 0, run.height - 1)) >> (rows ? 0 : m_blockBits);
         };
-        m_fromY = block(top);
-        m_toY = block(bottom);
-        m_blockBits = blockBits;
+        m_fromY = row(top);
+        m_toY = row(bottom);
     }
 
     [[gnu::always_inline]] GroupPlanes At(int first, int last) const
@@ -202,10 +210,10 @@ public:
         const int64_t left = std::min(u0, u1) >> 16, right = (std::max(u0, u1) >> 16) + 1;
         if (right < 0 || left >= run.width)
             return {};
-        const bool whole = m_rowWithin && left >= 0 && right < run.width && run.whole;
+        const bool whole = m_rowWithin && left >= 0 && right < run.width && m_whole;
         const int fromX = int(std::clamp<int64_t>(left, 0, run.width - 1)) >> m_blockBits;
         const int toX = int(std::clamp<int64_t>(right, 0, run.width - 1)) >> m_blockBits;
-        return PlanesOfSquares(run, fromX, toX, m_fromY, m_toY, whole);
+        return PlanesOfSquares(m_covered, m_whole, run.blocksAcross, fromX, toX, m_fromY, m_toY, whole);
     }
 
 private:
@@ -214,6 +222,9 @@ private:
     int64_t m_u;
     bool m_oneRow;
     bool m_off = false, m_rowWithin = false;
+    /// The squares, or the rows of texels, that the run reads.
+    const uint32_t* m_covered = nullptr;
+    const uint32_t* m_whole = nullptr;
     int m_fromY = 0, m_toY = 0, m_blockBits = 0;
 };
 
@@ -256,20 +267,54 @@ struct Sse2Sample {
     GroupPlanes planes;
 };
 
-void LocateGroup(const LaneRun& run, int first, int64_t shiftU, int64_t shiftV, Sse2Sample& sample)
+/// The low 32 bits of each product of 32-bit lanes.
+__m128i MultiplyLowSse2(__m128i a, __m128i b)
 {
-    sample.any = false;
-    for (int i = 0; i < kSse2Lanes; ++i) {
-        ptrdiff_t at = 0;
-        int ax = 0, ay = 0;
-        const bool inside =
-            Locate(run, run.u + (first + i) * run.stepU + shiftU, run.v + (first + i) * run.stepV + shiftV, at, ax, ay);
-        sample.ax[i] = int16_t(ax);
-        sample.ay[i] = int16_t(ay);
-        sample.valid[i] = inside ? int16_t(-1) : int16_t(0);
-        sample.at[i] = inside ? int32_t(at) : 0;
-        sample.any |= inside;
+    const __m128i even = _mm_mul_epu32(a, b), odd = _mm_mul_epu32(_mm_srli_epi64(a, 32), _mm_srli_epi64(b, 32));
+    return _mm_unpacklo_epi32(_mm_shuffle_epi32(even, 0x08), _mm_shuffle_epi32(odd, 0x08));
+}
+
+/// Where the pixels `first` to `first + count - 1` of the run sample the sprite, as Locate finds it for each; the
+/// lanes past them sample nothing. Positions fit 32 bits (FitsLanes), so their sums and products wrap to the right
+/// values.
+void LocateGroup(const LaneRun& run, int first, int count, int64_t shiftU, int64_t shiftV, Sse2Sample& sample)
+{
+    const int64_t u0 = run.u + first * run.stepU + shiftU, v0 = run.v + first * run.stepV + shiftV;
+    const auto stepsOf = [](int64_t step, int from) {
+        return _mm_setr_epi32(int32_t(from * step), int32_t((from + 1) * step), int32_t((from + 2) * step),
+                              int32_t((from + 3) * step));
+    };
+    const __m128i before = _mm_set1_epi32(-2), width = _mm_set1_epi32(run.width), height = _mm_set1_epi32(run.height);
+    const __m128i one = _mm_set1_epi32(1), bytes = _mm_set1_epi32(0xFF), stride = _mm_set1_epi32(run.stride);
+    __m128i ax[2], ay[2], valid[2];
+    for (int half = 0; half < 2; ++half) {
+        const __m128i u = _mm_add_epi32(_mm_set1_epi32(int32_t(u0)), stepsOf(run.stepU, 4 * half));
+        const __m128i v = _mm_add_epi32(_mm_set1_epi32(int32_t(v0)), stepsOf(run.stepV, 4 * half));
+        const __m128i ix = _mm_srai_epi32(u, 16), iy = _mm_srai_epi32(v, 16);
+        const __m128i lanes = _mm_setr_epi32(4 * half, 4 * half + 1, 4 * half + 2, 4 * half + 3);
+        valid[half] =
+            _mm_and_si128(_mm_and_si128(_mm_and_si128(_mm_cmpgt_epi32(ix, before), _mm_cmpgt_epi32(iy, before)),
+                                        _mm_and_si128(_mm_cmpgt_epi32(width, ix), _mm_cmpgt_epi32(height, iy))),
+                          _mm_cmpgt_epi32(_mm_set1_epi32(count), lanes));
+        const __m128i at = _mm_add_epi32(MultiplyLowSse2(_mm_add_epi32(iy, one), stride), _mm_add_epi32(ix, one));
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(sample.at + 4 * half), _mm_and_si128(at, valid[half]));
+        ax[half] = _mm_and_si128(_mm_srli_epi32(u, 8), bytes);
+        ay[half] = _mm_and_si128(_mm_srli_epi32(v, 8), bytes);
     }
+    const __m128i inside = _mm_packs_epi32(valid[0], valid[1]);
+    _mm_store_si128(reinterpret_cast<__m128i*>(sample.valid), inside);
+    _mm_store_si128(reinterpret_cast<__m128i*>(sample.ax), _mm_and_si128(_mm_packs_epi32(ax[0], ax[1]), inside));
+    _mm_store_si128(reinterpret_cast<__m128i*>(sample.ay), _mm_and_si128(_mm_packs_epi32(ay[0], ay[1]), inside));
+    sample.any = _mm_movemask_epi8(inside) != 0;
+}
+
+/// Marks the first `count` pixels of a group as on the sprite, where every plane that draws about it covers it wholly
+/// and no texel is read.
+void LocateWhollyCovered(Sse2Sample& sample, int count)
+{
+    for (int i = 0; i < kSse2Lanes; ++i)
+        sample.valid[i] = i < count ? int16_t(-1) : int16_t(0);
+    sample.any = true;
 }
 
 /// Unsigned a < b for 16-bit lanes, as all ones.
@@ -277,15 +322,6 @@ __m128i LessSse2(__m128i a, __m128i b)
 {
     const __m128i bias = _mm_set1_epi16(int16_t(0x8000));
     return _mm_cmplt_epi16(_mm_xor_si128(a, bias), _mm_xor_si128(b, bias));
-}
-
-/// The high half of a x b + c x d, which is below 1 << 32.
-__m128i HighOfSumSse2(__m128i a, __m128i b, __m128i c, __m128i d)
-{
-    const __m128i low = _mm_mullo_epi16(a, b);
-    const __m128i sum = _mm_add_epi16(low, _mm_mullo_epi16(c, d));
-    const __m128i high = _mm_add_epi16(_mm_mulhi_epu16(a, b), _mm_mulhi_epu16(c, d));
-    return _mm_sub_epi16(high, LessSse2(sum, low));
 }
 
 /// The paint's weight at each lane's coverage: (coverage x alpha) >> 24.
@@ -307,16 +343,18 @@ __m128i WeightSse2(__m128i coverage, int64_t alpha)
 {
     const __m128i zero = _mm_setzero_si128(), bytes = _mm_set1_epi16(0xFF), whole = _mm_set1_epi16(256);
     const uint8_t* base = layer.plane - stride - 1;
-    __m128i upperTexels = zero, lowerTexels = zero;
-    const auto gather = [&]<int... lane>(std::integer_sequence<int, lane...>)
+    // Each pixel's two texels of a row as a word, built in registers.
+    const auto row = [&]<int... lane>(const uint8_t* from, std::integer_sequence<int, lane...>)
     {
-        uint16_t pair;
-        ((std::memcpy(&pair, base + sample.at[lane], 2), upperTexels = _mm_insert_epi16(upperTexels, pair, lane),
-          std::memcpy(&pair, base + sample.at[lane] + stride, 2),
-          lowerTexels = _mm_insert_epi16(lowerTexels, pair, lane)),
-         ...);
+        const auto pair = [&](int at) {
+            uint16_t texels;
+            std::memcpy(&texels, from + at, 2);
+            return int16_t(texels);
+        };
+        return _mm_setr_epi16(pair(sample.at[lane])...);
     };
-    gather(std::make_integer_sequence<int, kSse2Lanes>());
+    const __m128i upperTexels = row(base, std::make_integer_sequence<int, kSse2Lanes>());
+    const __m128i lowerTexels = row(base + stride, std::make_integer_sequence<int, kSse2Lanes>());
     const __m128i empty = _mm_cmpeq_epi16(_mm_and_si128(_mm_or_si128(upperTexels, lowerTexels), valid), zero);
     if (_mm_movemask_epi8(empty) == 0xFFFF)
         return zero;
@@ -337,23 +375,91 @@ __m128i WeightSse2(__m128i coverage, int64_t alpha)
     return _mm_and_si128(WeightSse2(coverage, layer.alpha), valid);
 }
 
+/// c + ((paint - c) m >> 16) in each lane, the shift a floor as the plain routine's: where the paint is below c, the
+/// high half of (c - paint) m taken up where its low half is not 0. A weight of 0 leaves c.
+[[gnu::always_inline]] inline __m128i BlendSse2(__m128i c, __m128i paint, __m128i m)
+{
+    const __m128i rise = _mm_subs_epu16(paint, c), fall = _mm_subs_epu16(c, paint);
+    // -1 where the fall's product is whole in 1/65536.
+    const __m128i exact = _mm_cmpeq_epi16(_mm_mullo_epi16(fall, m), _mm_setzero_si128());
+    const __m128i down = _mm_add_epi16(_mm_add_epi16(_mm_mulhi_epu16(fall, m), exact), _mm_set1_epi16(1));
+    return _mm_sub_epi16(_mm_add_epi16(c, _mm_mulhi_epu16(rise, m)), down);
+}
+
+/// A group's eight pixels, each channel in a 16-bit lane in 1/256.
+[[gnu::always_inline]] inline void UnpackChannelsSse2(__m128i first, __m128i second, __m128i (&channels)[4])
+{
+    const __m128i zero = _mm_setzero_si128();
+    // Pixels 0 to 3 and 4 to 7, interleaved byte by byte until each channel's eight bytes lie together.
+    const __m128i a = _mm_unpacklo_epi8(first, second), b = _mm_unpackhi_epi8(first, second);
+    const __m128i c = _mm_unpacklo_epi8(a, b), d = _mm_unpackhi_epi8(a, b);
+    const __m128i blueGreen = _mm_unpacklo_epi8(c, d), redAlpha = _mm_unpackhi_epi8(c, d);
+    channels[0] = _mm_unpacklo_epi8(zero, blueGreen);
+    channels[1] = _mm_unpackhi_epi8(zero, blueGreen);
+    channels[2] = _mm_unpacklo_epi8(zero, redAlpha);
+    channels[3] = _mm_unpackhi_epi8(zero, redAlpha);
+}
+
+/// The channels rounded back to pixels, 0 to 3 in `first` and 4 to 7 in `second`; a picture's alpha 255.
+template <bool Layer>
+[[gnu::always_inline]] inline void PackChannelsSse2(const __m128i (&channels)[4], __m128i& first, __m128i& second)
+{
+    const __m128i half = _mm_set1_epi16(128);
+    const auto rounded = [&](int c) { return _mm_srli_epi16(_mm_add_epi16(channels[c], half), 8); };
+    const __m128i blueGreen = _mm_or_si128(rounded(0), _mm_slli_epi16(rounded(1), 8));
+    const __m128i alpha = Layer ? _mm_slli_epi16(rounded(3), 8) : _mm_set1_epi16(int16_t(0xFF00));
+    const __m128i redAlpha = _mm_or_si128(rounded(2), alpha);
+    first = _mm_unpacklo_epi16(blueGreen, redAlpha);
+    second = _mm_unpackhi_epi16(blueGreen, redAlpha);
+}
+
+/// The group's first `count` pixels, read and written through a spare group where they are fewer than eight.
+class Sse2Pixels {
+public:
+    Sse2Pixels(uint8_t* pixels, int count) : m_pixels(pixels), m_count(count)
+    {
+        m_at = pixels;
+        if (count < kSse2Lanes) {
+            std::memset(m_spare, 0, sizeof m_spare);
+            std::memcpy(m_spare, pixels, size_t(count) * 4);
+            m_at = m_spare;
+        }
+        first = _mm_loadu_si128(reinterpret_cast<const __m128i*>(m_at));
+        second = _mm_loadu_si128(reinterpret_cast<const __m128i*>(m_at + 16));
+    }
+
+    /// Writes `laid` where `drawn`, a 16-bit lane for each pixel, is all ones.
+    void Store(__m128i laidFirst, __m128i laidSecond, __m128i drawn)
+    {
+        const __m128i low = _mm_unpacklo_epi16(drawn, drawn), high = _mm_unpackhi_epi16(drawn, drawn);
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(m_at),
+                         _mm_or_si128(_mm_and_si128(low, laidFirst), _mm_andnot_si128(low, first)));
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(m_at + 16),
+                         _mm_or_si128(_mm_and_si128(high, laidSecond), _mm_andnot_si128(high, second)));
+        if (m_at == m_spare)
+            std::memcpy(m_pixels, m_spare, size_t(m_count) * 4);
+    }
+
+    __m128i first, second;
+
+private:
+    uint8_t* m_pixels;
+    int m_count;
+    uint8_t* m_at;
+    alignas(16) uint8_t m_spare[kSse2Lanes * 4];
+};
+
 /// `Layer` is the run's `layer`, as for ShadeGroupAvx2.
 template <bool Layer>
-void ShadeGroupSse2(const LaneRun& run, std::span<const LaneLayer> layers, int first, const Sse2Sample& plain,
-                    const Sse2Sample& shifted)
+void ShadeGroupSse2(std::span<const LaneLayer> layers, uint8_t* pixels, int count, ptrdiff_t stride,
+                    const Sse2Sample& plain, const Sse2Sample& shifted)
 {
-    uint8_t* pixels = run.pixels + size_t(first) * 4;
-    alignas(16) int16_t start[4][kSse2Lanes];
-    for (int i = 0; i < kSse2Lanes; ++i)
-        for (int c = 0; c < 4; ++c)
-            start[c][i] = int16_t(pixels[i * 4 + c] << 8);
+    Sse2Pixels group(pixels, count);
     __m128i channels[4];
-    for (int c = 0; c < 4; ++c)
-        channels[c] = _mm_load_si128(reinterpret_cast<const __m128i*>(start[c]));
+    UnpackChannelsSse2(group.first, group.second, channels);
     constexpr int channelCount = Layer ? 4 : 3;
     const __m128i zero = _mm_setzero_si128();
     __m128i touched = zero;
-    const ptrdiff_t stride = run.stride;
     for (const LaneLayer& layer : layers) {
         const Sse2Sample& sample = layer.shifted ? shifted : plain;
         if (!sample.any || !(sample.planes.any & layer.bit))
@@ -366,37 +472,59 @@ void ShadeGroupSse2(const LaneRun& run, std::span<const LaneLayer> layers, int f
         } else {
             m = WeighSse2(layer, sample, valid, touched, stride);
         }
-        const __m128i unweighed = _mm_cmpeq_epi16(m, zero);
-        if (_mm_movemask_epi8(unweighed) == 0xFFFF)
+        if (_mm_movemask_epi8(_mm_cmpeq_epi16(m, zero)) == 0xFFFF)
             continue;
-        // c + ((paint - c) m >> 16) is the high half of c (65536 - m) + paint m; with m = 0, c itself.
-        const __m128i rest = _mm_sub_epi16(zero, m);
         const int paint[4]{layer.blue, layer.green, layer.red, 255};
-        for (int c = 0; c < channelCount; ++c) {
-            const __m128i blended = HighOfSumSse2(channels[c], rest, _mm_set1_epi16(int16_t(paint[c] << 8)), m);
-            channels[c] = _mm_or_si128(_mm_andnot_si128(unweighed, blended), _mm_and_si128(unweighed, channels[c]));
-        }
+#pragma GCC unroll 4
+        for (int c = 0; c < channelCount; ++c)
+            channels[c] = BlendSse2(channels[c], _mm_set1_epi16(int16_t(paint[c] << 8)), m);
     }
-    alignas(16) int16_t laid[4][kSse2Lanes], mask[kSse2Lanes];
-    for (int c = 0; c < 4; ++c)
-        _mm_store_si128(reinterpret_cast<__m128i*>(laid[c]), channels[c]);
-    _mm_store_si128(reinterpret_cast<__m128i*>(mask), touched);
-    for (int i = 0; i < kSse2Lanes; ++i) {
-        if (!mask[i])
-            continue;
-        uint8_t* pixel = pixels + i * 4;
-        for (int c = 0; c < 3; ++c)
-            pixel[c] = uint8_t((uint16_t(laid[c][i]) + 128) >> 8);
-        pixel[3] = Layer ? uint8_t((uint16_t(laid[3][i]) + 128) >> 8) : 255;
-    }
+    if (_mm_movemask_epi8(touched) == 0)
+        return;
+    __m128i first, second;
+    PackChannelsSse2<Layer>(channels, first, second);
+    group.Store(first, second, touched);
 }
 
-/// Marks every pixel of a group as on the sprite, where every plane that draws about it covers it wholly and no texel
-/// is read.
-void LocateWhollyCovered(Sse2Sample& sample)
+/// ShadeGroupSse2 for a group where every plane of the layers that draws about it, at the pixels' own places and at
+/// the shifted ones, covers it wholly: one weight for each plane, and every pixel of the group laid.
+template <bool Layer>
+void ShadeWholeGroupSse2(std::span<const LaneLayer> layers, uint8_t* pixels, int count, uint32_t plainPlanes,
+                         uint32_t shiftedPlanes)
 {
-    std::ranges::fill(sample.valid, int16_t(-1));
-    sample.any = true;
+    Sse2Pixels group(pixels, count);
+    __m128i channels[4];
+    UnpackChannelsSse2(group.first, group.second, channels);
+    constexpr int channelCount = Layer ? 4 : 3;
+    bool touched = false;
+    for (const LaneLayer& layer : layers) {
+        if (!((layer.shifted ? shiftedPlanes : plainPlanes) & layer.bit))
+            continue;
+        touched = true;
+        const __m128i m = _mm_set1_epi16(int16_t((kWholeCoverage * layer.alpha) >> 24));
+        const int paint[4]{layer.blue, layer.green, layer.red, 255};
+#pragma GCC unroll 4
+        for (int c = 0; c < channelCount; ++c)
+            channels[c] = BlendSse2(channels[c], _mm_set1_epi16(int16_t(paint[c] << 8)), m);
+    }
+    if (!touched)
+        return;
+    __m128i first, second;
+    PackChannelsSse2<Layer>(channels, first, second);
+    group.Store(first, second, _mm_set1_epi16(-1));
+}
+
+/// The pixels of the run's first group: `lanes`, or the run's last few where it ends on an outline's edge and starts
+/// inside or outside it, as the runs that end at a sprite's right edge do: the edge then falls in one group rather than
+/// across two, and fewer groups weigh the planes texel by texel. Pixels are laid the same whatever the grouping.
+[[gnu::always_inline]] inline int LeadGroup(const LaneRun& run, const GroupFinder& finder, uint32_t plainBits,
+                                            int lanes)
+{
+    const int rest = run.count % lanes;
+    if (rest == 0 || run.count <= lanes || !run.covered)
+        return lanes;
+    const auto edge = [&](GroupPlanes planes) { return planes.any != 0 && !Wholly(planes, plainBits); };
+    return edge(finder.At(run.count - 1, run.count - 1)) && !edge(finder.At(0, 0)) ? rest : lanes;
 }
 
 template <bool Layer>
@@ -404,25 +532,35 @@ void ShadeRunSse2(const LaneRun& run, std::span<const LaneLayer> layers)
 {
     const uint32_t plainBits = PlainBits(run, layers), shiftedBits = ShiftedBits(run, layers);
     const GroupFinder plainFinder(run, false), shiftedFinder(run, true);
-    int first = 0;
+    const int lead = LeadGroup(run, plainFinder, plainBits, kSse2Lanes);
     Sse2Sample plain, shifted;
-    for (; first + kSse2Lanes <= run.count; first += kSse2Lanes) {
-        plain.planes = plainFinder.At(first, first + kSse2Lanes - 1);
-        shifted.planes = run.shifts ? shiftedFinder.At(first, first + kSse2Lanes - 1) : GroupPlanes{};
+    shifted.any = false;
+    for (int first = 0, count = 0; first < run.count; first += count) {
+        count = std::min(first == 0 ? lead : kSse2Lanes, run.count - first);
+        const int last = first + count - 1;
+        plain.planes = plainFinder.At(first, last);
+        shifted.planes = run.shifts ? shiftedFinder.At(first, last) : GroupPlanes{};
         if ((plain.planes.any | shifted.planes.any) == 0)
             continue;
-        if (Wholly(plain.planes, plainBits))
-            LocateWhollyCovered(plain);
+        uint8_t* pixels = run.pixels + size_t(first) * 4;
+        const bool plainWholly = Wholly(plain.planes, plainBits);
+        const bool shiftedWholly = run.shifts && Wholly(shifted.planes, shiftedBits);
+        // Planes that draw nothing about the group leave it as they would at any place.
+        if ((plain.planes.any == 0 || plainWholly) && (shifted.planes.any == 0 || shiftedWholly)) {
+            ShadeWholeGroupSse2<Layer>(layers, pixels, count, plain.planes.any, shifted.planes.any);
+            continue;
+        }
+        if (plainWholly)
+            LocateWhollyCovered(plain, count);
         else
-            LocateGroup(run, first, 0, 0, plain);
-        if (run.shifts && Wholly(shifted.planes, shiftedBits))
-            LocateWhollyCovered(shifted);
+            LocateGroup(run, first, count, 0, 0, plain);
+        if (shiftedWholly)
+            LocateWhollyCovered(shifted, count);
         else if (run.shifts)
-            LocateGroup(run, first, run.shiftU, run.shiftV, shifted);
+            LocateGroup(run, first, count, run.shiftU, run.shiftV, shifted);
         if (plain.any || shifted.any)
-            ShadeGroupSse2<Layer>(run, layers, first, plain, shifted);
+            ShadeGroupSse2<Layer>(layers, pixels, count, run.stride, plain, shifted);
     }
-    ShadePlain(run, layers, first);
 }
 
 // AVX2: eight pixels in 32-bit lanes, where every product fits.
@@ -544,14 +682,23 @@ constexpr int kRowReach = 14;
     const __m256i lower = _mm256_madd_epi16(lowerPair, sample.across);
     const __m256i coverage =
         _mm256_add_epi32(upper, _mm256_srai_epi32(_mm256_mullo_epi32(_mm256_sub_epi32(lower, upper), sample.down), 8));
-    // (coverage x alpha) >> 24, with alpha split at bit 16 so that each product fits 32 bits.
+    // (coverage x alpha) >> 24, with alpha split at bit 16 so that each product fits 32 bits. The coverage fits the
+    // low word of its lane, so the low part's product is the high half of a 16-bit one, the high word's being 0 x 0.
     const __m256i alphaHigh = _mm256_set1_epi32(int32_t(layer.alpha >> 16));
     const __m256i alphaLow = _mm256_set1_epi32(int32_t(layer.alpha & 0xFFFF));
     return _mm256_and_si256(
-        _mm256_srli_epi32(_mm256_add_epi32(_mm256_mullo_epi32(coverage, alphaHigh),
-                                           _mm256_srli_epi32(_mm256_mullo_epi32(coverage, alphaLow), 16)),
-                          8),
+        _mm256_srli_epi32(
+            _mm256_add_epi32(_mm256_mullo_epi32(coverage, alphaHigh), _mm256_mulhi_epu16(coverage, alphaLow)), 8),
         sample.valid);
+}
+
+/// The shuffle that moves byte `from` of each 32-bit lane to its byte `to`, and clears the others.
+[[gnu::target("avx2"), gnu::always_inline]] inline __m256i LaneByteMove(int from, int to)
+{
+    int32_t lanes[4];
+    for (int j = 0; j < 4; ++j)
+        lanes[j] = int32_t(0x80808080u ^ (uint32_t(0x80 ^ (4 * j + from)) << (8 * to)));
+    return _mm256_setr_epi32(lanes[0], lanes[1], lanes[2], lanes[3], lanes[0], lanes[1], lanes[2], lanes[3]);
 }
 
 /// A group's pixels, the first `count` of them, each channel in a 32-bit lane in 1/256: the last pixels of a run are
@@ -559,12 +706,13 @@ constexpr int kRowReach = 14;
 [[gnu::target("avx2"), gnu::always_inline]] inline __m256i LoadChannelsAvx2(const uint8_t* pixels, int count,
                                                                             __m256i (&channels)[4])
 {
-    const __m256i bytes = _mm256_set1_epi32(0xFF);
     const __m256i original = count == kAvx2Lanes
                                  ? _mm256_loadu_si256(reinterpret_cast<const __m256i*>(pixels))
                                  : _mm256_maskload_epi32(reinterpret_cast<const int*>(pixels), LanesBelow(count));
+    // Each lane's byte of the channel moved to its second byte.
+#pragma GCC unroll 4
     for (int c = 0; c < 4; ++c)
-        channels[c] = _mm256_slli_epi32(_mm256_and_si256(_mm256_srli_epi32(original, 8 * c), bytes), 8);
+        channels[c] = _mm256_shuffle_epi8(original, LaneByteMove(c, 1));
     return original;
 }
 
@@ -589,13 +737,13 @@ template <bool Layer>
 [[gnu::target("avx2"), gnu::always_inline]] inline __m256i PackChannelsAvx2(const __m256i (&channels)[4])
 {
     const __m256i half = _mm256_set1_epi32(128);
-    __m256i laid = _mm256_setzero_si256();
-    for (int c = 0; c < 3; ++c)
-        laid =
-            _mm256_or_si256(laid, _mm256_slli_epi32(_mm256_srli_epi32(_mm256_add_epi32(channels[c], half), 8), 8 * c));
-    const __m256i alpha = Layer ? _mm256_slli_epi32(_mm256_srli_epi32(_mm256_add_epi32(channels[3], half), 8), 24)
-                                : _mm256_set1_epi32(int32_t(0xFF000000u));
-    return _mm256_or_si256(laid, alpha);
+    // A channel rounded is its lane's second byte, the bytes above it 0: moved to the channel's byte.
+    __m256i rounded[4];
+#pragma GCC unroll 4
+    for (int c = 0; c < (Layer ? 4 : 3); ++c)
+        rounded[c] = _mm256_shuffle_epi8(_mm256_add_epi32(channels[c], half), LaneByteMove(1, c));
+    const __m256i laid = _mm256_or_si256(_mm256_or_si256(rounded[0], rounded[1]), rounded[2]);
+    return _mm256_or_si256(laid, Layer ? rounded[3] : _mm256_set1_epi32(int32_t(0xFF000000u)));
 }
 
 /// `Layer` is the run's `layer`: a constant, so that the channels stay in registers through the loop over the layers.
@@ -609,7 +757,6 @@ ShadeGroupAvx2(const LaneRun& run, std::span<const LaneLayer> layers, uint8_t* p
     __m256i channels[4];
     const __m256i original = LoadChannelsAvx2(pixels, count, channels);
     constexpr int channelCount = Layer ? 4 : 3;
-    const __m256i wholeWeight = _mm256_set1_epi32(65536);
     __m256i touched = _mm256_setzero_si256();
     const int stride = run.stride;
     for (const LaneLayer& layer : layers) {
@@ -627,13 +774,15 @@ ShadeGroupAvx2(const LaneRun& run, std::span<const LaneLayer> layers, uint8_t* p
         // A layer that weighs nothing at every pixel leaves the channels as they are.
         if (_mm256_testz_si256(m, m))
             continue;
-        // c + ((paint - c) m >> 16) = (c (65536 - m) + paint m) >> 16, which stays below 1 << 32.
-        const __m256i rest = _mm256_sub_epi32(wholeWeight, m);
+            // c + ((paint - c) m >> 16) = ((c << 16) + (paint - c) m) >> 16, which is c (65536 - m) + paint m and so
+            // stays below 1 << 32: the signed product's low 32 bits wrap to it.
 #pragma GCC unroll 4
         for (int c = 0; c < channelCount; ++c)
-            channels[c] = _mm256_srli_epi32(_mm256_add_epi32(_mm256_mullo_epi32(channels[c], rest),
-                                                             _mm256_mullo_epi32(_mm256_set1_epi32(paint[c] << 8), m)),
-                                            16);
+            channels[c] = _mm256_srli_epi32(
+                _mm256_add_epi32(
+                    _mm256_slli_epi32(channels[c], 16),
+                    _mm256_mullo_epi32(_mm256_sub_epi32(_mm256_set1_epi32(paint[c] << 8), channels[c]), m)),
+                16);
     }
     if (_mm256_testz_si256(touched, touched))
         return;
@@ -687,15 +836,7 @@ template <bool Layer>
 {
     const uint32_t plainBits = PlainBits(run, layers), shiftedBits = ShiftedBits(run, layers);
     const GroupFinder plainFinder(run, false), shiftedFinder(run, true);
-    // The short group goes first where the run ends on an outline's edge and starts inside or outside it, as the runs
-    // that end at a sprite's right edge do: the edge then falls in one group rather than across two, and fewer
-    // groups weigh the planes texel by texel. Pixels are laid the same whatever the grouping.
-    int lead = kAvx2Lanes;
-    if (const int rest = run.count % kAvx2Lanes; rest != 0 && run.count > kAvx2Lanes && run.covered) {
-        const auto edge = [&](GroupPlanes planes) { return planes.any != 0 && !Wholly(planes, plainBits); };
-        if (edge(plainFinder.At(run.count - 1, run.count - 1)) && !edge(plainFinder.At(0, 0)))
-            lead = rest;
-    }
+    const int lead = LeadGroup(run, plainFinder, plainBits, kAvx2Lanes);
     Avx2Sample plain, shifted;
     shifted.any = false;
     for (int first = 0, count = 0; first < run.count; first += count) {
@@ -770,6 +911,24 @@ void ShadeFlatPlain(const FlatRun& run)
     }
 }
 
+/// Where a flat run's pixel `i`, and the one after it when it comes before `to`, sample the sprite, as FlatTexels
+/// finds it for each: none for a pixel that takes nothing.
+struct FlatPair {
+    std::array<int, 2> ax{}, ay{};
+    std::array<const uint8_t*, 2> p{};
+    bool second = false;
+};
+
+[[gnu::always_inline]] inline FlatPair FlatPairAt(const FlatRun& run, int i, int to)
+{
+    FlatPair pair;
+    pair.second = i + 1 < to;
+    pair.p[0] = FlatTexels(run, i, pair.ax[0], pair.ay[0]);
+    if (pair.second)
+        pair.p[1] = FlatTexels(run, i + 1, pair.ax[1], pair.ay[1]);
+    return pair;
+}
+
 /// Two texels at `a` in the low half and two at `b` in the high one.
 [[gnu::target("avx2"), gnu::always_inline]] inline __m256i TexelPairsAvx2(const uint8_t* a, const uint8_t* b)
 {
@@ -821,8 +980,7 @@ constexpr int kFlatGroup = 8;
 
 /// A group whose pixels all take `texel` whole: the plain routine's blend of its premultiplied colour over each, in
 /// 16-bit lanes, where every step of it fits.
-[[gnu::target("avx2"), gnu::always_inline]] inline void ShadeUniformAvx2(uint8_t* pixels, const uint8_t* texel,
-                                                                         bool layer)
+[[gnu::target("avx2")]] void ShadeUniformAvx2(uint8_t* pixels, const uint8_t* texel, bool layer)
 {
     uint32_t colour;
     std::memcpy(&colour, texel, 4);
@@ -837,19 +995,18 @@ constexpr int kFlatGroup = 8;
                         _mm256_permute4x64_epi64(_mm256_packus_epi16(low, high), 0xD8));
 }
 
-[[gnu::target("avx2")]] void ShadeFlatPairsAvx2(const FlatRun& run, int from, int to);
-
-/// Two pixels at a time, one in each half, with the plain routine's arithmetic; groups whose texels are all the same
-/// eight at a time.
-[[gnu::target("avx2")]] void ShadeFlatAvx2(const FlatRun& run)
+/// A flattened sprite's run, with the plain routine's arithmetic: groups whose texels are all the same eight at a time
+/// by `Uniform`, the others by `Pairs`, two pixels at a time.
+template <auto Uniform, auto Pairs>
+void ShadeFlatGroups(const FlatRun& run)
 {
     for (int first = 0; first < run.count; first += kFlatGroup) {
         const int count = std::min(kFlatGroup, run.count - first);
         const uint8_t* texel = count == kFlatGroup ? UniformFlatTexel(run, first) : nullptr;
         if (texel)
-            ShadeUniformAvx2(run.pixels + size_t(first) * 4, texel, run.layer);
+            Uniform(run.pixels + size_t(first) * 4, texel, run.layer);
         else
-            ShadeFlatPairsAvx2(run, first, first + count);
+            Pairs(run, first, first + count);
     }
 }
 
@@ -863,9 +1020,7 @@ constexpr int kFlatGroup = 8;
     const __m256i full = _mm256_set1_epi32(255);
     const __m256i rounding = _mm256_set1_epi32(1 << 15), half = _mm256_set1_epi32(128);
     for (int i = from; i < to; i += 2) {
-        const bool second = i + 1 < to;
-        int ax[2]{}, ay[2]{};
-        const uint8_t* p[2]{FlatTexels(run, i, ax[0], ay[0]), second ? FlatTexels(run, i + 1, ax[1], ay[1]) : nullptr};
+        const auto [ax, ay, p, second] = FlatPairAt(run, i, to);
         if (!p[0] && !p[1])
             continue;
         // A pixel that takes nothing reads the first one's texels, and is not written.
@@ -906,16 +1061,100 @@ constexpr int kFlatGroup = 8;
     }
 }
 
+/// Pixels under a premultiplied paint, each channel in a 16-bit lane: the plain routine's blend, every step of which
+/// fits.
+[[gnu::always_inline]] inline __m128i BlendPremultipliedSse2(__m128i pixel, __m128i paint, __m128i keep, bool layer)
+{
+    const __m128i kept = _mm_add_epi16(_mm_mullo_epi16(pixel, keep), _mm_set1_epi16(128));
+    const __m128i laid = _mm_min_epi16(
+        _mm_set1_epi16(255), _mm_add_epi16(paint, _mm_srli_epi16(_mm_add_epi16(kept, _mm_srli_epi16(kept, 8)), 8)));
+    // The alpha of each pixel of a picture becomes 255.
+    return layer ? laid : _mm_or_si128(laid, _mm_set1_epi64x(int64_t(0x00FF000000000000ull)));
+}
+
+/// ShadeUniformAvx2 in SSE2, two pixels to a register.
+void ShadeUniformSse2(uint8_t* pixels, const uint8_t* texel, bool layer)
+{
+    uint32_t colour;
+    std::memcpy(&colour, texel, 4);
+    if (colour == 0)
+        return;
+    const __m128i zero = _mm_setzero_si128();
+    const __m128i paint = _mm_unpacklo_epi8(_mm_set1_epi32(int32_t(colour)), zero);
+    const __m128i keep = _mm_set1_epi16(int16_t(255 - texel[3]));
+    for (int half = 0; half < 2; ++half) {
+        auto* at = reinterpret_cast<__m128i*>(pixels + 16 * half);
+        const __m128i four = _mm_loadu_si128(at);
+        const __m128i low = BlendPremultipliedSse2(_mm_unpacklo_epi8(four, zero), paint, keep, layer);
+        const __m128i high = BlendPremultipliedSse2(_mm_unpackhi_epi8(four, zero), paint, keep, layer);
+        _mm_storeu_si128(at, _mm_packus_epi16(low, high));
+    }
+}
+
+/// A pixel's four channels sampled from its texels at `p`, a channel in each 32-bit lane, as ShadeFlatPlain weighs
+/// them. Each row's pair of texels is weighed with one multiply-add; the rows' sums, which may pass 32767, are split
+/// into their high and low bytes for the next.
+[[gnu::always_inline]] inline __m128i SampleFlatSse2(const uint8_t* p, ptrdiff_t stride, int ax, int ay)
+{
+    const __m128i zero = _mm_setzero_si128();
+    // Each channel of the left texel beside the same channel of the right one, in 16 bits.
+    const auto pairs = [&](const uint8_t* row) {
+        const __m128i words = _mm_unpacklo_epi8(_mm_loadl_epi64(reinterpret_cast<const __m128i*>(row)), zero);
+        return _mm_unpacklo_epi16(words, _mm_srli_si128(words, 8));
+    };
+    const __m128i across = _mm_set1_epi32(ax << 16 | (256 - ax)), down = _mm_set1_epi32(ay << 16 | (256 - ay));
+    const __m128i upper = _mm_madd_epi16(pairs(p), across), lower = _mm_madd_epi16(pairs(p + stride), across);
+    // upper (256 - ay) + lower ay, which is (upper << 8) + (lower - upper) ay.
+    const __m128i rows = _mm_or_si128(upper, _mm_slli_epi32(lower, 16));
+    const __m128i high = _mm_madd_epi16(_mm_srli_epi16(rows, 8), down);
+    const __m128i low = _mm_madd_epi16(_mm_and_si128(rows, _mm_set1_epi16(0xFF)), down);
+    return _mm_srai_epi32(_mm_add_epi32(_mm_add_epi32(_mm_slli_epi32(high, 8), low), _mm_set1_epi32(1 << 15)), 16);
+}
+
+/// The pixels `from` to `to` - 1 of the run, two at a time, as ShadeFlatPairsAvx2 lays them.
+void ShadeFlatPairsSse2(const FlatRun& run, int from, int to)
+{
+    const ptrdiff_t stride = ptrdiff_t(run.stride) * 4;
+    const __m128i zero = _mm_setzero_si128();
+    for (int i = from; i < to; i += 2) {
+        const auto [ax, ay, p, second] = FlatPairAt(run, i, to);
+        if (!p[0] && !p[1])
+            continue;
+        const __m128i sampled[2]{p[0] ? SampleFlatSse2(p[0], stride, ax[0], ay[0]) : zero,
+                                 p[1] ? SampleFlatSse2(p[1], stride, ax[1], ay[1]) : zero};
+        const __m128i paint = _mm_packs_epi32(sampled[0], sampled[1]);
+        const __m128i keep =
+            _mm_sub_epi16(_mm_set1_epi16(255), _mm_shufflehi_epi16(_mm_shufflelo_epi16(paint, 0xFF), 0xFF));
+        uint8_t* pixels = run.pixels + size_t(i) * 4;
+        uint64_t both = 0;
+        std::memcpy(&both, pixels, second ? 8 : 4);
+        const __m128i pixel = _mm_unpacklo_epi8(_mm_cvtsi64_si128(int64_t(both)), zero);
+        const __m128i laid = _mm_packus_epi16(BlendPremultipliedSse2(pixel, paint, keep, run.layer), zero);
+        const uint64_t out = uint64_t(_mm_cvtsi128_si64(laid));
+        if (p[0])
+            std::memcpy(pixels, &out, 4);
+        if (p[1])
+            std::memcpy(pixels + 4, reinterpret_cast<const uint8_t*>(&out) + 4, 4);
+    }
+}
+
 } // namespace
 
 void ShadeFlatRun(LaneFamily family, const FlatRun& run)
 {
     if (run.count <= 0)
         return;
-    if (family == LaneFamily::Avx2)
-        ShadeFlatAvx2(run);
-    else
-        ShadeFlatPlain(run);
+    switch (family) {
+    case LaneFamily::Avx2:
+        ShadeFlatGroups<ShadeUniformAvx2, ShadeFlatPairsAvx2>(run);
+        return;
+    case LaneFamily::Sse2:
+        ShadeFlatGroups<ShadeUniformSse2, ShadeFlatPairsSse2>(run);
+        return;
+    case LaneFamily::Plain:
+        break;
+    }
+    ShadeFlatPlain(run);
 }
 
 LaneFamily DetectedLaneFamily()

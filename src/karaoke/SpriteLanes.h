@@ -54,6 +54,9 @@ struct LaneRun {
     /// The same for the planes that cover every texel of a square wholly.
     const uint32_t* whole = nullptr;
     int block = 1, blocksAcross = 0;
+    /// The same for each row of texels, `block` across; none when not known.
+    const uint32_t* rowCovered = nullptr;
+    const uint32_t* rowWhole = nullptr;
     /// What the layers alone decide, found once by KnowLayers for all the runs that lay them; found again for each
     /// run when not known.
     bool layersKnown = false;
@@ -88,5 +91,5 @@ struct FlatRun {
     uint32_t planes = 0;
 };
 
-/// Lays the flattened sprite over the run's pixels in `family`; the SSE2 family takes the plain routine.
+/// Lays the flattened sprite over the run's pixels in `family`.
 void ShadeFlatRun(LaneFamily family, const FlatRun& run);

@@ -53,6 +53,8 @@ TEST(SpriteLanes, EveryFamilyLaysRunsAsThePlainRoutineDoes)
     std::vector<std::vector<uint8_t>> planes(6, std::vector<uint8_t>(kStride * (kHeight + 2) + kLanePlanePadding));
     const size_t blocks = size_t(kBlocksAcross) * ((kHeight + kBlock - 1) / kBlock);
     std::vector<uint32_t> covered(blocks), whole(blocks);
+    // And for each row of texels, a square across.
+    std::vector<uint32_t> rowCovered(size_t(kBlocksAcross) * kHeight), rowWhole(rowCovered.size());
     for (size_t index = 0; index < planes.size(); ++index) {
         const int left = below(kWidth), top = below(kHeight);
         const int bottom = std::min(kHeight, top + 8 + below(kHeight)),
@@ -76,8 +78,20 @@ TEST(SpriteLanes, EveryFamilyLaysRunsAsThePlainRoutineDoes)
             if (all)
                 whole[block] |= 1u << index;
         }
+        for (int y = 0; y < kHeight; ++y) {
+            for (int bx = 0; bx < kBlocksAcross; ++bx) {
+                bool any = false, all = true;
+                for (int x = bx * kBlock; x < std::min(kWidth, (bx + 1) * kBlock); ++x) {
+                    const uint8_t texel = planes[index][size_t((y + 1) * kStride + x + 1)];
+                    any |= texel != 0;
+                    all &= texel == 255;
+                }
+                rowCovered[size_t(y * kBlocksAcross + bx)] |= any ? 1u << index : 0;
+                rowWhole[size_t(y * kBlocksAcross + bx)] |= all ? 1u << index : 0;
+            }
+        }
     }
-    for (int round = 0; round < 400; ++round) {
+    for (int round = 0; round < 800; ++round) {
         std::vector<LaneLayer> layers;
         const int count = 1 + below(9);
         for (int i = 0; i < count; ++i) {
@@ -98,6 +112,10 @@ TEST(SpriteLanes, EveryFamilyLaysRunsAsThePlainRoutineDoes)
             run.whole = whole.data();
             run.block = kBlock;
             run.blocksAcross = kBlocksAcross;
+            if (below(2) == 0) {
+                run.rowCovered = rowCovered.data();
+                run.rowWhole = rowWhole.data();
+            }
         }
         run.shifts = std::ranges::any_of(layers, [](const LaneLayer& layer) { return layer.shifted; });
         // Starting off the sprite or on it, stepping at any angle and scale, so that runs leave and enter it.
@@ -107,6 +125,9 @@ TEST(SpriteLanes, EveryFamilyLaysRunsAsThePlainRoutineDoes)
         const bool slow = below(2) == 0;
         run.stepU = slow ? below(1 << 15) - (1 << 14) : below(6 << 16) - (3 << 16);
         run.stepV = slow ? below(1 << 13) - (1 << 12) : below(2 << 16) - (1 << 16);
+        // Or along a row of texels, as a sprite that is not turned is laid.
+        if (below(3) == 0)
+            run.stepV = 0;
         run.shiftU = below(3 << 16) - (1 << 16);
         run.shiftV = below(3 << 16) - (1 << 16);
         ExpectEveryFamilyAsPlain(run.count, round, below, [&](LaneFamily family, uint8_t* pixels) {
