@@ -27,11 +27,13 @@ struct DiscHost {
     /// Runs a command through its update handler, as a key would.
     std::function<bool(Command)> send;
     std::function<bool()> isRunning;
-    /// A note on the picture for `milliseconds`.
+    /// A note on the picture's on-screen display, at its top left, for `milliseconds`; on the status line while the
+    /// display is off.
     std::function<void(const QString& text, int milliseconds)> showNote;
     /// A notice of what went wrong, on the status line.
     std::function<void(const QString& text)> showNotice;
-    /// The title's place and length, in 100 ns units, for the seek bar and the clocks.
+    /// The title's place and length, in 100 ns units, for the seek bars of the window and the on-screen display, and
+    /// for the clocks.
     std::function<void(REFERENCE_TIME position, REFERENCE_TIME duration)> showPosition;
     /// Closes the disc; `message` becomes the closed-state message.
     std::function<void(const QString& message)> closeWithMessage;

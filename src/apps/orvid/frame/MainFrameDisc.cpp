@@ -13,6 +13,7 @@
 #include "apps/orvid/frame/DiscTexts.h"
 #include "apps/orvid/frame/MainFrameSkin.h"
 #include "apps/orvid/frame/PlaybackTexts.h"
+#include "apps/orvid/frame/VideoOSD.h"
 #include "platform/graph/ClassIds.h"
 #include "platform/graph/ClassRegistry.h"
 #include "platform/stock/dvd/DiscImage.h"
@@ -107,8 +108,7 @@ void CMainFrame::CreateDiscPlayback()
     host.send = [this](Command command) { return m_commands.Send(command); };
     host.isRunning = [this] { return PlayState() == MediaState::Running; };
     host.showNote = [this](const QString& text, int milliseconds) {
-        m_wndView->ShowMessage(text, milliseconds);
-        ShowStatusMessage(text, milliseconds);
+        ShowOsdMessage(OsdMessagePos::TopLeft, text, milliseconds);
     };
     host.showNotice = [this](const QString& text) { ShowStatusMessage(text, kStatusNoticeMs); };
     host.showPosition = [this](REFERENCE_TIME position, REFERENCE_TIME duration) {
@@ -117,6 +117,8 @@ void CMainFrame::CreateDiscPlayback()
         bar.SetRange(0, duration);
         if (!bar.IsDragging())
             bar.SetPos(position);
+        m_OSD->SetRange(0, duration);
+        m_OSD->SetPosition(position);
         m_lcd->SetMediaRange(0, duration);
         m_lcd->SetMediaPos(position);
         // The subtitles that the window draws are timed by the title: a menu's time is its own.

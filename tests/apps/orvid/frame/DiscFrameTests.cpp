@@ -8,6 +8,7 @@
 #include "apps/orvid/frame/MainFrame.h"
 #include "apps/orvid/frame/MainFrameSkin.h"
 #include "apps/orvid/frame/PlaybackTexts.h"
+#include "apps/orvid/frame/VideoOSD.h"
 #include "apps/orvid/frame/WindowApplication.h"
 #include "content/ProductContext.h"
 #include "platform/desktop/Handover.h"
@@ -281,7 +282,7 @@ public:
     }
     Result<QString> GetSubpictureLanguage(int32_t stream) override
     {
-        return stream == 0 ? Result<QString>(QString("de")) : Failure{E_INVALIDARG};
+        return stream == 0 ? QString("de") : stream == 1 ? QString("fr") : Result<QString>(Failure{E_INVALIDARG});
     }
     Result<DvdSubpictureAttributes> GetSubpictureAttributes(int32_t) override
     {
@@ -351,8 +352,8 @@ protected:
         EXPECT_TRUE(Pump([&] { return frame->IsLoaded() && FakeNavigator::latest; }));
         return *FakeNavigator::latest;
     }
-    /// The texts of the items of the Navigate submenu, as it shows when opened.
-    QStringList SubmenuTexts(const UiString& title)
+    /// The items of the Navigate submenu, as it shows when opened.
+    QList<QAction*> SubmenuItems(const UiString& title)
     {
         for (QAction* top : frame->menuBar()->actions()) {
             QMenu* navigate = top->menu();
@@ -361,14 +362,30 @@ protected:
             Q_EMIT navigate->aboutToShow();
             for (QAction* item : navigate->actions())
                 if (item->menu() && item->text() == Tr(title)) {
-                    QStringList texts;
+                    QList<QAction*> items;
                     for (QAction* entry : item->menu()->actions())
                         if (!entry->isSeparator())
-                            texts << entry->text() + (entry->isChecked() ? " *" : "");
-                    return texts;
+                            items << entry;
+                    return items;
                 }
         }
         return {};
+    }
+    /// Their texts, each checked one marked.
+    QStringList SubmenuTexts(const UiString& title)
+    {
+        QStringList texts;
+        for (const QAction* entry : SubmenuItems(title))
+            texts << entry->text() + (entry->isChecked() ? " *" : "");
+        return texts;
+    }
+    QStringList BoldItems(const UiString& title)
+    {
+        QStringList texts;
+        for (const QAction* entry : SubmenuItems(title))
+            if (entry->font().bold())
+                texts << entry->text();
+        return texts;
     }
 
     QString disc;
@@ -415,6 +432,9 @@ TEST_F(DiscWindow, FollowsTheTitleInTheStatusAndSeekBarsAndMovesBetweenChaptersA
     CPlayerSeekBar& seekBar = frame->SkinParts().SeekBar();
     EXPECT_EQ(seekBar.GetRange().second, 60 * kUnitsPerSecond);
     EXPECT_EQ(seekBar.GetPosReal(), 30 * kUnitsPerSecond);
+    // So does the seek bar of the on-screen display.
+    EXPECT_EQ(frame->Osd().GetRange(), std::pair(REFERENCE_TIME(0), 60 * kUnitsPerSecond));
+    EXPECT_EQ(frame->Osd().GetPosition(), 30 * kUnitsPerSecond);
 
     // A menu tells its own time and has nothing to seek in; the remembered place stays the title's.
     navigator.EnterDomain(DvdDomain::VideoManagerMenu);
@@ -422,6 +442,8 @@ TEST_F(DiscWindow, FollowsTheTitleInTheStatusAndSeekBarsAndMovesBetweenChaptersA
     ASSERT_TRUE(Pump([&] { return !seekBar.IsSeekEnabled(); }));
     EXPECT_EQ(seekBar.GetRange().second, 0);
     EXPECT_EQ(seekBar.GetPosReal(), 2 * kUnitsPerSecond);
+    EXPECT_EQ(frame->Osd().GetRange().second, 0);
+    EXPECT_EQ(frame->Osd().GetPosition(), 2 * kUnitsPerSecond);
     EXPECT_TRUE(frame->GetStatusBarText().endsWith(Tr(kDiscInMenuText))) << frame->GetStatusBarText().toStdString();
     ASSERT_NE(CurrentSettings().CurrentDvdPosition(), nullptr);
     EXPECT_EQ(CurrentSettings().CurrentDvdPosition()->Timecode.seconds, 30);
@@ -495,11 +517,22 @@ TEST_F(DiscWindow, ListsAndStepsThroughTheDiscsAudioAndSubtitleStreams)
               "English, AC3 48000Hz 16bits 2 channels *, French, AC3 48000Hz 1 channel");
     EXPECT_EQ(SubmenuTexts(kSubtitleLanguageMenuText).join(", ").toStdString(), "Enabled, German (Forced) *");
 
+    // The languages that the settings prefer stand out.
+    EXPECT_EQ(BoldItems(kAudioLanguageMenuText).join(", ").toStdString(), "English, AC3 48000Hz 16bits 2 channels");
+    EXPECT_EQ(BoldItems(kSubtitleLanguageMenuText).join(", ").toStdString(), "German (Forced)");
+
     CommandRouter& commands = frame->Commands();
     EXPECT_TRUE(commands.Send(Command(2501)));
     EXPECT_TRUE(navigator.Called("audio 1"));
+    // Each step says on the on-screen display what it chose, as the steps through a file's streams do.
+    const CVideoOSD& osd = frame->Osd();
+    ASSERT_TRUE(osd.IsStarted());
+    const auto noted = [&](const std::string& text) {
+        return osd.MessagePos() == OsdMessagePos::TopLeft && osd.MessageText().toStdString() == text;
+    };
     EXPECT_TRUE(commands.Send(Command::NextDvdAudio));
     EXPECT_EQ(navigator.audio.current, 0);
+    EXPECT_TRUE(noted("Audio : English - AC3")) << osd.MessageText().toStdString();
     // The enabled item switches the display over; a stream's item shows it.
     EXPECT_TRUE(commands.Send(Command(2600)));
     EXPECT_FALSE(navigator.subpictures.disabled);
@@ -508,6 +541,15 @@ TEST_F(DiscWindow, ListsAndStepsThroughTheDiscsAudioAndSubtitleStreams)
     EXPECT_TRUE(commands.Send(Command(2601)));
     EXPECT_TRUE(navigator.Called("subpicture 0"));
     EXPECT_FALSE(navigator.subpictures.disabled);
+
+    // With a second stream, the steps go from the first to the second, then off.
+    navigator.subpictures.count = 2;
+    EXPECT_TRUE(commands.Send(Command::NextDvdSubtitle));
+    EXPECT_EQ(navigator.subpictures.current, 1);
+    EXPECT_TRUE(noted("Subtitle : French")) << osd.MessageText().toStdString();
+    EXPECT_TRUE(commands.Send(Command::NextDvdSubtitle));
+    EXPECT_TRUE(navigator.subpictures.disabled);
+    EXPECT_TRUE(noted("Subtitle : off")) << osd.MessageText().toStdString();
 }
 
 TEST_F(DiscWindow, ResumesARememberedDiscOnlyWhenAskedAndTheCommandLinesTitleFirst)
