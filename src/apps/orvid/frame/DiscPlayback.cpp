@@ -2,7 +2,6 @@
 
 #include "apps/orvid/frame/DiscTexts.h"
 #include "apps/orvid/frame/StreamChoice.h"
-#include "platform/stock/dvd/DiscImage.h"
 #include "settings/Settings.h"
 #include "util/Timecode.h"
 
@@ -111,17 +110,6 @@ void DiscPlayback::PrepareNavigator(IDvdControl2& control)
         control.SelectDefaultAudioLanguage(audio, DvdAudioLanguageExtension::NotSpecified);
     if (const QString subtitles = DvdLanguageOfLcid(settings->SubtitlesLang); !subtitles.isEmpty())
         control.SelectDefaultSubpictureLanguage(subtitles, 0);
-}
-
-std::unique_ptr<OpenDVDData> DiscPlayback::ImageRequest(const OpenFileData& request)
-{
-    if (request.files.isEmpty() || !IsDvdImage(request.files.first()))
-        return nullptr;
-    auto disc = std::make_unique<OpenDVDData>();
-    disc->title = request.title;
-    disc->subtitleFiles = request.subtitleFiles;
-    disc->path = request.files.first();
-    return disc;
 }
 
 // Events.

@@ -71,9 +71,6 @@ public:
 
     /// Sets the navigator's options and default languages for a disc that has just opened, on the opening thread.
     static void PrepareNavigator(IDvdControl2& control);
-    /// The disc's request for a file request whose first file is a DVD's image; null for any other. It reads the
-    /// file, so it runs where the file is opened, never on the window's thread.
-    static std::unique_ptr<OpenDVDData> ImageRequest(const OpenFileData& request);
 
     /// Takes the navigator's events; false for an event that is not the disc's.
     bool OnEvent(const GraphEvent& event);

@@ -16,7 +16,6 @@
 #include "apps/orvid/frame/VideoOSD.h"
 #include "platform/graph/ClassIds.h"
 #include "platform/graph/ClassRegistry.h"
-#include "platform/stock/dvd/DiscImage.h"
 #include "settings/Settings.h"
 #include "util/Disc.h"
 #include "util/FilterLoading.h"
@@ -231,9 +230,10 @@ void CMainFrame::OnFileOpenDvd()
     dialog.setWindowTitle(Tr(kSelectDvdFolderText));
     if (dialog.exec() != QDialog::Accepted || dialog.SelectedNames().isEmpty())
         return;
+    // What another file holds is read where the disc opens, beside the window.
     QString chosen = dialog.SelectedNames().first();
-    if (const QFileInfo file(chosen); file.isFile() && !IsDvdImage(chosen))
-        chosen = file.absolutePath() + u'/';
+    if (chosen.endsWith(u".ifo", Qt::CaseInsensitive))
+        chosen = QFileInfo(chosen).absolutePath() + u'/';
     settings.DVDPath = chosen;
     // A Blu-ray disc plays its longest playlist's clips as files.
     if (QFileInfo(chosen).isDir())

@@ -3,6 +3,7 @@
 
 #include "apps/orvid/bars/PlayerPlaylistBar.h"
 #include "apps/orvid/bars/PlayerSeekBar.h"
+#include "apps/orvid/frame/DiscOpening.h"
 #include "apps/orvid/frame/DiscPlayback.h"
 #include "apps/orvid/frame/DiscTexts.h"
 #include "apps/orvid/frame/MainFrame.h"
@@ -31,8 +32,14 @@
 #include <QLocalServer>
 #include <QMenu>
 #include <QMenuBar>
+#include <QTimer>
 
 #include <future>
+#include <thread>
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 #include <gtest/gtest.h>
 
@@ -661,24 +668,123 @@ TEST_F(DiscWindow, TheTopBarsOpenDiscPlaysTheFolderOfTheSettingsWhenItIsToBeUsed
     settings.DVDPath.clear();
 }
 
-TEST(DiscImageRequest, AFileThatHoldsADiscsFolderOpensAsTheDiscWithWhatTheRequestCarried)
+TEST(DiscOpening, AFileThatHoldsADiscsFolderOpensAsTheDiscWithWhatTheRequestCarried)
 {
     OpenFileData request;
     request.title = "Disc";
     request.subtitleFiles = {"/x/disc.idx"};
     request.files = {ImageWithFolder("disc.img", "VIDEO_TS"), "/x/dub.ac3"};
-    const std::unique_ptr<OpenDVDData> disc = DiscPlayback::ImageRequest(request);
+    DiscOpening opening = OpenDiscOfRequest(request);
+    const auto* disc = dynamic_cast<const OpenDVDData*>(opening.request.get());
     ASSERT_TRUE(disc);
     EXPECT_EQ(disc->path, request.files.first());
     EXPECT_EQ(disc->title, "Disc");
     EXPECT_EQ(disc->subtitleFiles, request.subtitleFiles);
     EXPECT_FALSE(disc->state);
+    EXPECT_TRUE(opening.tracks.isEmpty());
 
     for (const QString& other :
          {ImageWithFolder("other.img", "OTHER"), ScratchPath("missing.img"), QString("http://x/disc.img")}) {
         request.files = {other};
-        EXPECT_FALSE(DiscPlayback::ImageRequest(request)) << other.toStdString();
+        EXPECT_FALSE(OpenDiscOfRequest(request).request) << other.toStdString();
     }
     request.files.clear();
-    EXPECT_FALSE(DiscPlayback::ImageRequest(request));
+    EXPECT_FALSE(OpenDiscOfRequest(request).request);
+}
+
+TEST(DiscOpening, ADiscsFileStandsForItsFolderAndAnImageForItself)
+{
+    const QString folder = ScratchPath("disc's file/VIDEO_TS");
+    QDir().mkpath(folder);
+    QFile ifo(folder + "/VIDEO_TS.IFO");
+    ASSERT_TRUE(ifo.open(QIODevice::WriteOnly));
+    ifo.write(QByteArray(4096, '\0'));
+    ifo.close();
+    OpenDVDData request;
+    request.title = "Disc";
+    request.path = folder + "/VIDEO_TS.IFO";
+    const DiscOpening opening = OpenDiscOfRequest(request);
+    const auto* disc = dynamic_cast<const OpenDVDData*>(opening.request.get());
+    ASSERT_TRUE(disc);
+    EXPECT_EQ(disc->path, folder + "/");
+    EXPECT_EQ(disc->title, "Disc");
+    for (const QString& itself : {ImageWithFolder("disc.img", "VIDEO_TS"), folder, folder + "/", QString()}) {
+        request.path = itself;
+        EXPECT_FALSE(OpenDiscOfRequest(request).request) << itself.toStdString();
+    }
+}
+
+namespace {
+
+/// A sheet of three tracks over one .bin of silence: audio, data, audio.
+QString AudioCdImage(const QString& name)
+{
+    const QString folder = ScratchPath(name);
+    QDir(folder).removeRecursively();
+    QDir().mkpath(folder);
+    QFile bin(folder + "/disc.bin");
+    EXPECT_TRUE(bin.open(QIODevice::WriteOnly));
+    bin.write(QByteArray(2352 * 75 * 6, '\0'));
+    QFile cue(folder + "/disc.cue");
+    EXPECT_TRUE(cue.open(QIODevice::WriteOnly));
+    cue.write("FILE \"disc.bin\" BINARY\n  TRACK 01 AUDIO\n    INDEX 01 00:00:00\n  TRACK 02 MODE1/2352\n"
+              "    INDEX 01 00:02:00\n  TRACK 03 AUDIO\n    INDEX 01 00:04:00\n");
+    return cue.fileName();
+}
+
+} // namespace
+
+TEST_F(DiscWindow, AnAudioCdsImageIsReadBesideTheWindowAndItsTracksTakeItsPlaceInThePlaylist)
+{
+    ASSERT_TRUE(frame->PlaylistBar());
+    // A sheet whose track lies in a pipe that nothing writes: reading it waits, as a file on a hung mount does,
+    // until the test lets it go.
+    const QString sheet = ScratchFile("waiting cd/waiting.cue", AsBytes(std::string_view("FILE \"1.raw\" BINARY\n"
+                                                                                         "  TRACK 01 AUDIO\n"
+                                                                                         "    INDEX 01 00:00:00\n")));
+    const QString pipe = QFileInfo(sheet).dir().filePath("1.raw");
+    QFile::remove(pipe);
+    ASSERT_EQ(mkfifo(QFile::encodeName(pipe).constData(), 0600), 0);
+    // Lets each reader of the pipe go, and leaves no pipe for a later one to wait at.
+    const auto release = [pipe] {
+        const int writer = open(QFile::encodeName(pipe).constData(), O_RDWR | O_NONBLOCK | O_CLOEXEC);
+        QFile::remove(pipe);
+        if (writer >= 0)
+            close(writer);
+    };
+    // A read on the window's thread is let go after a while, so that the test ends, and fails.
+    std::promise<void> answered;
+    std::thread watchdog([&release, done = answered.get_future()] {
+        if (done.wait_for(5s) == std::future_status::timeout)
+            release();
+    });
+    QElapsedTimer clock;
+    clock.start();
+    EXPECT_EQ(HandOver({sheet}), HandoverOutcome::Delivered);
+    bool answers = false;
+    QTimer::singleShot(10, &*frame, [&] { answers = true; });
+    EXPECT_TRUE(Pump([&] { return answers; }, 10s));
+    const qint64 waited = clock.elapsed();
+    answered.set_value();
+    watchdog.join();
+    EXPECT_LT(waited, 2000) << "the window waited for the image";
+    release();
+    ASSERT_TRUE(Pump([&] { return frame->GetLoadState() != LoadState::Loading; }));
+
+    // A readable image: its audio tracks replace its item, and the first one opens.
+    frame->PlaylistBar()->EmptyNow();
+    const QString cue = AudioCdImage("cd");
+    ASSERT_EQ(HandOver({cue}), HandoverOutcome::Delivered);
+    const QStringList tracks{cue + "/track01.cda", cue + "/track03.cda"};
+    PlaylistService& playlist = frame->PlaylistBar()->Service();
+    const auto listed = [&] {
+        QStringList names;
+        for (int row = 0; row < playlist.GetCount(); ++row)
+            names << playlist.FindPos(row)->fileNames.value(0);
+        return names;
+    };
+    EXPECT_TRUE(Pump([&] { return listed() == tracks; })) << listed().join(", ").toStdString();
+    EXPECT_EQ(playlist.FindCurItem(), 0);
+    ASSERT_TRUE(Pump([&] { return frame->IsLoaded(); })) << frame->ClosedStateMessage().toStdString();
+    EXPECT_EQ(frame->CurrentFileName().toStdString(), tracks.first().toStdString());
 }
