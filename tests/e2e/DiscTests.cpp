@@ -357,6 +357,79 @@ TEST_F(Disc, StartsAtItsMenuAfterARestartWithRememberDvdPosOff)
     EXPECT_TRUE(Shows(kMenuColour));
 }
 
+namespace {
+
+/// The back of the on-screen display's notes.
+constexpr QRgb kOsdNoteColour = qRgb(0x00, 0x60, 0xB7);
+
+/// Whether a note of the on-screen display stands at the top left of the picture.
+bool ShowsOsdNote(const QImage& picture)
+{
+    return ShareNear(picture, QRect(0, 0, picture.width() / 2, picture.height() / 2), kOsdNoteColour, 20) > 0.02;
+}
+
+class DiscInLanguage : public Disc, public testing::WithParamInterface<int> {
+protected:
+    void SetUp() override
+    {
+        Disc::SetUp();
+        QFile ini(UserDataFolder() + "/Melodra.ini");
+        ASSERT_TRUE(ini.open(QIODevice::Append));
+        ini.write(QString("InterfaceLanguage=%1\n").arg(GetParam()).toUtf8());
+    }
+    void KeepScreenshot(const QString& name) const
+    {
+        if (const QByteArray folder = qgetenv("LOOK_SCREENSHOTS"); !folder.isEmpty())
+            player->Screenshot().save(QDir(folder).filePath(QString("%1 %2.png").arg(name).arg(GetParam())));
+    }
+};
+
+} // namespace
+
+TEST_P(DiscInLanguage, TheAudioStepsAreNotedOnTheOnScreenDisplay)
+{
+    player.emplace(QStringList{"/dvd", DiscFolder(kTitleSeconds)});
+    player->WaitForWindow();
+    ASSERT_TRUE(Shows(kMenuColour));
+    player->Keys({"alt+Right", "ctrl+alt+space"});
+    ASSERT_TRUE(Shows(kTitle2Colour)) << "Title 2 did not start";
+    ASSERT_TRUE(WaitUntil([&] { return Position() >= 1000; }, 8s));
+    ASSERT_FALSE(ShowsOsdNote(player->WindowPicture()));
+    Command(962);
+    EXPECT_TRUE(player->WaitForPicture(ShowsOsdNote, 5s)) << "no note of the audio stream";
+    KeepScreenshot("disc audio step");
+    // The note goes after its five seconds, and the step back brings another.
+    EXPECT_TRUE(player->WaitForPicture([](const QImage& picture) { return !ShowsOsdNote(picture); }, 10s));
+    Command(963);
+    EXPECT_TRUE(player->WaitForPicture(ShowsOsdNote, 5s)) << "no note of the step back";
+}
+
+INSTANTIATE_TEST_SUITE_P(Languages, DiscInLanguage, testing::Values(0, 13, 14));
+
+TEST_F(Disc, ADamagedDiscSaysInTheStatusBarWhatCouldNotBeReadAndPlaysOn)
+{
+    // The title set's video ends in the middle of the second title.
+    const QString cut = ScratchPath("cut disc/VIDEO_TS");
+    QDir(cut).removeRecursively();
+    QDir().mkpath(cut);
+    const QDir whole(DiscFolder(kTitleSeconds));
+    for (const QString& file : whole.entryList(QDir::Files))
+        ASSERT_TRUE(QFile::copy(whole.filePath(file), QDir(cut).filePath(file)));
+    QFile vob(QDir(cut).filePath("VTS_01_1.VOB"));
+    ASSERT_TRUE(vob.resize(vob.size() * 3 / 4 / 2048 * 2048));
+
+    player.emplace(QStringList{"/dvd", cut});
+    player->WaitForWindow();
+    ASSERT_TRUE(Shows(kMenuColour)) << "The damaged disc's menu did not show";
+    player->Keys({"alt+Right", "ctrl+alt+space"});
+    EXPECT_TRUE(WaitUntil([&] { return StatusText().contains("cannot be read"); }, 20s)) << StatusText().toStdString();
+    if (const QByteArray folder = qgetenv("LOOK_SCREENSHOTS"); !folder.isEmpty())
+        player->Screenshot().save(QDir(folder).filePath("damaged disc.png"));
+    // What can be read still plays.
+    Command(2400);
+    EXPECT_TRUE(Shows(kTitle1Colour)) << "Title 1 of the damaged disc did not play";
+}
+
 TEST_F(Disc, PlaysAnImageOfTheFolder)
 {
     player.emplace(QStringList{"/dvd", DiscImage(kTitleSeconds)});

@@ -182,7 +182,7 @@ TEST_F(Playlist, ADiscImageOnTheCommandLineListsAndPlaysItsAudioTracks)
 
         PlayerProcess player({cue});
         player.WaitForWindow();
-        // The last track added plays.
+        // The image's first audio track plays, and its tracks take the image's place in the playlist.
         EXPECT_TRUE(WaitUntil([&] { return player.LoudnessOfLast(400) > 1000; }, std::chrono::seconds(15)));
         player.Screenshot().save(ScratchPath(QString(name) + ".png"));
         if (const QByteArray kept = qgetenv("MELODRA_KEEP_SCREENSHOT"); !kept.isEmpty())

@@ -113,6 +113,47 @@ TEST(SaveAs, WritesACopyOfThePlayingFileUnderTheChosenName)
     EXPECT_EQ(player.Close().exitCode, 0);
 }
 
+TEST(SaveAs, WritesACdTrackAsAWaveFileOfItsSamples)
+{
+    // Three tracks of five seconds of a tone each, under a sheet; the second is saved while it plays.
+    const QString bin = Fixture("save tones.bin", "ffmpeg -v error -f lavfi -i sine=frequency=440:d=15 -ac 2 -ar 44100 "
+                                                  "-f s16le \"$OUT\"");
+    const QString sheet =
+        ScratchFile("cd to save/tones.cue", AsBytes(std::string_view("FILE \"tones.bin\" BINARY\n  TRACK 01 AUDIO\n"
+                                                                     "    INDEX 01 00:00:00\n  TRACK 02 AUDIO\n"
+                                                                     "    INDEX 01 00:05:00\n  TRACK 03 AUDIO\n"
+                                                                     "    INDEX 01 00:10:00\n")));
+    const QString image = QFileInfo(sheet).dir().filePath("tones.bin");
+    QFile::remove(image);
+    ASSERT_TRUE(QFile::copy(bin, image));
+
+    PlayerProcess player({sheet + "/track02.cda"});
+    player.WaitForWindow();
+    ASSERT_TRUE(WaitUntil([&] { return player.LoudnessOfLast(400) > 1000; }, 15s)) << "the track did not play";
+    // Without an extension, the copy of a track is a WAVE file.
+    const QString target = ScratchPath("saved track");
+    QFile::remove(target + ".wav");
+    SaveAs(player, target);
+    ASSERT_TRUE(WaitUntil([&] { return QFile::exists(target + ".wav"); }, 20s)) << "nothing saved";
+    EXPECT_TRUE(WaitUntil([&] { return SavingDialog(player).isEmpty(); }, 20s))
+        << "the progress dialog stays after the copy";
+    const QByteArray stream =
+        RunProcess({"ffprobe", "-v", "error", "-show_entries", "stream=codec_name,sample_rate,channels,duration_ts",
+                    "-of", "csv=p=0", target + ".wav"})
+            .output;
+    EXPECT_EQ(stream.toStdString(), "pcm_s16le,44100,2," + std::to_string(5 * 44100) + "\n");
+    // Its samples are the track's in the image, exactly.
+    QFile samples(bin);
+    ASSERT_TRUE(samples.open(QIODevice::ReadOnly));
+    constexpr qint64 kTrackBytes = 5 * 44100 * 4;
+    samples.seek(kTrackBytes);
+    const QByteArray track = samples.read(kTrackBytes);
+    const QByteArray decoded = FfmpegOutput("-v error -i " + Quoted(target + ".wav") + " -f s16le");
+    EXPECT_EQ(decoded.size(), track.size());
+    EXPECT_TRUE(decoded == track) << "the saved samples differ from the track's";
+    EXPECT_EQ(player.Close().exitCode, 0);
+}
+
 class SaveAsInLanguage : public testing::TestWithParam<int> {
 protected:
     void SetUp() override

@@ -50,6 +50,8 @@ public:
     int GetCount() const { return int(m_items.size()); }
     bool IsEmpty() const { return m_items.empty(); }
     Pos AddTail(CPlaylistItem item);
+    /// Puts the entry before `pos`; last for `Null()`.
+    Pos InsertBefore(Pos pos, CPlaylistItem item) { return m_items.insert(pos, std::move(item)); }
     void RemoveAll();
     auto begin() { return m_items.begin(); }
     auto end() { return m_items.end(); }

@@ -11,7 +11,6 @@
 #include "platform/stock/dvd/DiscImage.h"
 #include "settings/Settings.h"
 #include "subtitles/text/SubtitleFiles.h"
-#include "util/Disc.h"
 #include "util/FilterLoading.h"
 
 #include <QDir>
@@ -121,6 +120,37 @@ void PlaylistService::AppendDevice(const QString& videoDevice, const QString& au
     SavePlaylist();
 }
 
+void PlaylistService::ReplaceWithTracks(const QString& image, const QStringList& tracks)
+{
+    LoadPlaylist();
+    m_names.reset();
+    CPlaylist::Pos item = m_playlist.GetPos();
+    if (m_playlist.IsNull(item) || !SameName(item->fileNames.value(0), image))
+        item = FindItemOf(image);
+    const int row = FindItemRow(item);
+    if (row < 0 || tracks.isEmpty())
+        return;
+    QStringList unlisted;
+    for (const QString& track : tracks)
+        if (m_playlist.IsNull(FindItemOf(track)))
+            unlisted.append(track);
+    if (!unlisted.isEmpty()) {
+        beginInsertRows({}, row + 1, row + int(unlisted.size()));
+        const CPlaylist::Pos next = std::next(item);
+        for (qsizetype i = 0; i < unlisted.size(); ++i) {
+            CPlaylistItem track;
+            track.fileNames = {unlisted[i]};
+            m_rows.insert(m_rows.begin() + row + 1 + i, m_playlist.InsertBefore(next, std::move(track)));
+            m_sizeTexts.insert(m_sizeTexts.begin() + row + 1 + i, std::nullopt);
+        }
+        endInsertRows();
+    }
+    EraseRow(row);
+    m_names.reset();
+    MakeCurrent(FindItemOf(tracks.first()));
+    SavePlaylist();
+}
+
 void PlaylistService::Empty()
 {
     m_loaded = true;
@@ -147,11 +177,7 @@ void PlaylistService::RemoveRows(std::vector<int> rows)
     for (const int row : rows) {
         if (row < 0 || row >= rowCount())
             continue;
-        beginRemoveRows({}, row, row);
-        removedCurrent |= m_playlist.RemoveAt(m_rows[size_t(row)]);
-        m_rows.erase(m_rows.begin() + row);
-        m_sizeTexts.erase(m_sizeTexts.begin() + row);
-        endRemoveRows();
+        removedCurrent |= EraseRow(row);
         removedAny = true;
     }
     if (!removedAny)
@@ -160,6 +186,16 @@ void PlaylistService::RemoveRows(std::vector<int> rows)
     if (removedCurrent && m_player)
         m_player->CloseMedia();
     SavePlaylist();
+}
+
+bool PlaylistService::EraseRow(int row)
+{
+    beginRemoveRows({}, row, row);
+    const bool wasCurrent = m_playlist.RemoveAt(m_rows[size_t(row)]);
+    m_rows.erase(m_rows.begin() + row);
+    m_sizeTexts.erase(m_sizeTexts.begin() + row);
+    endRemoveRows();
+    return wasCurrent;
 }
 
 void PlaylistService::ParsePlayListFile(const QString& name, const QStringList& subtitles)
@@ -179,14 +215,6 @@ void PlaylistService::ParsePlayList(const QStringList& names, const QStringList&
     }
 
     const QString& first = names.first();
-    // A disc image plays as its audio tracks.
-    if (IsDiscImage(first)) {
-        if (const Disc disc = ClassifyDisc({.device = first}); disc.kind == DiscKind::AudioCd) {
-            for (const QString& track : disc.files)
-                AddItem({track}, {});
-            return;
-        }
-    }
     // A list that names itself, or one that names a list being read, ends here.
     if (m_reading.contains(first))
         return;

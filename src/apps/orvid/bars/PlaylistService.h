@@ -69,6 +69,9 @@ public:
     bool AppendAndSelectLast(const QStringList& names, bool itemPerName, const QStringList& subtitles = {});
     void AppendDevice(const QString& videoDevice, const QString& audioDevice, int videoInput, int videoChannel,
                       int audioInput);
+    /// The tracks of an audio CD's image that has opened take the place of its item, the current one when that is the
+    /// image's, and the first of them becomes current. A track that is listed already is not listed twice.
+    void ReplaceWithTracks(const QString& image, const QStringList& tracks);
     void Empty();
     /// Removes a row's item, closing the media when it was the current one.
     void RemoveRow(int row);
@@ -119,6 +122,8 @@ Q_SIGNALS:
     void Saved();
 
 private:
+    /// Takes the row's item out of the list and the rows; true when it was the current one, which is then cleared.
+    bool EraseRow(int row);
     void ParsePlayListFile(const QString& name, const QStringList& subtitles);
     void ParsePlayList(const QStringList& names, const QStringList& subtitles);
     /// One item of `names`, the first being the film and the others its dubs. A film that is listed already adds

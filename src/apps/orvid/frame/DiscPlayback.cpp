@@ -2,7 +2,6 @@
 
 #include "apps/orvid/frame/DiscTexts.h"
 #include "apps/orvid/frame/StreamChoice.h"
-#include "platform/stock/dvd/DiscImage.h"
 #include "settings/Settings.h"
 #include "util/Timecode.h"
 
@@ -66,6 +65,16 @@ QAction* AddItem(QMenu& menu, CommandRouter& commands, Command command, const QS
     return item;
 }
 
+/// The stream in the language that the settings prefer stands out in bold.
+void BoldIfPreferred(QAction& item, const QString& language, const QString& preferred)
+{
+    if (preferred.isEmpty() || language != preferred)
+        return;
+    QFont font = item.font();
+    font.setBold(true);
+    item.setFont(font);
+}
+
 } // namespace
 
 DiscPlayback::DiscPlayback(DiscHost host) : m_host(std::move(host)) {}
@@ -101,17 +110,6 @@ void DiscPlayback::PrepareNavigator(IDvdControl2& control)
         control.SelectDefaultAudioLanguage(audio, DvdAudioLanguageExtension::NotSpecified);
     if (const QString subtitles = DvdLanguageOfLcid(settings->SubtitlesLang); !subtitles.isEmpty())
         control.SelectDefaultSubpictureLanguage(subtitles, 0);
-}
-
-std::unique_ptr<OpenDVDData> DiscPlayback::ImageRequest(const OpenFileData& request)
-{
-    if (request.files.isEmpty() || !IsDvdImage(request.files.first()))
-        return nullptr;
-    auto disc = std::make_unique<OpenDVDData>();
-    disc->title = request.title;
-    disc->subtitleFiles = request.subtitleFiles;
-    disc->path = request.files.first();
-    return disc;
 }
 
 // Events.
@@ -480,12 +478,8 @@ void DiscPlayback::BuildAudioMenu(QMenu& menu, CommandRouter& commands) const
             if (const QString format = DvdAudioFormatName(attributes->format); !format.isEmpty())
                 text = DvdAudioItemText(text, format, *attributes);
         }
-        QAction* item = AddItem(menu, commands, kDiscAudioItems.At(i), text, i == audio.current);
-        if (!preferred.isEmpty() && *language == preferred) {
-            QFont font = item->font();
-            font.setBold(true);
-            item->setFont(font);
-        }
+        BoldIfPreferred(*AddItem(menu, commands, kDiscAudioItems.At(i), text, i == audio.current), *language,
+                        preferred);
     }
 }
 
@@ -506,12 +500,8 @@ void DiscPlayback::BuildSubtitleMenu(QMenu& menu, CommandRouter& commands) const
         QString text = LanguageItemName(*language, i);
         if (const auto attributes = m_info->GetSubpictureAttributes(i))
             text += DvdSubpictureExtensionText(attributes->languageExtension);
-        QAction* item = AddItem(menu, commands, kDiscSubtitleItems.At(i + 1), text, i == subpictures.current);
-        if (!preferred.isEmpty() && *language == preferred) {
-            QFont font = item->font();
-            font.setBold(true);
-            item->setFont(font);
-        }
+        BoldIfPreferred(*AddItem(menu, commands, kDiscSubtitleItems.At(i + 1), text, i == subpictures.current),
+                        *language, preferred);
     }
 }
 
@@ -595,9 +585,10 @@ void DiscPlayback::SubtitleStep(bool next)
     const HRESULT result = m_control->SelectSubpictureStream(stream, kDvdCmdBlock);
     m_control->SetSubpictureState(true, kDvdCmdBlock);
     const QString language = m_info->GetSubpictureLanguage(stream).ValueOr({});
-    m_host.showNote(
-        Tr(kDiscSubtitleNoteText).arg(DvdLanguageName(language), Failed(result) ? Tr(kDiscErrorWordText) : QString()),
-        kDiscNoteMs);
+    m_host.showNote(Tr(kDiscSubtitleNoteText)
+                        .arg(DvdLanguageName(language), Failed(result) ? Tr(kDiscErrorWordText) : QString())
+                        .trimmed(),
+                    kDiscNoteMs);
 }
 
 void DiscPlayback::SubtitleToggle()

@@ -27,11 +27,13 @@ struct DiscHost {
     /// Runs a command through its update handler, as a key would.
     std::function<bool(Command)> send;
     std::function<bool()> isRunning;
-    /// A note on the picture for `milliseconds`.
+    /// A note on the picture's on-screen display, at its top left, for `milliseconds`; on the status line while the
+    /// display is off.
     std::function<void(const QString& text, int milliseconds)> showNote;
     /// A notice of what went wrong, on the status line.
     std::function<void(const QString& text)> showNotice;
-    /// The title's place and length, in 100 ns units, for the seek bar and the clocks.
+    /// The title's place and length, in 100 ns units, for the seek bars of the window and the on-screen display, and
+    /// for the clocks.
     std::function<void(REFERENCE_TIME position, REFERENCE_TIME duration)> showPosition;
     /// Closes the disc; `message` becomes the closed-state message.
     std::function<void(const QString& message)> closeWithMessage;
@@ -69,9 +71,6 @@ public:
 
     /// Sets the navigator's options and default languages for a disc that has just opened, on the opening thread.
     static void PrepareNavigator(IDvdControl2& control);
-    /// The disc's request for a file request whose first file is a DVD's image; null for any other. It reads the
-    /// file, so it runs where the file is opened, never on the window's thread.
-    static std::unique_ptr<OpenDVDData> ImageRequest(const OpenFileData& request);
 
     /// Takes the navigator's events; false for an event that is not the disc's.
     bool OnEvent(const GraphEvent& event);

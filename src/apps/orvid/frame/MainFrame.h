@@ -656,6 +656,8 @@ private:
     /// Appends items (one for each name when `multi`), making the last new one current when asked.
     void AppendToPlaylist(const QStringList& names, bool multi, const QStringList& subtitles = {},
                           bool selectLast = false);
+    /// An audio CD's image that has opened: its tracks take its item's place, the first one current.
+    void PutTracksInPlaylist(const QString& image, const QStringList& tracks);
     void EmptyPlaylist();
 
     // MainFrameOptions.cpp

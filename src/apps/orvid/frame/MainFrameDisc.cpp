@@ -13,9 +13,9 @@
 #include "apps/orvid/frame/DiscTexts.h"
 #include "apps/orvid/frame/MainFrameSkin.h"
 #include "apps/orvid/frame/PlaybackTexts.h"
+#include "apps/orvid/frame/VideoOSD.h"
 #include "platform/graph/ClassIds.h"
 #include "platform/graph/ClassRegistry.h"
-#include "platform/stock/dvd/DiscImage.h"
 #include "settings/Settings.h"
 #include "util/Disc.h"
 #include "util/FilterLoading.h"
@@ -107,8 +107,7 @@ void CMainFrame::CreateDiscPlayback()
     host.send = [this](Command command) { return m_commands.Send(command); };
     host.isRunning = [this] { return PlayState() == MediaState::Running; };
     host.showNote = [this](const QString& text, int milliseconds) {
-        m_wndView->ShowMessage(text, milliseconds);
-        ShowStatusMessage(text, milliseconds);
+        ShowOsdMessage(OsdMessagePos::TopLeft, text, milliseconds);
     };
     host.showNotice = [this](const QString& text) { ShowStatusMessage(text, kStatusNoticeMs); };
     host.showPosition = [this](REFERENCE_TIME position, REFERENCE_TIME duration) {
@@ -117,6 +116,8 @@ void CMainFrame::CreateDiscPlayback()
         bar.SetRange(0, duration);
         if (!bar.IsDragging())
             bar.SetPos(position);
+        m_OSD->SetRange(0, duration);
+        m_OSD->SetPosition(position);
         m_lcd->SetMediaRange(0, duration);
         m_lcd->SetMediaPos(position);
         // The subtitles that the window draws are timed by the title: a menu's time is its own.
@@ -229,9 +230,10 @@ void CMainFrame::OnFileOpenDvd()
     dialog.setWindowTitle(Tr(kSelectDvdFolderText));
     if (dialog.exec() != QDialog::Accepted || dialog.SelectedNames().isEmpty())
         return;
+    // What another file holds is read where the disc opens, beside the window.
     QString chosen = dialog.SelectedNames().first();
-    if (const QFileInfo file(chosen); file.isFile() && !IsDvdImage(chosen))
-        chosen = file.absolutePath() + u'/';
+    if (chosen.endsWith(u".ifo", Qt::CaseInsensitive))
+        chosen = QFileInfo(chosen).absolutePath() + u'/';
     settings.DVDPath = chosen;
     // A Blu-ray disc plays its longest playlist's clips as files.
     if (QFileInfo(chosen).isDir())

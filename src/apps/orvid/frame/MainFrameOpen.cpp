@@ -1,6 +1,7 @@
 #include "apps/orvid/frame/MainFrame.h"
 
 #include "apps/orvid/dialogs/ChildView.h"
+#include "apps/orvid/frame/DiscOpening.h"
 #include "apps/orvid/frame/DiscPlayback.h"
 #include "apps/orvid/frame/DiscTexts.h"
 #include "apps/orvid/frame/FilePositions.h"
@@ -119,10 +120,15 @@ bool CMainFrame::DoOpenMedia(std::shared_ptr<OpenMediaData> request, const std::
 {
     if (m_iMediaLoadState != LoadState::Loading || Session() != session)
         return false;
-    // A file that its name did not tell from a disc's image is read here, beside the window.
-    if (const auto* file = dynamic_cast<const OpenFileData*>(request.get()))
-        if (std::unique_ptr<OpenDVDData> disc = DiscPlayback::ImageRequest(*file))
-            request = std::move(disc);
+    // What a disc's file or image holds is read here, beside the window.
+    if (DiscOpening disc = OpenDiscOfRequest(*request); disc.request) {
+        request = std::move(disc.request);
+        // The tracks are listed whether or not the first of them opens, and before the open is told of.
+        if (!disc.tracks.isEmpty())
+            QMetaObject::invokeMethod(
+                this, [this, image = disc.image, tracks = disc.tracks] { PutTracksInPlaylist(image, tracks); },
+                Qt::QueuedConnection);
+    }
     auto* fileRequest = dynamic_cast<OpenFileData*>(request.get());
     const bool known = dynamic_cast<OpenDVDData*>(request.get()) || dynamic_cast<OpenDeviceData*>(request.get());
     if (!known && (!fileRequest || fileRequest->files.isEmpty())) {

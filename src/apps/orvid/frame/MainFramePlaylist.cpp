@@ -225,6 +225,12 @@ void CMainFrame::AppendToPlaylist(const QStringList& names, bool multi, const QS
         bar->Service().Append(names, multi, subtitles);
 }
 
+void CMainFrame::PutTracksInPlaylist(const QString& image, const QStringList& tracks)
+{
+    if (CPlayerPlaylistBar* bar = PlaylistBar())
+        bar->Service().ReplaceWithTracks(image, tracks);
+}
+
 void CMainFrame::EmptyPlaylist()
 {
     if (CPlayerPlaylistBar* bar = PlaylistBar())

@@ -12,6 +12,8 @@
 #include <QPointer>
 #include <QTimer>
 
+#include <utility>
+
 class QWidget;
 
 enum class OsdMessagePos { None = 0, TopLeft = 1, TopRight = 2 };
@@ -56,7 +58,9 @@ public:
     QRect ThumbRect() const { return m_thumbRect; }
     QRect GrooveRect() const { return m_grooveRect; }
     bool IsSeekBarVisible() const { return m_seekBarVisible; }
+    std::pair<REFERENCE_TIME, REFERENCE_TIME> GetRange() const { return {m_rangeStart, m_rangeStop}; }
     OsdMessagePos MessagePos() const { return m_messagePos; }
+    const QString& MessageText() const { return m_messageText; }
     /// The box that the message is drawn in, in the bitmap.
     QRect MessageBox() const;
     /// Where the box of a message of one line ends, down from the window's top: what stands lower in the window's top

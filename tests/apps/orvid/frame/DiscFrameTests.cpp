@@ -3,11 +3,13 @@
 
 #include "apps/orvid/bars/PlayerPlaylistBar.h"
 #include "apps/orvid/bars/PlayerSeekBar.h"
+#include "apps/orvid/frame/DiscOpening.h"
 #include "apps/orvid/frame/DiscPlayback.h"
 #include "apps/orvid/frame/DiscTexts.h"
 #include "apps/orvid/frame/MainFrame.h"
 #include "apps/orvid/frame/MainFrameSkin.h"
 #include "apps/orvid/frame/PlaybackTexts.h"
+#include "apps/orvid/frame/VideoOSD.h"
 #include "apps/orvid/frame/WindowApplication.h"
 #include "content/ProductContext.h"
 #include "platform/desktop/Handover.h"
@@ -30,8 +32,14 @@
 #include <QLocalServer>
 #include <QMenu>
 #include <QMenuBar>
+#include <QTimer>
 
 #include <future>
+#include <thread>
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 #include <gtest/gtest.h>
 
@@ -281,7 +289,7 @@ public:
     }
     Result<QString> GetSubpictureLanguage(int32_t stream) override
     {
-        return stream == 0 ? Result<QString>(QString("de")) : Failure{E_INVALIDARG};
+        return stream == 0 ? QString("de") : stream == 1 ? QString("fr") : Result<QString>(Failure{E_INVALIDARG});
     }
     Result<DvdSubpictureAttributes> GetSubpictureAttributes(int32_t) override
     {
@@ -351,8 +359,8 @@ protected:
         EXPECT_TRUE(Pump([&] { return frame->IsLoaded() && FakeNavigator::latest; }));
         return *FakeNavigator::latest;
     }
-    /// The texts of the items of the Navigate submenu, as it shows when opened.
-    QStringList SubmenuTexts(const UiString& title)
+    /// The items of the Navigate submenu, as it shows when opened.
+    QList<QAction*> SubmenuItems(const UiString& title)
     {
         for (QAction* top : frame->menuBar()->actions()) {
             QMenu* navigate = top->menu();
@@ -361,14 +369,30 @@ protected:
             Q_EMIT navigate->aboutToShow();
             for (QAction* item : navigate->actions())
                 if (item->menu() && item->text() == Tr(title)) {
-                    QStringList texts;
+                    QList<QAction*> items;
                     for (QAction* entry : item->menu()->actions())
                         if (!entry->isSeparator())
-                            texts << entry->text() + (entry->isChecked() ? " *" : "");
-                    return texts;
+                            items << entry;
+                    return items;
                 }
         }
         return {};
+    }
+    /// Their texts, each checked one marked.
+    QStringList SubmenuTexts(const UiString& title)
+    {
+        QStringList texts;
+        for (const QAction* entry : SubmenuItems(title))
+            texts << entry->text() + (entry->isChecked() ? " *" : "");
+        return texts;
+    }
+    QStringList BoldItems(const UiString& title)
+    {
+        QStringList texts;
+        for (const QAction* entry : SubmenuItems(title))
+            if (entry->font().bold())
+                texts << entry->text();
+        return texts;
     }
 
     QString disc;
@@ -415,6 +439,9 @@ TEST_F(DiscWindow, FollowsTheTitleInTheStatusAndSeekBarsAndMovesBetweenChaptersA
     CPlayerSeekBar& seekBar = frame->SkinParts().SeekBar();
     EXPECT_EQ(seekBar.GetRange().second, 60 * kUnitsPerSecond);
     EXPECT_EQ(seekBar.GetPosReal(), 30 * kUnitsPerSecond);
+    // So does the seek bar of the on-screen display.
+    EXPECT_EQ(frame->Osd().GetRange(), std::pair(REFERENCE_TIME(0), 60 * kUnitsPerSecond));
+    EXPECT_EQ(frame->Osd().GetPosition(), 30 * kUnitsPerSecond);
 
     // A menu tells its own time and has nothing to seek in; the remembered place stays the title's.
     navigator.EnterDomain(DvdDomain::VideoManagerMenu);
@@ -422,6 +449,8 @@ TEST_F(DiscWindow, FollowsTheTitleInTheStatusAndSeekBarsAndMovesBetweenChaptersA
     ASSERT_TRUE(Pump([&] { return !seekBar.IsSeekEnabled(); }));
     EXPECT_EQ(seekBar.GetRange().second, 0);
     EXPECT_EQ(seekBar.GetPosReal(), 2 * kUnitsPerSecond);
+    EXPECT_EQ(frame->Osd().GetRange().second, 0);
+    EXPECT_EQ(frame->Osd().GetPosition(), 2 * kUnitsPerSecond);
     EXPECT_TRUE(frame->GetStatusBarText().endsWith(Tr(kDiscInMenuText))) << frame->GetStatusBarText().toStdString();
     ASSERT_NE(CurrentSettings().CurrentDvdPosition(), nullptr);
     EXPECT_EQ(CurrentSettings().CurrentDvdPosition()->Timecode.seconds, 30);
@@ -495,11 +524,22 @@ TEST_F(DiscWindow, ListsAndStepsThroughTheDiscsAudioAndSubtitleStreams)
               "English, AC3 48000Hz 16bits 2 channels *, French, AC3 48000Hz 1 channel");
     EXPECT_EQ(SubmenuTexts(kSubtitleLanguageMenuText).join(", ").toStdString(), "Enabled, German (Forced) *");
 
+    // The languages that the settings prefer stand out.
+    EXPECT_EQ(BoldItems(kAudioLanguageMenuText).join(", ").toStdString(), "English, AC3 48000Hz 16bits 2 channels");
+    EXPECT_EQ(BoldItems(kSubtitleLanguageMenuText).join(", ").toStdString(), "German (Forced)");
+
     CommandRouter& commands = frame->Commands();
     EXPECT_TRUE(commands.Send(Command(2501)));
     EXPECT_TRUE(navigator.Called("audio 1"));
+    // Each step says on the on-screen display what it chose, as the steps through a file's streams do.
+    const CVideoOSD& osd = frame->Osd();
+    ASSERT_TRUE(osd.IsStarted());
+    const auto noted = [&](const std::string& text) {
+        return osd.MessagePos() == OsdMessagePos::TopLeft && osd.MessageText().toStdString() == text;
+    };
     EXPECT_TRUE(commands.Send(Command::NextDvdAudio));
     EXPECT_EQ(navigator.audio.current, 0);
+    EXPECT_TRUE(noted("Audio : English - AC3")) << osd.MessageText().toStdString();
     // The enabled item switches the display over; a stream's item shows it.
     EXPECT_TRUE(commands.Send(Command(2600)));
     EXPECT_FALSE(navigator.subpictures.disabled);
@@ -508,6 +548,15 @@ TEST_F(DiscWindow, ListsAndStepsThroughTheDiscsAudioAndSubtitleStreams)
     EXPECT_TRUE(commands.Send(Command(2601)));
     EXPECT_TRUE(navigator.Called("subpicture 0"));
     EXPECT_FALSE(navigator.subpictures.disabled);
+
+    // With a second stream, the steps go from the first to the second, then off.
+    navigator.subpictures.count = 2;
+    EXPECT_TRUE(commands.Send(Command::NextDvdSubtitle));
+    EXPECT_EQ(navigator.subpictures.current, 1);
+    EXPECT_TRUE(noted("Subtitle : French")) << osd.MessageText().toStdString();
+    EXPECT_TRUE(commands.Send(Command::NextDvdSubtitle));
+    EXPECT_TRUE(navigator.subpictures.disabled);
+    EXPECT_TRUE(noted("Subtitle : off")) << osd.MessageText().toStdString();
 }
 
 TEST_F(DiscWindow, ResumesARememberedDiscOnlyWhenAskedAndTheCommandLinesTitleFirst)
@@ -619,24 +668,123 @@ TEST_F(DiscWindow, TheTopBarsOpenDiscPlaysTheFolderOfTheSettingsWhenItIsToBeUsed
     settings.DVDPath.clear();
 }
 
-TEST(DiscImageRequest, AFileThatHoldsADiscsFolderOpensAsTheDiscWithWhatTheRequestCarried)
+TEST(DiscOpening, AFileThatHoldsADiscsFolderOpensAsTheDiscWithWhatTheRequestCarried)
 {
     OpenFileData request;
     request.title = "Disc";
     request.subtitleFiles = {"/x/disc.idx"};
     request.files = {ImageWithFolder("disc.img", "VIDEO_TS"), "/x/dub.ac3"};
-    const std::unique_ptr<OpenDVDData> disc = DiscPlayback::ImageRequest(request);
+    DiscOpening opening = OpenDiscOfRequest(request);
+    const auto* disc = dynamic_cast<const OpenDVDData*>(opening.request.get());
     ASSERT_TRUE(disc);
     EXPECT_EQ(disc->path, request.files.first());
     EXPECT_EQ(disc->title, "Disc");
     EXPECT_EQ(disc->subtitleFiles, request.subtitleFiles);
     EXPECT_FALSE(disc->state);
+    EXPECT_TRUE(opening.tracks.isEmpty());
 
     for (const QString& other :
          {ImageWithFolder("other.img", "OTHER"), ScratchPath("missing.img"), QString("http://x/disc.img")}) {
         request.files = {other};
-        EXPECT_FALSE(DiscPlayback::ImageRequest(request)) << other.toStdString();
+        EXPECT_FALSE(OpenDiscOfRequest(request).request) << other.toStdString();
     }
     request.files.clear();
-    EXPECT_FALSE(DiscPlayback::ImageRequest(request));
+    EXPECT_FALSE(OpenDiscOfRequest(request).request);
+}
+
+TEST(DiscOpening, ADiscsFileStandsForItsFolderAndAnImageForItself)
+{
+    const QString folder = ScratchPath("disc's file/VIDEO_TS");
+    QDir().mkpath(folder);
+    QFile ifo(folder + "/VIDEO_TS.IFO");
+    ASSERT_TRUE(ifo.open(QIODevice::WriteOnly));
+    ifo.write(QByteArray(4096, '\0'));
+    ifo.close();
+    OpenDVDData request;
+    request.title = "Disc";
+    request.path = folder + "/VIDEO_TS.IFO";
+    const DiscOpening opening = OpenDiscOfRequest(request);
+    const auto* disc = dynamic_cast<const OpenDVDData*>(opening.request.get());
+    ASSERT_TRUE(disc);
+    EXPECT_EQ(disc->path, folder + "/");
+    EXPECT_EQ(disc->title, "Disc");
+    for (const QString& itself : {ImageWithFolder("disc.img", "VIDEO_TS"), folder, folder + "/", QString()}) {
+        request.path = itself;
+        EXPECT_FALSE(OpenDiscOfRequest(request).request) << itself.toStdString();
+    }
+}
+
+namespace {
+
+/// A sheet of three tracks over one .bin of silence: audio, data, audio.
+QString AudioCdImage(const QString& name)
+{
+    const QString folder = ScratchPath(name);
+    QDir(folder).removeRecursively();
+    QDir().mkpath(folder);
+    QFile bin(folder + "/disc.bin");
+    EXPECT_TRUE(bin.open(QIODevice::WriteOnly));
+    bin.write(QByteArray(2352 * 75 * 6, '\0'));
+    QFile cue(folder + "/disc.cue");
+    EXPECT_TRUE(cue.open(QIODevice::WriteOnly));
+    cue.write("FILE \"disc.bin\" BINARY\n  TRACK 01 AUDIO\n    INDEX 01 00:00:00\n  TRACK 02 MODE1/2352\n"
+              "    INDEX 01 00:02:00\n  TRACK 03 AUDIO\n    INDEX 01 00:04:00\n");
+    return cue.fileName();
+}
+
+} // namespace
+
+TEST_F(DiscWindow, AnAudioCdsImageIsReadBesideTheWindowAndItsTracksTakeItsPlaceInThePlaylist)
+{
+    ASSERT_TRUE(frame->PlaylistBar());
+    // A sheet whose track lies in a pipe that nothing writes: reading it waits, as a file on a hung mount does,
+    // until the test lets it go.
+    const QString sheet = ScratchFile("waiting cd/waiting.cue", AsBytes(std::string_view("FILE \"1.raw\" BINARY\n"
+                                                                                         "  TRACK 01 AUDIO\n"
+                                                                                         "    INDEX 01 00:00:00\n")));
+    const QString pipe = QFileInfo(sheet).dir().filePath("1.raw");
+    QFile::remove(pipe);
+    ASSERT_EQ(mkfifo(QFile::encodeName(pipe).constData(), 0600), 0);
+    // Lets each reader of the pipe go, and leaves no pipe for a later one to wait at.
+    const auto release = [pipe] {
+        const int writer = open(QFile::encodeName(pipe).constData(), O_RDWR | O_NONBLOCK | O_CLOEXEC);
+        QFile::remove(pipe);
+        if (writer >= 0)
+            close(writer);
+    };
+    // A read on the window's thread is let go after a while, so that the test ends, and fails.
+    std::promise<void> answered;
+    std::thread watchdog([&release, done = answered.get_future()] {
+        if (done.wait_for(5s) == std::future_status::timeout)
+            release();
+    });
+    QElapsedTimer clock;
+    clock.start();
+    EXPECT_EQ(HandOver({sheet}), HandoverOutcome::Delivered);
+    bool answers = false;
+    QTimer::singleShot(10, &*frame, [&] { answers = true; });
+    EXPECT_TRUE(Pump([&] { return answers; }, 10s));
+    const qint64 waited = clock.elapsed();
+    answered.set_value();
+    watchdog.join();
+    EXPECT_LT(waited, 2000) << "the window waited for the image";
+    release();
+    ASSERT_TRUE(Pump([&] { return frame->GetLoadState() != LoadState::Loading; }));
+
+    // A readable image: its audio tracks replace its item, and the first one opens.
+    frame->PlaylistBar()->EmptyNow();
+    const QString cue = AudioCdImage("cd");
+    ASSERT_EQ(HandOver({cue}), HandoverOutcome::Delivered);
+    const QStringList tracks{cue + "/track01.cda", cue + "/track03.cda"};
+    PlaylistService& playlist = frame->PlaylistBar()->Service();
+    const auto listed = [&] {
+        QStringList names;
+        for (int row = 0; row < playlist.GetCount(); ++row)
+            names << playlist.FindPos(row)->fileNames.value(0);
+        return names;
+    };
+    EXPECT_TRUE(Pump([&] { return listed() == tracks; })) << listed().join(", ").toStdString();
+    EXPECT_EQ(playlist.FindCurItem(), 0);
+    ASSERT_TRUE(Pump([&] { return frame->IsLoaded(); })) << frame->ClosedStateMessage().toStdString();
+    EXPECT_EQ(frame->CurrentFileName().toStdString(), tracks.first().toStdString());
 }

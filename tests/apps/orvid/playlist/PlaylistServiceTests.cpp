@@ -189,15 +189,33 @@ TEST_F(PlaylistServiceTest, AFolderAddsItsMediaAndAMaskItsMatches)
     EXPECT_THAT(FirstNames(*masked), ElementsAre(a));
 }
 
-TEST_F(PlaylistServiceTest, ADiscImageAddsItsAudioTracks)
+TEST_F(PlaylistServiceTest, ADiscImageIsOneItemUntilItsTracksTakeItsPlace)
 {
-    Media("disc.bin", QByteArray(2352 * 400, '\0'));
-    const QString cue = Media("disc.cue", "FILE \"disc.bin\" BINARY\n  TRACK 01 AUDIO\n    INDEX 01 00:00:00\n"
-                                          "  TRACK 02 MODE1/2352\n    INDEX 01 00:02:00\n"
-                                          "  TRACK 03 AUDIO\n    INDEX 01 00:04:00\n");
+    // The image is not read here: its tracks are known once it opens.
+    const QString a = Media("a.mp3");
+    const QString cue = Media("disc.cue", "FILE \"disc.bin\" BINARY\n  TRACK 01 AUDIO\n    INDEX 01 00:00:00\n");
+    const QString b = Media("b.mp3");
     auto service = MakeService();
+    service->Append({a, cue, b}, true);
+    ASSERT_THAT(FirstNames(*service), ElementsAre(a, cue, b));
+
+    service->SetSelIdx(1);
+    const QStringList tracks{cue + "/track01.cda", cue + "/track03.cda"};
+    service->ReplaceWithTracks(cue, tracks);
+    EXPECT_THAT(FirstNames(*service), ElementsAre(a, tracks[0], tracks[1], b));
+    EXPECT_EQ(service->FindCurItem(), 1);
+    EXPECT_EQ(m_player.closes, 0) << "the track that plays is closed";
+
+    // The same image listed again, and not current: its item goes, and its tracks are not listed twice.
     service->Append({cue}, true);
-    EXPECT_THAT(FirstNames(*service), ElementsAre(cue + "/track01.cda", cue + "/track03.cda"));
+    service->SetSelIdx(0);
+    service->ReplaceWithTracks(cue, tracks);
+    EXPECT_THAT(FirstNames(*service), ElementsAre(a, tracks[0], tracks[1], b));
+    EXPECT_EQ(service->FindCurItem(), 1);
+    // And the playlist's file holds the tracks.
+    auto reread = MakeService();
+    reread->LoadPlaylist();
+    EXPECT_THAT(FirstNames(*reread), ElementsAre(a, tracks[0], tracks[1], b));
 }
 
 TEST_F(PlaylistServiceTest, CompanionAudioAndSubtitlesJoinTheirFilm)
