@@ -501,6 +501,23 @@ TEST(VobSubStream, PacketsTheirTimesAndPositions)
     EXPECT_EQ(stream.GetStreamCount(), 1);
 }
 
+TEST(VobSubStream, DrawsTheLastPictureThatShowsAtTheTime)
+{
+    CVobSubStream stream(nullptr);
+    stream.Add(10'000'000, 90'000'000, Packet(0, 0, 10, 10));
+    stream.Add(20'000'000, 30'000'000, Packet(20, 20, 6, 6));
+    const std::pair<REFERENCE_TIME, std::optional<QRect>> cases[] = {
+        {5'000'000, std::nullopt},         {15'000'000, QRect(0, 0, 10, 10)}, {25'000'000, QRect(20, 20, 6, 6)},
+        {50'000'000, QRect(0, 0, 10, 10)}, {95'000'000, std::nullopt},
+    };
+    for (const auto& [time, drawn] : cases) {
+        Target target;
+        QRect bounds;
+        EXPECT_EQ(stream.Render(target.desc, time, 25, bounds), drawn ? S_OK : E_FAIL) << time;
+        EXPECT_EQ(bounds, drawn.value_or(QRect())) << time;
+    }
+}
+
 TEST(VobSubResync, EntriesCarryTheSubpicturesAndGiveThemTheirNewTimes)
 {
     CVobSubFile file(nullptr);
