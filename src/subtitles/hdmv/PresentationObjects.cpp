@@ -47,10 +47,10 @@ std::vector<PresentationObject> ReadComposition(ByteSpan segment)
 
 } // namespace
 
-std::vector<PresentationObject> ReadPresentationObjects(ByteSpan displaySet)
+std::optional<std::vector<PresentationObject>> ReadPresentationObjects(ByteSpan segments)
 {
-    std::vector<PresentationObject> objects;
-    ByteReader in(displaySet);
+    std::optional<std::vector<PresentationObject>> objects;
+    ByteReader in(segments);
     while (!in.AtEnd()) {
         const uint8_t type = in.U8();
         const ByteSpan segment = in.Take(in.U16BE());

@@ -16,6 +16,7 @@ struct PresentationObject {
     std::optional<QRect> crop;
 };
 
-/// The objects that the last presentation composition segment of a display set places, in its order, which is the
-/// order of the decoder's pictures. A segment that ends inside an object gives the objects before it.
-std::vector<PresentationObject> ReadPresentationObjects(ByteSpan displaySet);
+/// The objects that the last presentation composition segment among `segments` places, in its order, which is the
+/// order of the decoder's pictures; none when they hold no such segment. A segment that ends inside an object gives
+/// the objects before it.
+std::optional<std::vector<PresentationObject>> ReadPresentationObjects(ByteSpan segments);

@@ -32,6 +32,8 @@ struct CRenderedHdmvSubtitle::Decoder {
     ~Decoder() { avcodec_free_context(&context); }
 
     AVCodecContext* context = nullptr;
+    /// The objects of the composition that the decoder holds.
+    std::vector<PresentationObject> objects;
 };
 
 CRenderedHdmvSubtitle::CRenderedHdmvSubtitle(CCritSec* lock, QString name)
@@ -61,6 +63,10 @@ void CRenderedHdmvSubtitle::Add(REFERENCE_TIME start, ByteSpan segments)
     packet->data = padded.data();
     packet->size = int(segments.size());
     packet->pts = start / 10 * 9 / 1000; // in the 90 kHz clock
+    // The decoder places each whole object and leaves its cropping to us. A stream may bring each segment of a
+    // display set in a sample of its own, and the decoder keeps the composition until the next.
+    if (std::optional<std::vector<PresentationObject>> objects = ReadPresentationObjects(segments))
+        m_decoder->objects = *std::move(objects);
     AVSubtitle subtitle{};
     int got = 0;
     const int used = avcodec_decode_subtitle2(context, &subtitle, &got, packet);
@@ -70,8 +76,7 @@ void CRenderedHdmvSubtitle::Add(REFERENCE_TIME start, ByteSpan segments)
     if (used >= 0 && got) {
         if (subtitle.end_display_time != UINT32_MAX)
             composition.stop = start + REFERENCE_TIME(subtitle.end_display_time) * 10000;
-        // The decoder places each whole object and leaves its cropping to us.
-        const std::vector<PresentationObject> objects = ReadPresentationObjects(segments);
+        const std::vector<PresentationObject>& objects = m_decoder->objects;
         for (unsigned i = 0; i < subtitle.num_rects; ++i) {
             const std::optional<QRect> crop = i < objects.size() ? objects[i].crop : std::nullopt;
             if (std::optional<Window> window = ShownPart(*subtitle.rects[i], crop))

@@ -252,3 +252,33 @@ TEST(SubtitleInputPin, EachConnectionFillsAProviderOfItsStreamsKindAndGivesItBac
         EXPECT_FALSE(receiver.pin.GetSubStream());
     }
 }
+
+TEST(SubtitleInputPin, BluRayGraphicsSegmentsInSamplesOfTheirOwnShowTheCroppedObject)
+{
+    // As a transport stream brings them: a presentation segment that crops the middle of a 4 x 2 object, white,
+    // red, red, white, at (10, 10); its window, palette, object and end each in a sample of its own.
+    constexpr std::string_view kSegments[] = {
+        "\x16\x00\x1B\x02\xD0\x01\xE0\x10\x00\x00\x80\x00\x00\x01"
+        "\x00\x00\x00\x80\x00\x0A\x00\x0A\x00\x01\x00\x00\x00\x02\x00\x02"sv,
+        "\x17\x00\x0A\x01\x00\x00\x00\x00\x00\x02\xD0\x01\xE0"sv,
+        "\x14\x00\x0C\x00\x00\x01\xEB\x80\x80\xFF\x02\x51\xF0\x5A\xFF"sv,
+        "\x15\x00\x17\x00\x00\x00\xC0\x00\x00\x10\x00\x04\x00\x02"
+        "\x01\x02\x02\x01\x00\x00\x01\x02\x02\x01\x00\x00"sv,
+        "\x80\x00\x00"sv,
+    };
+    Receiver receiver(SubtitleType(MEDIASUBTYPE_HDMV_SUBTITLE));
+    for (const std::string_view segment : kSegments)
+        receiver.Send(segment);
+    const auto pictures = ComQuery<ISubPicProvider>(receiver.pin.added);
+    std::vector<uint32_t> pixels(720 * 480);
+    const SubPicBufferDesc target{720, 480, 720 * 4, reinterpret_cast<uint8_t*>(pixels.data())};
+    QRect bounds;
+    ASSERT_EQ(pictures->Render(target, 15'000'000, 25, bounds), S_OK);
+    EXPECT_EQ(bounds, QRect(10, 10, 2, 2));
+    // Red, not the white at the object's sides.
+    for (const QPoint at : {QPoint(10, 10), QPoint(11, 10), QPoint(10, 11), QPoint(11, 11)}) {
+        const uint32_t pixel = pixels[size_t(at.y()) * 720 + size_t(at.x())];
+        EXPECT_GT(pixel >> 16 & 0xFF, 0xF0u) << at.x() << ", " << at.y();
+        EXPECT_LT(pixel >> 8 & 0xFF, 0x10u) << at.x() << ", " << at.y();
+    }
+}
