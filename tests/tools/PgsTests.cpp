@@ -1,5 +1,6 @@
 // Blu-ray graphics subtitles: a .sup written here (ffmpeg has no encoder for them), drawn by graph-probe's
-// `subtitle` from the file and from mkvmerge's Matroska, beside ffmpeg's overlay of the same file.
+// `subtitle` from the file and from mkvmerge's Matroska, beside ffmpeg's overlay of the same file; and one that crops,
+// forces and recolours its objects beside ffmpeg's overlay of a file that shows the same parts plainly.
 
 #include "support/Fixtures.h"
 #include "support/Process.h"
