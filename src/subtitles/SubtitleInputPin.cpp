@@ -190,70 +190,45 @@ HRESULT CSubtitleInputPin::CheckMediaType(const CMediaType& type)
 HRESULT CSubtitleInputPin::CompleteConnect(IPin& peer)
 {
     RETURN_IF_FAILED(CBaseInputPin::CompleteConnect(peer));
+    CRenderedTextSubtitle named(nullptr);
+    NameStream(named, CurrentMediaType(), peer.Name());
+    Providers providers;
     if (IsHdmv(CurrentMediaType())) {
-        CRenderedTextSubtitle named(nullptr);
-        NameStream(named, CurrentMediaType(), peer.Name());
-        const auto hdmv = MakeCom<CRenderedHdmvSubtitle>(&m_subtitleLock, named.name);
-        {
-            const std::lock_guard lock(m_providerMutex);
-            m_hdmv = hdmv;
-        }
-        AddSubStream(*hdmv);
-        return S_OK;
+        providers.hdmv = MakeCom<CRenderedHdmvSubtitle>(&m_subtitleLock, named.name);
+    } else if (IsVobSub(CurrentMediaType())) {
+        providers.vobSub = MakeCom<CVobSubStream>(&m_subtitleLock);
+        providers.vobSub->Open(named.name, VobSubHeader(CurrentMediaType()));
+    } else {
+        providers.text = MakeCom<CRenderedTextSubtitle>(&m_subtitleLock);
+        if (IsSubStation(CurrentMediaType()))
+            OpenHeader(*providers.text, CurrentMediaType());
+        CompleteScript(*providers.text);
+        NameStream(*providers.text, CurrentMediaType(), peer.Name());
     }
-    if (IsVobSub(CurrentMediaType())) {
-        const auto vobSub = MakeCom<CVobSubStream>(&m_subtitleLock);
-        CRenderedTextSubtitle named(nullptr);
-        NameStream(named, CurrentMediaType(), peer.Name());
-        vobSub->Open(named.name, VobSubHeader(CurrentMediaType()));
-        {
-            const std::lock_guard lock(m_providerMutex);
-            m_vobSub = vobSub;
-        }
-        AddSubStream(*vobSub);
-        return S_OK;
-    }
-    const auto provider = MakeCom<CRenderedTextSubtitle>(&m_subtitleLock);
-    if (IsSubStation(CurrentMediaType()))
-        OpenHeader(*provider, CurrentMediaType());
-    CompleteScript(*provider);
-    NameStream(*provider, CurrentMediaType(), peer.Name());
-    SetProvider(provider);
-    AddSubStream(*provider);
+    const ComPtr<ISubStream> stream = providers.First();
+    SetProviders(std::move(providers));
+    AddSubStream(*stream);
     return S_OK;
 }
 
 void CSubtitleInputPin::BreakConnect()
 {
-    ComPtr<CVobSubStream> vobSub;
-    {
-        const std::lock_guard lock(m_providerMutex);
-        vobSub = std::exchange(m_vobSub, nullptr);
-    }
-    if (vobSub)
-        RemoveSubStream(*vobSub);
-    ComPtr<CRenderedHdmvSubtitle> hdmv;
-    {
-        const std::lock_guard lock(m_providerMutex);
-        hdmv = std::exchange(m_hdmv, nullptr);
-    }
-    if (hdmv)
-        RemoveSubStream(*hdmv);
-    if (const ComPtr<CRenderedTextSubtitle> provider = SetProvider(nullptr))
-        RemoveSubStream(*provider);
+    if (const ComPtr<ISubStream> former = SetProviders({}).First())
+        RemoveSubStream(*former);
     CBaseInputPin::BreakConnect();
 }
 
 HRESULT CSubtitleInputPin::NewSegment(REFERENCE_TIME start, REFERENCE_TIME stop, double rate)
 {
-    if (const ComPtr<CVobSubStream> vobSub = VobSub())
-        vobSub->RemoveAll();
-    if (const ComPtr<CRenderedHdmvSubtitle> hdmv = Hdmv())
-        hdmv->RemoveAll();
-    if (const ComPtr<CRenderedTextSubtitle> provider = Provider()) {
+    const Providers providers = CurrentProviders();
+    if (providers.vobSub)
+        providers.vobSub->RemoveAll();
+    if (providers.hdmv)
+        providers.hdmv->RemoveAll();
+    if (providers.text) {
         const CAutoLock lock(m_subtitleLock);
-        provider->entries.clear();
-        provider->CreateSegments();
+        providers.text->entries.clear();
+        providers.text->CreateSegments();
     }
     return CBaseInputPin::NewSegment(start, stop, rate);
 }
@@ -262,7 +237,8 @@ HRESULT CSubtitleInputPin::Receive(IMediaSample& sample)
 {
     if (const HRESULT result = CBaseInputPin::Receive(sample); result != S_OK)
         return result;
-    if (const ComPtr<CRenderedHdmvSubtitle> hdmv = Hdmv()) {
+    const Providers providers = CurrentProviders();
+    if (const ComPtr<CRenderedHdmvSubtitle>& hdmv = providers.hdmv) {
         const SampleProperties& times = sample.Properties();
         if (!times.start)
             return S_OK;
@@ -271,7 +247,7 @@ HRESULT CSubtitleInputPin::Receive(IMediaSample& sample)
         InvalidateSubtitle(start, *hdmv);
         return S_OK;
     }
-    if (const ComPtr<CVobSubStream> vobSub = VobSub()) {
+    if (const ComPtr<CVobSubStream>& vobSub = providers.vobSub) {
         const SampleProperties& times = sample.Properties();
         if (!times.start)
             return S_OK;
@@ -281,7 +257,7 @@ HRESULT CSubtitleInputPin::Receive(IMediaSample& sample)
         InvalidateSubtitle(start, *vobSub);
         return S_OK;
     }
-    const ComPtr<CRenderedTextSubtitle> provider = Provider();
+    const ComPtr<CRenderedTextSubtitle>& provider = providers.text;
     if (!provider)
         return VFW_E_NOT_CONNECTED;
 
@@ -309,33 +285,26 @@ HRESULT CSubtitleInputPin::Receive(IMediaSample& sample)
 
 ComPtr<ISubStream> CSubtitleInputPin::GetSubStream() const
 {
-    if (ComPtr<CVobSubStream> vobSub = VobSub())
+    return CurrentProviders().First();
+}
+
+ComPtr<ISubStream> CSubtitleInputPin::Providers::First() const
+{
+    if (vobSub)
         return vobSub;
-    if (ComPtr<CRenderedHdmvSubtitle> hdmv = Hdmv())
+    if (hdmv)
         return hdmv;
-    return Provider();
+    return text;
 }
 
-ComPtr<CRenderedHdmvSubtitle> CSubtitleInputPin::Hdmv() const
+CSubtitleInputPin::Providers CSubtitleInputPin::CurrentProviders() const
 {
     const std::lock_guard lock(m_providerMutex);
-    return m_hdmv;
+    return m_providers;
 }
 
-ComPtr<CVobSubStream> CSubtitleInputPin::VobSub() const
+CSubtitleInputPin::Providers CSubtitleInputPin::SetProviders(Providers providers)
 {
     const std::lock_guard lock(m_providerMutex);
-    return m_vobSub;
-}
-
-ComPtr<CRenderedTextSubtitle> CSubtitleInputPin::Provider() const
-{
-    const std::lock_guard lock(m_providerMutex);
-    return m_provider;
-}
-
-ComPtr<CRenderedTextSubtitle> CSubtitleInputPin::SetProvider(ComPtr<CRenderedTextSubtitle> provider)
-{
-    const std::lock_guard lock(m_providerMutex);
-    return std::exchange(m_provider, std::move(provider));
+    return std::exchange(m_providers, std::move(providers));
 }

@@ -34,16 +34,21 @@ protected:
     virtual void InvalidateSubtitle(REFERENCE_TIME from, ISubStream& stream) = 0;
 
 private:
-    ComPtr<CRenderedTextSubtitle> Provider() const;
-    /// Returns the one that it replaces.
-    ComPtr<CRenderedTextSubtitle> SetProvider(ComPtr<CRenderedTextSubtitle> provider);
+    /// What a connection fills: one of them, by the stream's type.
+    struct Providers {
+        ComPtr<CRenderedTextSubtitle> text;
+        ComPtr<CVobSubStream> vobSub;
+        ComPtr<CRenderedHdmvSubtitle> hdmv;
 
-    ComPtr<CVobSubStream> VobSub() const;
-    ComPtr<CRenderedHdmvSubtitle> Hdmv() const;
+        /// The first that is set; null when none is.
+        ComPtr<ISubStream> First() const;
+    };
+
+    Providers CurrentProviders() const;
+    /// Returns the ones that it replaces.
+    Providers SetProviders(Providers providers);
 
     CCritSec& m_subtitleLock;
     mutable std::mutex m_providerMutex; ///< Innermost; guards the references only.
-    ComPtr<CRenderedTextSubtitle> m_provider;
-    ComPtr<CVobSubStream> m_vobSub;       ///< Instead of `m_provider` for a VobSub stream.
-    ComPtr<CRenderedHdmvSubtitle> m_hdmv; ///< Instead of `m_provider` for a Blu-ray graphics stream.
+    Providers m_providers;
 };

@@ -1,6 +1,7 @@
 #include "subtitles/hdmv/RenderedHdmvSubtitle.h"
 
 #include "platform/base/ByteReader.h"
+#include "subtitles/hdmv/PresentationObjects.h"
 #include "subtitles/subpic/RecordPositions.h"
 
 extern "C" {
@@ -31,6 +32,8 @@ struct CRenderedHdmvSubtitle::Decoder {
     ~Decoder() { avcodec_free_context(&context); }
 
     AVCodecContext* context = nullptr;
+    /// The objects of the composition that the decoder holds.
+    std::vector<PresentationObject> objects;
 };
 
 CRenderedHdmvSubtitle::CRenderedHdmvSubtitle(CCritSec* lock, QString name)
@@ -60,6 +63,10 @@ void CRenderedHdmvSubtitle::Add(REFERENCE_TIME start, ByteSpan segments)
     packet->data = padded.data();
     packet->size = int(segments.size());
     packet->pts = start / 10 * 9 / 1000; // in the 90 kHz clock
+    // The decoder places each whole object and leaves its cropping to us. A stream may bring each segment of a
+    // display set in a sample of its own, and the decoder keeps the composition until the next.
+    if (std::optional<std::vector<PresentationObject>> objects = ReadPresentationObjects(segments))
+        m_decoder->objects = *std::move(objects);
     AVSubtitle subtitle{};
     int got = 0;
     const int used = avcodec_decode_subtitle2(context, &subtitle, &got, packet);
@@ -69,22 +76,11 @@ void CRenderedHdmvSubtitle::Add(REFERENCE_TIME start, ByteSpan segments)
     if (used >= 0 && got) {
         if (subtitle.end_display_time != UINT32_MAX)
             composition.stop = start + REFERENCE_TIME(subtitle.end_display_time) * 10000;
+        const std::vector<PresentationObject>& objects = m_decoder->objects;
         for (unsigned i = 0; i < subtitle.num_rects; ++i) {
-            const AVSubtitleRect& rect = *subtitle.rects[i];
-            if (rect.type != SUBTITLE_BITMAP || rect.w <= 0 || rect.h <= 0 || !rect.data[0] || !rect.data[1])
-                continue;
-            composition.forced = composition.forced || (rect.flags & AV_SUBTITLE_FLAG_FORCED);
-            Window window{.place = QRect(rect.x, rect.y, rect.w, rect.h)};
-            window.pixels.resize(size_t(rect.w) * size_t(rect.h));
-            const auto* palette = reinterpret_cast<const uint32_t*>(rect.data[1]);
-            for (int y = 0; y < rect.h; ++y) {
-                for (int x = 0; x < rect.w; ++x) {
-                    const uint8_t index = rect.data[0][ptrdiff_t(y) * rect.linesize[0] + x];
-                    window.pixels[size_t(y) * size_t(rect.w) + size_t(x)] =
-                        int(index) < rect.nb_colors ? palette[index] : 0;
-                }
-            }
-            composition.windows.push_back(std::move(window));
+            const std::optional<QRect> crop = i < objects.size() ? objects[i].crop : std::nullopt;
+            if (std::optional<Window> window = ShownPart(*subtitle.rects[i], crop))
+                composition.windows.push_back(*std::move(window));
         }
         avsubtitle_free(&subtitle);
     }
@@ -99,6 +95,27 @@ void CRenderedHdmvSubtitle::Add(REFERENCE_TIME start, ByteSpan segments)
         return;
     composition.id = m_nextId++;
     m_compositions.push_back(std::move(composition));
+}
+
+std::optional<CRenderedHdmvSubtitle::Window> CRenderedHdmvSubtitle::ShownPart(const AVSubtitleRect& rect,
+                                                                              std::optional<QRect> crop)
+{
+    if (rect.type != SUBTITLE_BITMAP || rect.w <= 0 || rect.h <= 0 || !rect.data[0] || !rect.data[1])
+        return std::nullopt;
+    // The cropped part shows at the object's place.
+    const QRect part = QRect(0, 0, rect.w, rect.h) & crop.value_or(QRect(0, 0, rect.w, rect.h));
+    if (part.isEmpty())
+        return std::nullopt;
+    Window window{.place = QRect(QPoint(rect.x, rect.y), part.size()),
+                  .forced = (rect.flags & AV_SUBTITLE_FLAG_FORCED) != 0};
+    window.pixels.reserve(size_t(part.width()) * size_t(part.height()));
+    const auto* palette = reinterpret_cast<const uint32_t*>(rect.data[1]);
+    for (int y = part.top(); y <= part.bottom(); ++y) {
+        const uint8_t* row = rect.data[0] + ptrdiff_t(y) * rect.linesize[0];
+        for (int x = part.left(); x <= part.right(); ++x)
+            window.pixels.push_back(int(row[x]) < rect.nb_colors ? palette[row[x]] : 0);
+    }
+    return window;
 }
 
 bool CRenderedHdmvSubtitle::OpenSup(ByteSpan file)

@@ -10,6 +10,9 @@
 #include <list>
 #include <memory>
 #include <mutex>
+#include <optional>
+
+struct AVSubtitleRect;
 
 /// The provider for Blu-ray graphics (PGS) subtitles: each display set is decoded as it arrives, and its windows
 /// are kept with their palettes, cropping, forced flag and times.
@@ -42,19 +45,23 @@ public:
     HRESULT Reload() override { return E_NOTIMPL; }
 
 private:
+    /// The part of an object that shows.
     struct Window {
         QRect place;                  ///< In the composition's frame.
+        bool forced = false;          ///< The object is marked to show also where only forced ones are shown.
         std::vector<uint32_t> pixels; ///< 0xAARRGGBB, straight alpha.
     };
     struct Composition {
         SubPosition id = kNoSubPosition;
         REFERENCE_TIME start = 0;
         REFERENCE_TIME stop = 0;
-        bool forced = false;
         QSize frame;
         std::vector<Window> windows;
     };
     struct Decoder;
+
+    /// The decoder's picture of an object, cut to `crop` (in its own pixels); none when nothing of it shows.
+    static std::optional<Window> ShownPart(const AVSubtitleRect& rect, std::optional<QRect> crop);
 
     QString m_name;
     std::mutex m_listLock;

@@ -4,6 +4,7 @@
 #include "subtitles/text/TextFile.h"
 
 #include <QDir>
+#include <QFile>
 #include <QFileInfo>
 #include <QSaveFile>
 
@@ -22,6 +23,19 @@ bool IsPack(ByteSpan pack)
 QString Format(const char* format, auto... values)
 {
     return QString::asprintf(format, values...);
+}
+
+/// A file's name as the 8-bit text of a list or script carries it: the bytes that the file system knows it by, one
+/// to a unit, which the text file writes back as they are.
+QString FileNameText(const QString& name)
+{
+    return QString::fromLatin1(QFile::encodeName(name));
+}
+
+/// `base`, an underscore and the number in `digits` digits, of a bitmap.
+QString BitmapName(const QString& base, int number, int digits)
+{
+    return QStringLiteral("%1_%2.bmp").arg(base).arg(number, digits, 10, QChar(u'0'));
 }
 
 /// Little-endian words of a bitmap.
@@ -354,12 +368,12 @@ bool CVobSubFile::WriteTimingList(const QString& path)
             }
         }
         const int64_t t1 = std::max<int64_t>(image.start, 0);
-        const QString bitmap = Format("%s_%06d.bmp", path.toLocal8Bit().constData(), int(i) + 1);
+        const QString bitmap = BitmapName(path, int(i) + 1, 6);
         const auto clock = [](int64_t ms) {
             return Format("%02d:%02d:%02d:%02d", int(ms / 3600000), int(ms / 60000 % 60), int(ms / 1000 % 60),
                           int(ms % 1000 / 10));
         };
-        list.WriteString(Format("%s\t", bitmap.toLocal8Bit().constData()) + clock(t1) + u' ' + clock(t2) +
+        list.WriteString(FileNameText(bitmap) + u'\t' + clock(t1) + u' ' + clock(t2) +
                          Format("\t%03d %03d %03d %03d %d %d %d %d\n", image.rect.Width(), image.rect.Height(),
                                 image.rect.left, image.rect.top, contrasts[0] * 17, contrasts[1] * 17,
                                 contrasts[2] * 17, contrasts[3] * 17));
@@ -388,8 +402,8 @@ bool CVobSubFile::WriteScript(const QString& path, int kind)
     header += Format("TV_Type\t\t%s\n", ntsc ? "NTSC" : "PAL");
     header += "Tape_Type\tNON_DROP\n";
     header += Format("Pixel_Area\t(0 %d)\n", height - 3);
-    header += QStringLiteral("Directory\t%1\n").arg(directory);
-    header += QStringLiteral("Subtitle\t%1\n").arg(name);
+    header += "Directory\t" + FileNameText(directory) + u'\n';
+    header += "Subtitle\t" + FileNameText(name) + u'\n';
     header += Format("Display_Area\t(0 2 719 %d)\n", ntsc ? 479 : 574);
     header += "Contrast\t(15 15 15 0)\n\n";
     if (kind == kSstScript)
@@ -495,9 +509,10 @@ bool CVobSubFile::WriteScript(const QString& path, int kind)
         if (stop == start)
             continue;
         ++counter;
-        const QString bitmap = Format("%s_%04d.bmp", name.toLocal8Bit().constData(), counter);
-        script.WriteString(Format("%04d\t%02d:%02d:%02d:%02d\t%02d:%02d:%02d:%02d\t%s\n", counter, start.h, start.m,
-                                  start.s, start.f, stop.h, stop.m, stop.s, stop.f, bitmap.toLocal8Bit().constData()));
+        const QString bitmap = BitmapName(name, counter, 4);
+        script.WriteString(Format("%04d\t%02d:%02d:%02d:%02d\t%02d:%02d:%02d:%02d\t", counter, start.h, start.m,
+                                  start.s, start.f, stop.h, stop.m, stop.s, stop.f) +
+                           FileNameText(bitmap) + u'\n');
         allWritten &= WriteBitmap(QFileInfo(path).absolutePath() + u'/' + bitmap, 720, rows, kPitch, markers, picture);
     }
     customPaletteOn = savedOn;

@@ -9,6 +9,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <limits>
+#include <ranges>
 
 namespace {
 
@@ -198,25 +199,22 @@ HRESULT CVobSubStream::Render(const SubPicBufferDesc& target, REFERENCE_TIME tim
     if (target.pitch != 0 && target.pitch < 4 * target.width)
         return E_INVALIDARG;
     const std::lock_guard lock(m_listLock);
-    auto it = m_records.end();
-    while (it != m_records.begin()) {
-        --it;
-        if (it->start <= time && time < it->stop)
-            break;
-        if (it == m_records.begin())
-            return E_FAIL;
-    }
-    if (it == m_records.end() || !(it->start <= time && time < it->stop))
+    // The last one that shows at that time.
+    const auto shown = std::ranges::find_if(m_records | std::views::reverse, [&](const SubPicRecord& record) {
+        return record.start <= time && time < record.stop;
+    });
+    if (shown == m_records.rend())
         return E_FAIL;
-    if (m_decoded != it->id) {
-        const ByteSpan packet = it->packet;
+    const SubPicRecord& record = *shown;
+    if (m_decoded != record.id) {
+        const ByteSpan packet = record.packet;
         const int packetSize = packet[0] << 8 | packet[1];
         const int dataSize = packet[2] << 8 | packet[3];
         m_decoded = kNoSubPosition;
         if (!image.Decode(packet, packetSize, dataSize, customPaletteOn, transparencyMask, dvdPalette, customColours,
                           true))
             return E_FAIL;
-        m_decoded = it->id;
+        m_decoded = record.id;
     }
     return CVobSubSettings::Render(target, bounds);
 }

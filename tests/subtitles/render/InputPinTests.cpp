@@ -16,8 +16,16 @@ namespace {
 struct RecordingPin : CSubtitleInputPin {
     using CSubtitleInputPin::CSubtitleInputPin;
 
-    void AddSubStream(ISubStream& stream) override { subtitle = &dynamic_cast<CRenderedTextSubtitle&>(stream); }
-    void RemoveSubStream(ISubStream&) override { subtitle = nullptr; }
+    void AddSubStream(ISubStream& stream) override
+    {
+        added = &stream;
+        subtitle = dynamic_cast<CRenderedTextSubtitle*>(&stream);
+    }
+    void RemoveSubStream(ISubStream& stream) override
+    {
+        removed = &stream;
+        subtitle = nullptr;
+    }
     void InvalidateSubtitle(REFERENCE_TIME from, ISubStream&) override { invalidFrom = from; }
     HRESULT EndOfStream() override
     {
@@ -25,7 +33,9 @@ struct RecordingPin : CSubtitleInputPin {
         return S_OK;
     }
 
-    ComPtr<CRenderedTextSubtitle> subtitle;
+    ComPtr<ISubStream> added;
+    ISubStream* removed = nullptr;
+    ComPtr<CRenderedTextSubtitle> subtitle; ///< Of a text stream.
     REFERENCE_TIME invalidFrom = 0;
     CAMEvent ended;
 };
@@ -193,5 +203,82 @@ TEST(SubtitleInputPin, AMatroskaTrackLooksLikeTheFileThatItWasMadeOf)
         expectSameAt({2800, 3500});
         EXPECT_EQ(track.entries.size(), 2u);
         ComQuery<IMediaControl>(graph)->Stop();
+    }
+}
+
+namespace {
+
+/// A 2 x 2 picture in colour slot 1, as a DVD sub-picture packet.
+constexpr std::string_view kSubpicture = "\x00\x1F\x00\x08"
+                                         "\x00\x01\x00\x01"
+                                         "\x00\x00\x00\x08\x03\x00\x10\x04\x00\xF0\x05\x00\x00\x01\x00\x00\x01"
+                                         "\x06\x00\x04\x00\x06\xFF"sv;
+/// A display set of a 2 x 2 object of colour 1 at the top left.
+constexpr std::string_view kDisplaySet = "\x16\x00\x13\x02\xD0\x01\xE0\x10\x00\x00\x80\x00\x00\x01"
+                                         "\x00\x00\x00\x00\x00\x00\x00\x00"
+                                         "\x17\x00\x0A\x01\x00\x00\x00\x00\x00\x00\x02\x00\x02"
+                                         "\x14\x00\x07\x00\x00\x01\xEB\x80\x80\xFF"
+                                         "\x15\x00\x13\x00\x00\x00\xC0\x00\x00\x0C\x00\x02\x00\x02"
+                                         "\x01\x01\x00\x00\x01\x01\x00\x00"
+                                         "\x80\x00\x00"sv;
+
+} // namespace
+
+TEST(SubtitleInputPin, EachConnectionFillsAProviderOfItsStreamsKindAndGivesItBackOnDisconnecting)
+{
+    const std::tuple<GUID, CLSID, std::string_view> cases[] = {
+        {MEDIASUBTYPE_UTF8, CLSID_RenderedTextSubtitle, "text"},
+        {MEDIASUBTYPE_VOBSUB, CLSID_VobSubStream, kSubpicture},
+        {MEDIASUBTYPE_HDMV_SUBTITLE, CLSID_RenderedHdmvSubtitle, kDisplaySet},
+    };
+    for (const auto& [subtype, provider, payload] : cases) {
+        SCOPED_TRACE(provider.ToString().toStdString());
+        Receiver receiver(SubtitleType(subtype));
+        ISubStream* const given = receiver.pin.added.Get();
+        ASSERT_TRUE(given);
+        EXPECT_EQ(given->GetClassID(), provider);
+        EXPECT_EQ(receiver.pin.GetSubStream().Get(), given);
+        EXPECT_EQ(given->GetStreamInfo(0)->name, QString("English, Lyrics"));
+        const auto pictures = ComQuery<ISubPicProvider>(given);
+        receiver.Send(payload);
+        EXPECT_NE(pictures->GetStartPosition(15'000'000, 25), kNoSubPosition);
+        EXPECT_EQ(receiver.pin.invalidFrom, kUnitsPerSecond);
+        receiver.pin.NewSegment(0, kMaxTime, 1);
+        EXPECT_EQ(pictures->GetStartPosition(15'000'000, 25), kNoSubPosition);
+
+        receiver.Stop();
+        receiver.pin.Disconnect();
+        EXPECT_EQ(receiver.pin.removed, given);
+        EXPECT_FALSE(receiver.pin.GetSubStream());
+    }
+}
+
+TEST(SubtitleInputPin, BluRayGraphicsSegmentsInSamplesOfTheirOwnShowTheCroppedObject)
+{
+    // As a transport stream brings them: a presentation segment that crops the middle of a 4 x 2 object, white,
+    // red, red, white, at (10, 10); its window, palette, object and end each in a sample of its own.
+    constexpr std::string_view kSegments[] = {
+        "\x16\x00\x1B\x02\xD0\x01\xE0\x10\x00\x00\x80\x00\x00\x01"
+        "\x00\x00\x00\x80\x00\x0A\x00\x0A\x00\x01\x00\x00\x00\x02\x00\x02"sv,
+        "\x17\x00\x0A\x01\x00\x00\x00\x00\x00\x02\xD0\x01\xE0"sv,
+        "\x14\x00\x0C\x00\x00\x01\xEB\x80\x80\xFF\x02\x51\xF0\x5A\xFF"sv,
+        "\x15\x00\x17\x00\x00\x00\xC0\x00\x00\x10\x00\x04\x00\x02"
+        "\x01\x02\x02\x01\x00\x00\x01\x02\x02\x01\x00\x00"sv,
+        "\x80\x00\x00"sv,
+    };
+    Receiver receiver(SubtitleType(MEDIASUBTYPE_HDMV_SUBTITLE));
+    for (const std::string_view segment : kSegments)
+        receiver.Send(segment);
+    const auto pictures = ComQuery<ISubPicProvider>(receiver.pin.added);
+    std::vector<uint32_t> pixels(720 * 480);
+    const SubPicBufferDesc target{720, 480, 720 * 4, reinterpret_cast<uint8_t*>(pixels.data())};
+    QRect bounds;
+    ASSERT_EQ(pictures->Render(target, 15'000'000, 25, bounds), S_OK);
+    EXPECT_EQ(bounds, QRect(10, 10, 2, 2));
+    // Red, not the white at the object's sides.
+    for (const QPoint at : {QPoint(10, 10), QPoint(11, 10), QPoint(10, 11), QPoint(11, 11)}) {
+        const uint32_t pixel = pixels[size_t(at.y()) * 720 + size_t(at.x())];
+        EXPECT_GT(pixel >> 16 & 0xFF, 0xF0u) << at.x() << ", " << at.y();
+        EXPECT_LT(pixel >> 8 & 0xFF, 0x10u) << at.x() << ", " << at.y();
     }
 }

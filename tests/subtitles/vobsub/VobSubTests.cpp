@@ -17,6 +17,7 @@
 #include <sys/resource.h>
 #include <unistd.h>
 
+#include <clocale>
 #include <csignal>
 #include <fstream>
 
@@ -501,6 +502,23 @@ TEST(VobSubStream, PacketsTheirTimesAndPositions)
     EXPECT_EQ(stream.GetStreamCount(), 1);
 }
 
+TEST(VobSubStream, DrawsTheLastPictureThatShowsAtTheTime)
+{
+    CVobSubStream stream(nullptr);
+    stream.Add(10'000'000, 90'000'000, Packet(0, 0, 10, 10));
+    stream.Add(20'000'000, 30'000'000, Packet(20, 20, 6, 6));
+    const std::pair<REFERENCE_TIME, std::optional<QRect>> cases[] = {
+        {5'000'000, std::nullopt},         {15'000'000, QRect(0, 0, 10, 10)}, {25'000'000, QRect(20, 20, 6, 6)},
+        {50'000'000, QRect(0, 0, 10, 10)}, {95'000'000, std::nullopt},
+    };
+    for (const auto& [time, drawn] : cases) {
+        Target target;
+        QRect bounds;
+        EXPECT_EQ(stream.Render(target.desc, time, 25, bounds), drawn ? S_OK : E_FAIL) << time;
+        EXPECT_EQ(bounds, drawn.value_or(QRect())) << time;
+    }
+}
+
 TEST(VobSubResync, EntriesCarryTheSubpicturesAndGiveThemTheirNewTimes)
 {
     CVobSubFile file(nullptr);
@@ -660,4 +678,41 @@ TEST(VobSubStream, HeaderOriginOutlivesThePlacementAppliedAgain)
         ASSERT_EQ(stream.Render(target.desc, 5'000'000, 25, bounds), S_OK);
         EXPECT_EQ(bounds, on ? QRect(355, 427, 10, 10) : QRect(30, 40, 10, 10));
     }
+}
+
+TEST(VobSubFile, ExportsNameTheirBitmapsByTheBytesOfTheirFileNames)
+{
+    // Names outside Latin-1 and inside it, outside a UTF-8 locale too.
+    const std::string locale = setlocale(LC_ALL, nullptr);
+    setlocale(LC_ALL, "C");
+    const std::shared_ptr<void> restore(nullptr, [&](void*) { setlocale(LC_ALL, locale.c_str()); });
+    const QString folder = ScratchPath(QStringLiteral("vobsub-字幕-é"));
+    QDir().mkpath(folder);
+    CVobSubFile file(nullptr);
+    ASSERT_TRUE(file.OpenFromMemory(Text(ScriptEntries()), ScriptPacks()));
+    file.SetStream(0);
+    const auto exists = [](const std::string& bytes) { return ::access(bytes.c_str(), F_OK) == 0; };
+    const auto lines = [](const std::string& text) { return QByteArray::fromStdString(text).split('\n'); };
+
+    ASSERT_TRUE(file.Save(folder + "/片", CVobSubFile::kTimingList));
+    const QList<QByteArray> list = lines(TextOf(folder + "/片.sub"));
+    ASSERT_FALSE(list.empty());
+    const std::string listed = list[0].split('\t')[0].toStdString();
+    EXPECT_EQ(listed, QFile::encodeName(folder + "/片_000001.bmp").toStdString());
+    EXPECT_TRUE(exists(listed)) << listed;
+
+    ASSERT_TRUE(file.Save(folder + "/片", CVobSubFile::kSonScript));
+    std::string directory, subtitle, first;
+    for (const QByteArray& line : lines(TextOf(folder + "/片.son"))) {
+        const QList<QByteArray> fields = line.trimmed().split('\t');
+        if (fields[0] == "Directory")
+            directory = fields.last().toStdString();
+        else if (fields[0] == "Subtitle")
+            subtitle = fields.last().toStdString();
+        else if (fields[0] == "0001")
+            first = fields.last().toStdString();
+    }
+    EXPECT_EQ(subtitle, QFile::encodeName("片").toStdString());
+    EXPECT_EQ(first, QFile::encodeName("片_0001.bmp").toStdString());
+    EXPECT_TRUE(exists(directory + "/" + first)) << directory << "/" << first;
 }
