@@ -854,6 +854,16 @@ TEST(DvdInformationFiles, DamageThatTheDiscsMachineCannotSurviveIsRefusedWithIts
         const qsizetype table = qsizetype(u32(set, 0xCC)) * 2048;
         return table + qsizetype(u32(set, table + 12));
     };
+    // The commands of that chain, which plays the first title and calls the menu as its last command.
+    const auto titleCommands = [&](QByteArray& set) {
+        const qsizetype chain = firstChain(set);
+        return chain + u16(set, chain + 0xE4);
+    };
+    const auto titlePostCommand = [&](QByteArray& set) {
+        const qsizetype commands = titleCommands(set);
+        EXPECT_GT(u16(set, commands + 2), 0);
+        return commands + 8 + 8 * u16(set, commands);
+    };
     // The manager's first language unit of menus.
     const auto firstMenuUnit = [&](QByteArray& manager) {
         const qsizetype menus = qsizetype(u32(manager, 0xC8)) * 2048;
@@ -897,6 +907,25 @@ TEST(DvdInformationFiles, DamageThatTheDiscsMachineCannotSurviveIsRefusedWithIts
              const qsizetype call = commands + 8 + 8 * u16(set, commands);
              ASSERT_EQ(set.mid(call, 2), QByteArray::fromHex("3008"));
              set[call + 4] = char(0xF8);
+         }},
+        {"a title's last command that links to no place, where the machine stays past the last cell",
+         [&](QByteArray&, QByteArray& set) {
+             set.replace(titlePostCommand(set), 8, QByteArray::fromHex("2001000000000000"));
+         }},
+        {"a title's last command that links to the tail of its chain, which runs it again",
+         [&](QByteArray&, QByteArray& set) {
+             set.replace(titlePostCommand(set), 8, QByteArray::fromHex("200100000000000D"));
+         }},
+        {"a title's first command that links to no place, where the machine stays before the first cell",
+         [&](QByteArray&, QByteArray& set) {
+             // The chain's commands become this one alone, before its cells.
+             const qsizetype commands = titleCommands(set);
+             set.replace(commands, 6, QByteArray::fromHex("000100000000"));
+             set.replace(commands + 8, 8, QByteArray::fromHex("2001000000000000"));
+         }},
+        {"a command that links by a reserved code",
+         [&](QByteArray&, QByteArray& set) {
+             set.replace(titlePostCommand(set), 8, QByteArray::fromHex("2001000000000004"));
          }},
         {"a table of chapters that counts more titles than it holds",
          [&](QByteArray&, QByteArray& set) { put16(set, qsizetype(u32(set, 0xC8)) * 2048, 0x7FFF); }},

@@ -15,9 +15,12 @@ enum class SubLink : uint8_t {
     TopProgram = 5,
     NextProgram = 6,
     PreviousProgram = 7,
+    TopChain = 9,
     NextChain = 10,
     PreviousChain = 11,
-    UpperChain = 12
+    UpperChain = 12,
+    TailChain = 13,
+    Resume = 16
 };
 /// Where a jump or call to the system space goes, by the top two bits of its sixth byte.
 enum class SystemSpace : uint8_t { FirstPlay = 0, ManagerMenu = 1, TitleSetMenu = 2, ManagerChain = 3 };
@@ -113,19 +116,31 @@ bool SubLinkSound(uint8_t link, const DvdChainPlace& place)
     const auto sublink = SubLink(link & 0x1F);
     if (place.withoutCells && sublink <= SubLink::PreviousProgram)
         return false;
+    // The post-commands run past the chain's last cell, in its last program: a link to no place leaves the machine
+    // there, one to the current cell or the chain's tail runs them again without end, and one to a next cell or
+    // program has none to go to.
+    if (place.afterCells && (sublink == SubLink::None || sublink == SubLink::TopCell || sublink == SubLink::NextCell ||
+                             sublink == SubLink::NextProgram || sublink == SubLink::TailChain))
+        return false;
     switch (sublink) {
     case SubLink::None:
+        // Before the first cell the machine stays at a cell 0, which no chain has.
+        return !place.beforeCells;
     case SubLink::TopProgram:
     case SubLink::NextProgram:
+    case SubLink::NextCell:
+    case SubLink::TailChain:
+    case SubLink::Resume:
         return true;
     case SubLink::TopCell:
         return !place.beforeCells;
-    case SubLink::NextCell:
-        return true;
     case SubLink::PreviousCell:
         return !place.beforeCells && !place.firstCell;
     case SubLink::PreviousProgram:
         return !place.beforeCells && !place.firstProgram;
+    case SubLink::TopChain:
+        // The pre-commands would run again without end.
+        return !place.beforeCells;
     case SubLink::NextChain:
         return place.chains == 0 || ChainLinkSound(place.next, place);
     case SubLink::PreviousChain:
@@ -133,7 +148,8 @@ bool SubLinkSound(uint8_t link, const DvdChainPlace& place)
     case SubLink::UpperChain:
         return place.chains == 0 || ChainLinkSound(place.up, place);
     }
-    return true;
+    // The machine turns round a reserved code without end; one beyond the last code links nowhere.
+    return (link & 0x1F) > uint8_t(SubLink::Resume);
 }
 
 bool LinkSound(DvdCommandBytes command, DvdCommandDomain domain, const DvdChainPlace& place)

@@ -41,8 +41,10 @@ struct DvdChainPlace {
     /// The chain is known to have no cells: a link that stays in it, or leads to one of its cells or programs, leaves
     /// the machine at a cell that it has not.
     bool withoutCells = false;
-    /// Before the chain's first cell (its pre-commands), in its first cell, or in its first program.
+    /// Before the chain's first cell (its pre-commands), after its last (its post-commands), in its first cell, or in
+    /// its first program.
     bool beforeCells = false;
+    bool afterCells = false;
     bool firstCell = false;
     bool firstProgram = false;
 };

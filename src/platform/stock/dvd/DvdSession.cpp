@@ -318,7 +318,11 @@ bool CommandsSound(const pgc_t* chain, DvdCommandDomain domain, const DvdProgram
     };
     DvdChainPlace before = place;
     before.beforeCells = true;
-    if (!sound(table.pre_cmds, table.nr_of_pre, before) || !sound(table.post_cmds, table.nr_of_post, place))
+    // Past the last cell the machine is in the last program.
+    DvdChainPlace after = place;
+    after.afterCells = true;
+    after.firstProgram = chain->nr_of_programs <= 1;
+    if (!sound(table.pre_cmds, table.nr_of_pre, before) || !sound(table.post_cmds, table.nr_of_post, after))
         return false;
     // A cell's command runs at its end, from that cell.
     const int secondProgram = chain->nr_of_programs > 1 && chain->program_map ? chain->program_map[1] : 256;
