@@ -17,9 +17,9 @@ constexpr REFERENCE_TIME kSeamTolerance = 30 * kUnitsPerMillisecond;
 constexpr REFERENCE_TIME kSlaveTolerance = 30 * kUnitsPerMillisecond;
 /// Our own clock waits for the sound at most this long, beyond the device's delay; then the sound has to catch up.
 constexpr REFERENCE_TIME kLongestStandstill = 500 * kUnitsPerMillisecond;
-/// A device that has just started fills its buffer in a burst, each call adding the whole buffer that it takes to the
-/// delay, and then takes sound as it is heard. The first call that adds less than half of its buffer, or this long
-/// after the start, gives a delay that the clock can be put on without smoothing.
+/// A device that has just started reports the delay of its filling buffer, not yet of its sound: each call in its first
+/// burst adds the whole buffer that it takes to the delay. The first sound of a run waits for a call that adds less
+/// than half of that, a delay that can be believed, and at most this long.
 constexpr REFERENCE_TIME kDeviceSettling = 200 * kUnitsPerMillisecond;
 /// Devices report their delay with jitter, so each report moves the estimate by this share of the difference.
 constexpr int kSmoothing = 8;
@@ -89,27 +89,10 @@ HRESULT CAudioRenderer::Run(REFERENCE_TIME start)
     CAutoLock stateLock(StateLock());
     RETURN_IF_FAILED(CBaseRenderer::Run(start));
     const ComPtr<IReferenceClock> clock = GetSyncSource();
-    AudioOutput* device = nullptr;
-    {
-        std::lock_guard lock(m_mutex);
-        m_running = Running{clock == &m_clock ? nullptr : clock, start};
-        m_running->live = IsFedLive(*this);
-        device = TakeDeviceToStart();
-    }
-    if (device)
-        device->Start(std::bind_front(&CAudioRenderer::Play, this));
+    std::lock_guard lock(m_mutex);
+    m_running = Running{clock == &m_clock ? nullptr : clock, start};
+    m_running->live = IsFedLive(*this);
     return S_OK;
-}
-
-AudioOutput* CAudioRenderer::TakeDeviceToStart()
-{
-    AudioOutput* device = std::exchange(m_unstarted, nullptr);
-    if (device) {
-        m_deviceStarted = SteadyTime();
-        m_settled = false;
-        m_lastDelay.reset();
-    }
-    return device;
 }
 
 void CAudioRenderer::OnInterrupt()
@@ -120,13 +103,8 @@ void CAudioRenderer::OnInterrupt()
 
 void CAudioRenderer::OnReset()
 {
-    if (IsStopped()) {
-        {
-            std::lock_guard lock(m_mutex);
-            m_unstarted = nullptr;
-        }
+    if (IsStopped())
         m_device.reset();
-    }
     if (m_converter)
         m_converter->Reset();
     std::lock_guard lock(m_mutex);
@@ -147,16 +125,14 @@ void CAudioRenderer::OpenDevice(const PcmFormat& format)
 {
     m_device.emplace(format.sampleRate, format.channels, AudioOutput::MissingDevice::Told, m_deviceName);
     m_converter.emplace(m_device->SampleRate(), m_device->Channels());
-    AudioOutput* device = nullptr;
     {
         std::lock_guard lock(m_mutex);
         m_queue.emplace(m_device->SampleRate(), m_device->Channels(), kQueueLength);
-        m_unstarted = &*m_device;
-        if (m_running)
-            device = TakeDeviceToStart();
+        m_deviceStarted = SteadyTime();
+        m_settled = false;
+        m_lastDelay.reset();
     }
-    if (device)
-        device->Start(std::bind_front(&CAudioRenderer::Play, this));
+    m_device->Start(std::bind_front(&CAudioRenderer::Play, this));
 }
 
 HRESULT CAudioRenderer::Receive(IMediaSample& sample)
@@ -220,13 +196,14 @@ HRESULT CAudioRenderer::Enqueue(std::span<const float> sound, std::optional<REFE
 void CAudioRenderer::Play(std::span<float> samples, REFERENCE_TIME delay)
 {
     std::lock_guard lock(m_mutex);
-    const bool settling = !m_settled;
     FollowDeviceSettling(samples.size(), delay);
     if (!m_running)
         return void(std::ranges::fill(samples, 0.0f));
     // While pictures are paced, the first sound of a run by our own clock waits for their cadence, so that each start
     // and seek puts a film's frames at the same place among the pictures shown.
     if (!m_running->otherClock && !m_running->heardOffset && m_segment.rate == 1.0 && CurrentPictureCadence()) {
+        if (!m_settled)
+            return void(std::ranges::fill(samples, 0.0f));
         const auto channels = size_t(m_queue->Channels());
         const REFERENCE_TIME wait = WaitForPictureCadence(m_segment.start + m_queue->HeadTime(), delay);
         const size_t silent = std::min(size_t(m_queue->FramesIn(wait)) * channels, samples.size());
@@ -236,7 +213,7 @@ void CAudioRenderer::Play(std::span<float> samples, REFERENCE_TIME delay)
         samples = samples.subspan(silent);
         delay += wait;
     }
-    if (!KeepInStep(delay, settling && m_settled))
+    if (!KeepInStep(delay))
         return void(std::ranges::fill(samples, 0.0f));
     if (m_endTime && m_queue->HeadTime() - delay >= *m_endTime)
         MarkFinished();
@@ -255,13 +232,12 @@ void CAudioRenderer::FollowDeviceSettling(size_t samples, REFERENCE_TIME delay)
 }
 
 /// Moves our clock to the sound, or the sound to the clock. False when the head of the queue is not due yet.
-bool CAudioRenderer::KeepInStep(REFERENCE_TIME delay, bool believed)
+bool CAudioRenderer::KeepInStep(REFERENCE_TIME delay)
 {
     Running& running = *m_running;
     const REFERENCE_TIME now = SteadyTime();
     const REFERENCE_TIME reported = m_queue->HeadTime() - delay - now;
-    REFERENCE_TIME& offset =
-        running.heardOffset.emplace(running.heardOffset && !believed ? *running.heardOffset : reported);
+    REFERENCE_TIME& offset = running.heardOffset.emplace(running.heardOffset.value_or(reported));
     offset += (reported - offset) / kSmoothing;
 
     const REFERENCE_TIME clockTime = running.otherClock ? running.otherClock->GetTime() : m_clock.GetTime();

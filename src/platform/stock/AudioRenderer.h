@@ -10,8 +10,7 @@
 /// heard. Under another clock the sound follows that one; without a clock nothing is played and samples are taken at
 /// once.
 ///
-/// The device is open from the first sample until the filter stops, and starts with the first run, so that the first
-/// sound is not heard behind a buffer of silence taken while paused. Sound is queued while paused, so a run starts at
+/// The device is open from the first sample until the filter stops. Sound is queued while paused, so a run starts at
 /// once. Lock order: the base class's receive lock, `m_mutex`, the base class's schedule.
 class CAudioRenderer final : public CBaseRenderer, public IBasicAudio {
 public:
@@ -48,9 +47,6 @@ private:
 
     // On the streaming thread.
     void OpenDevice(const PcmFormat& format);
-    /// Under `m_mutex`: the device opened and not yet started, which the caller starts without the lock; null when
-    /// there is none.
-    AudioOutput* TakeDeviceToStart();
     HRESULT Enqueue(std::span<const float> sound, std::optional<REFERENCE_TIME> start);
     int64_t FramesUntil(std::optional<REFERENCE_TIME> start) const;
 
@@ -58,8 +54,7 @@ private:
     void Play(std::span<float> samples, REFERENCE_TIME delay);
     /// Notes a call of the device, for the samples it takes with the delay it reports, until the device has settled.
     void FollowDeviceSettling(size_t samples, REFERENCE_TIME delay);
-    /// `believed` puts the clock on this delay at once, where it is otherwise smoothed.
-    bool KeepInStep(REFERENCE_TIME delay, bool believed);
+    bool KeepInStep(REFERENCE_TIME delay);
     void ApplyLevels(std::span<float> samples, size_t channels) const;
 
     CReferenceClock m_clock{static_cast<IBaseFilter*>(this)};
@@ -76,8 +71,6 @@ private:
     std::optional<REFERENCE_TIME> m_endTime;
     /// That of the latest sample.
     Segment m_segment;
-    /// The device while it is open and not started; it starts with the first run.
-    AudioOutput* m_unstarted = nullptr;
     /// The steady time at which the device was started.
     REFERENCE_TIME m_deviceStarted = 0;
     /// Whether the device reports the delay of its sound yet, and the delay it last reported.
