@@ -81,6 +81,9 @@ void AddCodecFile(FilterTables& tables, const QString& path, const SourceCriteri
 
 void AddCodecFolder(FilterTables& tables)
 {
+    // Each name is looked up in the program's folders, which lists them to match its case: without the folder, none is.
+    if (!QFileInfo::exists(ResolveProgramPath("Codec")))
+        return;
     for (const CodecFile& file : kCodecFiles) {
         if (const QString path = ResolveProgramPath(QString("Codec/") + file.name); QFileInfo(path).size() > 0)
             AddCodecFile(tables, path, file.criteria);

@@ -331,7 +331,7 @@ QString SkinBackground()
 
 } // namespace
 
-HRESULT OpenMultigraphSession()
+HRESULT OpenMultigraphSession(IdlePicture idle)
 {
     if (g_mixing.Get())
         return VFW_E_WRONG_STATE;
@@ -348,7 +348,8 @@ HRESULT OpenMultigraphSession()
 
     SetSessionMixerValue(0);
     DebugTrace("initPreviewFile...");
-    PlayPreviewBackground();
+    if (idle == IdlePicture::AtOnce)
+        PlayPreviewBackground();
     DebugTrace("ok:initPreviewFile");
     return S_OK;
 }

@@ -10,9 +10,13 @@
 
 // Opening and closing, on the UI thread.
 
-/// Makes the session, in the camera's size and rate, and starts the background in it. After a failure the session is
-/// there but takes no source.
-HRESULT OpenMultigraphSession();
+/// Whether a session starts its idle picture as it opens, or leaves that to its owner, who knows whether a film is
+/// about to take its place.
+enum class IdlePicture { AtOnce, Left };
+
+/// Makes the session, in the camera's size and rate, and starts the background in it unless that is left. After a
+/// failure the session is there but takes no source.
+HRESULT OpenMultigraphSession(IdlePicture idle = IdlePicture::AtOnce);
 /// Sees each mixed frame, with the steady time of the tick that it was drawn for.
 using PreviewFrameHandler = std::function<void(ConstFrame frame, REFERENCE_TIME drawnAt)>;
 /// Builds and runs the graph that sends the mixed frames to the virtual camera, to `processFrame` and to the renderer.

@@ -2,6 +2,7 @@
 
 #include "platform/base/Paths.h"
 #include "platform/base/Profile.h"
+#include "util/images/PictureFile.h"
 
 #include <QFileInfo>
 
@@ -68,7 +69,7 @@ QImage LoadSkinBitmap(const QString& skinFile, const QString& section, const QSt
     const QString value = ReadValue(skinFile, section, key);
     if (value.isEmpty())
         return {};
-    QImage image(FileNamed(skinFile, value));
+    QImage image = ReadPictureFile(FileNamed(skinFile, value));
     if (image.isNull() || bitsPerPixel == 0)
         return image;
     return image.convertToFormat(image.hasAlphaChannel() ? QImage::Format_ARGB32_Premultiplied : QImage::Format_RGB32);

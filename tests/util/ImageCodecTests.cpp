@@ -2,6 +2,7 @@
 #include "support/Fixtures.h"
 #include "support/Process.h"
 #include "util/images/JpegEncoder.h"
+#include "util/images/PictureFile.h"
 #include "util/images/PngLoad.h"
 #include "util/images/PngWriter.h"
 
@@ -301,3 +302,19 @@ TEST(PngWriter, ReportsWhatItCannotWrite)
 }
 
 } // namespace
+
+TEST(PictureFile, ReadsAPictureAsItsNameSaysAndAMisnamedOneByItsBytes)
+{
+    QImage picture(5, 3, QImage::Format_RGB32);
+    picture.fill(qRgb(10, 200, 30));
+    picture.setPixel(2, 1, qRgb(250, 5, 90));
+    for (const char* name : {"plain.png", "upper.PNG", "misnamed.jpg", "nameless"}) {
+        const QString path = ScratchPath(name);
+        ASSERT_TRUE(picture.save(path, "PNG"));
+        const QImage read = ReadPictureFile(path);
+        ASSERT_EQ(read.size(), picture.size()) << name;
+        EXPECT_EQ(read.pixel(2, 1), picture.pixel(2, 1)) << name;
+        EXPECT_EQ(read.pixel(0, 0), picture.pixel(0, 0)) << name;
+    }
+    EXPECT_TRUE(ReadPictureFile(ScratchPath("missing.png")).isNull());
+}

@@ -8,7 +8,15 @@
 
 #include <csignal>
 #include <cstdio>
+#include <cstdlib>
 #include <string_view>
+
+/// The pure entries of the interfaces' method tables, over twelve thousand of them, bind inside this program. Each
+/// would otherwise be looked up through the libraries when the program loads, before its first picture.
+extern "C" [[noreturn]] void __cxa_pure_virtual()
+{
+    std::abort();
+}
 
 namespace {
 

@@ -27,6 +27,7 @@
 #include "skin/Splash.h"
 #include "subtitles/text/SubtitleMessages.h"
 #include "util/Trace.h"
+#include "util/images/PictureFile.h"
 
 #include <QFile>
 #include <QFileInfo>
@@ -118,6 +119,7 @@ bool COrvidApp::InitInstance()
     // made; the library looks at the devices once, beside the window's making, and not again for each of them.
     constexpr auto kSoundStartHeld = std::chrono::seconds(10);
     m_soundStart = std::make_unique<PortAudioWarmStart>(kSoundStartHeld);
+    m_pictureStart = std::make_unique<PicturePluginWarmStart>();
     // The log of an earlier run says nothing about this one.
     QFile::remove(GetErrorLogPath());
     RegisterStockFilters();
@@ -208,6 +210,7 @@ void COrvidApp::ExitInstance()
     m_core.StopServing();
     m_remote.reset();
     m_soundStart.reset();
+    m_pictureStart.reset();
     // The settings are saved while the window still stands: its end may wait for a stuck graph thread.
     if (m_frame && m_frame->GetLoadState() != LoadState::Closed)
         m_frame->CloseMedia();

@@ -11,6 +11,7 @@
 
 class CMainFrame;
 class CProductContext;
+class PicturePluginWarmStart;
 class PortAudioWarmStart;
 class RemoteReceiverReader;
 
@@ -55,6 +56,8 @@ private:
     std::unique_ptr<RemoteReceiverReader> m_remote;
     /// The sound library, started once for the sessions that the start makes.
     std::unique_ptr<PortAudioWarmStart> m_soundStart;
+    /// The toolkit's picture plug-ins, loaded beside the window's making.
+    std::unique_ptr<PicturePluginWarmStart> m_pictureStart;
     CMainFrame* m_frame = nullptr;
     std::array<ColorControlRange, 4> m_colorRanges;
     QString m_version = "0.918";

@@ -17,19 +17,25 @@ QString KeyOf(const FilterRegistration& registration)
     return FiltersKey() + u'\\' + QUrl::toPercentEncoding(registration.DisplayName(), "{}@:");
 }
 
-FilterRegistration Load(KeyStore& store, const QString& key)
+/// From the values of one registration's key, read at once: each value read on its own looked the key up again.
+FilterRegistration Load(const KeyValues& values)
 {
-    const auto text = [&](const char* name) { return store.Get<QString>(key, name).value_or(QString()); };
+    const auto get = [&]<class T>(const char* name, T fallback) {
+        const auto found = values.find(name);
+        return found != values.end() && std::holds_alternative<T>(found->second) ? std::get<T>(found->second)
+                                                                                 : fallback;
+    };
+    const auto text = [&](const char* name) { return get(name, QString()); };
     FilterRegistration registration{
         .clsid = GUID::FromString(text("CLSID")).value_or(GUID_NULL),
         .name = text("FriendlyName"),
-        .merit = store.Get<uint32_t>(key, "Merit").value_or(MERIT_DO_NOT_USE),
-        .hasOutput = store.Get<uint32_t>(key, "HasOutput").value_or(1) != 0,
+        .merit = get("Merit", uint32_t(MERIT_DO_NOT_USE)),
+        .hasOutput = get("HasOutput", uint32_t(1)) != 0,
         .category = GUID::FromString(text("Category")).value_or(GUID_NULL),
         .instance = text("Instance"),
         .library = text("Library"),
     };
-    const Bytes types = store.Get<Bytes>(key, "InputTypes").value_or(Bytes());
+    const Bytes types = get("InputTypes", Bytes());
     for (ByteReader in(types); in.Remaining() >= sizeof(MediaTypePair);)
         registration.inputTypes.push_back(in.Read<MediaTypePair>());
     return registration;
@@ -74,6 +80,6 @@ std::vector<FilterRegistration> LoadStoredRegistrations()
     KeyStore& store = KeyStore::Current();
     std::vector<FilterRegistration> registrations;
     for (const QString& name : store.SubKeys(FiltersKey()))
-        registrations.push_back(Load(store, FiltersKey() + u'\\' + name));
+        registrations.push_back(Load(store.Values(FiltersKey() + u'\\' + name)));
     return registrations;
 }

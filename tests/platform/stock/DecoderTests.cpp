@@ -100,3 +100,30 @@ TEST_F(Decoder, TheColourConverterTurnsRgbTheRightWayUp)
 }
 
 } // namespace
+
+// The codes that are known without FFmpeg's container library must name the codecs that its tables give them.
+TEST(CodecTypes, KnowsTheUsualCodesAsFfmpegsTablesDo)
+{
+    const AVCodecTag* const video[] = {avformat_get_riff_video_tags(), avformat_get_mov_video_tags(), nullptr};
+    const AVCodecTag* const audio[] = {avformat_get_riff_audio_tags(), avformat_get_mov_audio_tags(), nullptr};
+    const std::pair<GUID, uint32_t> cases[] = {
+        {MEDIATYPE_Video, FourCC("H264")}, {MEDIATYPE_Video, FourCC("h264")}, {MEDIATYPE_Video, FourCC("X264")},
+        {MEDIATYPE_Video, FourCC("x264")}, {MEDIATYPE_Video, FourCC("avc1")}, {MEDIATYPE_Video, FourCC("AVC1")},
+        {MEDIATYPE_Video, FourCC("mp4v")}, {MEDIATYPE_Video, 0x00FF},         {MEDIATYPE_Audio, 0x00FF},
+        {MEDIATYPE_Audio, FourCC("mp4a")}, {MEDIATYPE_Audio, 0x0055},         {MEDIATYPE_Audio, FourCC("H264")},
+    };
+    for (const auto& [major, code] : cases) {
+        const bool isVideo = major == MEDIATYPE_Video;
+        CMediaType type{major, FourCCGuid(code)};
+        if (isVideo)
+            type.SetFormat(VIDEOINFOHEADER{.bmiHeader = {.biWidth = 64, .biHeight = 48, .biCompression = code}});
+        else
+            type.SetFormat(WAVEFORMATEX{.nChannels = 2, .nSamplesPerSec = 48000, .wBitsPerSample = 16});
+        const AVCodecID expected = av_codec_get_id(isVideo ? video : audio, code);
+        const auto parameters = ffmpeg::CodecParametersOf(type);
+        ASSERT_EQ(parameters != nullptr, expected != AV_CODEC_ID_NONE) << std::hex << code;
+        if (parameters) {
+            EXPECT_EQ(parameters->codec_id, expected) << std::hex << code;
+        }
+    }
+}

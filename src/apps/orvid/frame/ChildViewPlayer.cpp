@@ -257,7 +257,7 @@ bool CChildViewPlayerVideo::StartPreview(PreviewFrameHandler processFrame)
     update();
     // A session that failed to start, or whose preview graph failed, is closed again: films would otherwise be
     // mixed into a picture that nothing shows, and the background would go on decoding.
-    if (const HRESULT opened = OpenMultigraphSession(); Failed(opened)) {
+    if (const HRESULT opened = OpenMultigraphSession(IdlePicture::Left); Failed(opened)) {
         if (opened != VFW_E_WRONG_STATE)
             CloseMultigraphSession();
         return false;

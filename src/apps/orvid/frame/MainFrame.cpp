@@ -91,6 +91,9 @@ CMainFrame::CMainFrame()
             manager.cancel();
     });
     CloseMedia();
+    // The idle picture waits for the command line, which the start hands over before the first event: a film that
+    // opens then takes its place, and the picture would only have been read and put away.
+    QTimer::singleShot(0, this, [this] { ShowIdlePictureWhileIdle(); });
     SetClosedStateMessage(kReadyText);
     ApplyNoticeSettings();
 }

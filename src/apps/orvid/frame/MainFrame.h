@@ -551,6 +551,8 @@ private:
     /// The window's part of a close: no media, no subtitles, the closed-state message.
     void ResetAfterClose();
     void OnPostCloseMedia();
+    /// Plays the preview's idle picture, unless something plays or opens, or the preview has no mixer.
+    void ShowIdlePictureWhileIdle();
     void ReplaceGraphThread();
     void RememberFilePosition();
 

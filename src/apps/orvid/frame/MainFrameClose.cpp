@@ -241,8 +241,11 @@ void CMainFrame::OnPostCloseMedia()
         WriteVirtualCameraFrame({});
     }
     // The idle picture comes back when nothing follows: between two films it would only flash.
-    QTimer::singleShot(kIdlePictureDelay, this, [this] {
-        if (m_previewRenderer && m_iMediaLoadState == LoadState::Closed && !IsMainPicturePresent())
-            PlayPreviewBackground();
-    });
+    QTimer::singleShot(kIdlePictureDelay, this, [this] { ShowIdlePictureWhileIdle(); });
+}
+
+void CMainFrame::ShowIdlePictureWhileIdle()
+{
+    if (m_previewRenderer && m_iMediaLoadState == LoadState::Closed && !IsMainPicturePresent())
+        PlayPreviewBackground();
 }

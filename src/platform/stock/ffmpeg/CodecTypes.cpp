@@ -27,6 +27,18 @@ constexpr std::pair<uint32_t, AVCodecID> kOtherCodes[] = {
     {0x5756, AV_CODEC_ID_WAVPACK},           {0x77A1, AV_CODEC_ID_TTA},
 };
 
+/// The commonest codes, which FFmpeg's tables give these codecs, known here: those tables are the container library's,
+/// and opening it, with the two dozen libraries that it brings, held up the start of a film's first decoder.
+constexpr std::pair<uint32_t, AVCodecID> kUsualVideoCodes[] = {
+    {FourCC("H264"), AV_CODEC_ID_H264}, {FourCC("h264"), AV_CODEC_ID_H264}, {FourCC("X264"), AV_CODEC_ID_H264},
+    {FourCC("x264"), AV_CODEC_ID_H264}, {FourCC("avc1"), AV_CODEC_ID_H264}, {FourCC("AVC1"), AV_CODEC_ID_H264},
+};
+constexpr uint32_t kWaveAac = 0x00FF;
+constexpr std::pair<uint32_t, AVCodecID> kUsualAudioCodes[] = {
+    {kWaveAac, AV_CODEC_ID_AAC},
+    {FourCC("mp4a"), AV_CODEC_ID_AAC},
+};
+
 /// Where an MP4 sample entry keeps a codec's private data: in a box, from an offset on.
 struct PrivateBox {
     AVCodecID codec;
@@ -68,6 +80,15 @@ AVCodecID CodecOf(AVMediaType kind, const GUID& subtype)
     if (!IsFourCCGuid(subtype))
         return AV_CODEC_ID_NONE;
     for (const auto& [code, codec] : kOtherCodes) {
+        if (code == subtype.Data1)
+            return codec;
+    }
+    std::span<const std::pair<uint32_t, AVCodecID>> usual;
+    if (kind == AVMEDIA_TYPE_VIDEO)
+        usual = kUsualVideoCodes;
+    else if (kind == AVMEDIA_TYPE_AUDIO)
+        usual = kUsualAudioCodes;
+    for (const auto& [code, codec] : usual) {
         if (code == subtype.Data1)
             return codec;
     }
