@@ -64,10 +64,24 @@ void mdrToolRightbarViewEffectAdjustColorCtrl::Populate()
     const std::vector<QImage> thumbnails = MakeTintThumbnails(kThumbnailSize, tints);
     const QSignalBlocker quiet(this);
     for (size_t row = 0; row < kTintNames.size(); ++row) {
-        auto* entry = new QListWidgetItem(Tr(kTintNames[row]), this);
+        auto* entry = new QListWidgetItem(this);
         if (row < thumbnails.size() && !thumbnails[row].isNull())
             entry->setIcon(QIcon(QPixmap::fromImage(thumbnails[row])));
     }
+    NameTints();
+}
+
+void mdrToolRightbarViewEffectAdjustColorCtrl::NameTints()
+{
+    for (int row = 0; row < count() && size_t(row) < kTintNames.size(); ++row)
+        item(row)->setText(Tr(kTintNames[size_t(row)]));
+}
+
+void mdrToolRightbarViewEffectAdjustColorCtrl::changeEvent(QEvent* event)
+{
+    QListWidget::changeEvent(event);
+    if (event->type() == QEvent::LanguageChange)
+        NameTints();
 }
 
 mdrToolRightbarViewEffectAdjustColor::mdrToolRightbarViewEffectAdjustColor(QWidget* parent) : QWidget(parent)
@@ -76,25 +90,28 @@ mdrToolRightbarViewEffectAdjustColor::mdrToolRightbarViewEffectAdjustColor(QWidg
     m_grid = new CPropertyGrid(this);
     m_grid->setObjectName(QStringLiteral("colorAdjustGrid"));
     m_grid->setProperty("controlId", int(kGridId));
-    CPropertyGridCategory* settings = m_grid->AddCategory(Tr(kColorAdjustSettingsText));
+    CPropertyGridCategory* settings = m_grid->AddCategory({});
+    m_texts.Set(*settings, &CPropertyGridCategory::SetCaption, kColorAdjustSettingsText);
     const COLORREF colour = Product().Effects.colourAdjust;
     const uint8_t levels[] = {RedOf(colour), GreenOf(colour), BlueOf(colour)};
     const UiString* captions[] = {&kRedText, &kGreenText, &kBlueText};
     const int ids[] = {kRedId, kGreenId, kBlueId};
     for (size_t i = 0; i < 3; ++i) {
-        auto row = std::make_unique<LevelItem>(Tr(*captions[i]), std::max<int>(levels[i], kLeast), [this, id = ids[i]] {
+        auto row = std::make_unique<LevelItem>(QString(), std::max<int>(levels[i], kLeast), [this, id = ids[i]] {
             SetColorAdjust(255, 255, 255);
             if (CPropertyGridItem* pressed = m_grid->FindItem(id); pressed && pressed->ValueWidget())
                 pressed->ValueWidget()->setFocus();
         });
         row->SetID(ids[i]);
+        m_texts.Set(*row, &CPropertyGridItem::SetCaption, *captions[i]);
         row->SetHeight(24);
         row->AddSlider();
         row->SetRange(kLeast, kMost);
         m_rows[i] = settings->AddChildItem(std::move(row));
     }
     settings->Expand();
-    CPropertyGridCategory* list = m_grid->AddCategory(Tr(kColorAdjustListText));
+    CPropertyGridCategory* list = m_grid->AddCategory({});
+    m_texts.Set(*list, &CPropertyGridCategory::SetCaption, kColorAdjustListText);
     m_listItem = list->AddChildItem(std::make_unique<CCustomItemColorAdjustListCtrl>(QString(), true, 0));
     list->Expand();
     connect(m_grid, &CPropertyGrid::ValueChanged, this, [this](CPropertyGridItem& item) {
@@ -110,13 +127,19 @@ mdrToolRightbarViewEffectAdjustColor::mdrToolRightbarViewEffectAdjustColor(QWidg
     m_cancel->setObjectName(QStringLiteral("colorAdjustCancel"));
     m_cancel->setProperty("controlId", kCancelCommand);
     m_cancel->setIcon(PanelIcon(PanelGlyph::Remove));
-    m_cancel->setText(Tr(kEffectCancelText));
+    m_texts.Set(*m_cancel, &QToolButton::setText, kEffectCancelText);
     m_cancel->setToolButtonStyle(Qt::ToolButtonTextBesideIcon);
     m_cancel->setAutoRaise(true);
     connect(m_cancel, &QToolButton::clicked, this, &mdrToolRightbarViewEffectAdjustColor::OnCancel);
     layout->addWidget(m_cancel);
     layout->addStretch(1);
     UpdateCommands();
+}
+
+void mdrToolRightbarViewEffectAdjustColor::changeEvent(QEvent* event)
+{
+    QWidget::changeEvent(event);
+    m_texts.Follow(*event);
 }
 
 void mdrToolRightbarViewEffectAdjustColor::showEvent(QShowEvent* event)

@@ -2,6 +2,7 @@
 
 #include "effects/PanelGridItems.h"
 #include "platform/base/Color.h"
+#include "platform/ui/LanguageTexts.h"
 
 #include <QListWidget>
 #include <QToolButton>
@@ -19,6 +20,13 @@ public:
 
     explicit mdrToolRightbarViewEffectAdjustColorCtrl(QWidget* parent);
     void Populate();
+
+protected:
+    /// The tints' names follow the interface's language.
+    void changeEvent(QEvent* event) override;
+
+private:
+    void NameTints();
 };
 
 class CInplaceColorAdjustListCtrl : public mdrToolRightbarViewEffectAdjustColorCtrl {
@@ -56,6 +64,8 @@ public:
 protected:
     void showEvent(QShowEvent* event) override;
     void resizeEvent(QResizeEvent* event) override;
+    /// The panel's texts follow the interface's language.
+    void changeEvent(QEvent* event) override;
 
 private:
     void OnRowsChanged();
@@ -66,4 +76,5 @@ private:
     QToolButton* m_cancel = nullptr;
     std::array<CPropertyGridItemNumber*, 3> m_rows{};
     CCustomItemColorAdjustListCtrl* m_listItem = nullptr;
+    LanguageTexts m_texts;
 };

@@ -192,11 +192,26 @@ void mdrToolRightbarViewEffect3DCtrl::Populate()
     const std::vector<QImage> thumbnails = MakeEffectThumbnails(kThumbnailSize);
     const QSignalBlocker quiet(this);
     for (int row = 0; row < int(kEffectNames.size()); ++row) {
-        auto* entry = new QListWidgetItem(QStringLiteral("%1#\n%2").arg(row).arg(Tr(kEffectNames[size_t(row)])), this);
-        entry->setData(Qt::UserRole, Tr(kEffectNames[size_t(row)]));
+        auto* entry = new QListWidgetItem(this);
         if (size_t(row) < thumbnails.size() && !thumbnails[size_t(row)].isNull())
             entry->setIcon(QIcon(QPixmap::fromImage(thumbnails[size_t(row)])));
     }
+    NameEffects();
+}
+
+void mdrToolRightbarViewEffect3DCtrl::NameEffects()
+{
+    for (int row = 0; row < count() && row < int(kEffectNames.size()); ++row) {
+        item(row)->setText(QStringLiteral("%1#\n%2").arg(row).arg(Tr(kEffectNames[size_t(row)])));
+        item(row)->setData(Qt::UserRole, Tr(kEffectNames[size_t(row)]));
+    }
+}
+
+void mdrToolRightbarViewEffect3DCtrl::changeEvent(QEvent* event)
+{
+    QListWidget::changeEvent(event);
+    if (event->type() == QEvent::LanguageChange)
+        NameEffects();
 }
 
 mdrToolRightbarViewEffect3D::mdrToolRightbarViewEffect3D(QWidget* parent) : QWidget(parent)
@@ -205,15 +220,18 @@ mdrToolRightbarViewEffect3D::mdrToolRightbarViewEffect3D(QWidget* parent) : QWid
     m_grid = new CPropertyGrid(this);
     m_grid->setObjectName(QStringLiteral("effect3DGrid"));
     m_grid->setProperty("controlId", int(kGridId));
-    m_settings = m_grid->AddCategory(Tr(k3DEffectSettingsText));
-    m_current = m_settings->AddChildItem(std::make_unique<CPropertyGridItem>(Tr(kCurrentEffectText)));
+    m_settings = m_grid->AddCategory({});
+    m_texts.Set(*m_settings, &CPropertyGridCategory::SetCaption, k3DEffectSettingsText);
+    m_current = m_settings->AddChildItem(std::make_unique<CPropertyGridItem>(QString()));
+    m_texts.Set(*m_current, &CPropertyGridItem::SetCaption, kCurrentEffectText);
     m_current->SetReadOnly(true);
     m_row1 = AddGridNumberItem(*m_settings, {}, 0, kSliderSteps, 0, 24, kRow1Id);
     m_row2 = AddGridNumberItem(*m_settings, {}, 0, kSliderSteps, 0, 24, kRow2Id);
     m_row1->SetReadOnly(true);
     m_row2->SetReadOnly(true);
     m_settings->Collapse();
-    m_listCategory = m_grid->AddCategory(Tr(k3DEffectListText));
+    m_listCategory = m_grid->AddCategory({});
+    m_texts.Set(*m_listCategory, &CPropertyGridCategory::SetCaption, k3DEffectListText);
     m_listItem = m_listCategory->AddChildItem(std::make_unique<CCustomItem3DListCtrl>(QString(), true, 0));
     m_listCategory->Expand();
     connect(m_grid, &CPropertyGrid::ValueChanged, this, [this](CPropertyGridItem& item) {
@@ -229,7 +247,7 @@ mdrToolRightbarViewEffect3D::mdrToolRightbarViewEffect3D(QWidget* parent) : QWid
     m_cancel->setObjectName(QStringLiteral("effect3DCancel"));
     m_cancel->setProperty("controlId", kCancelCommand);
     m_cancel->setIcon(PanelIcon(PanelGlyph::Remove));
-    m_cancel->setText(Tr(kEffectCancelText));
+    m_texts.Set(*m_cancel, &QToolButton::setText, kEffectCancelText);
     m_cancel->setToolButtonStyle(Qt::ToolButtonTextBesideIcon);
     m_cancel->setAutoRaise(true);
     connect(m_cancel, &QToolButton::clicked, this, &mdrToolRightbarViewEffect3D::OnEffect3DCancel);
@@ -261,9 +279,27 @@ void mdrToolRightbarViewEffect3D::TakeStoredEffect()
     SetPostProcessingIdFromIndex(effect);
     if (effect != 0) {
         LoadEffectParams(effect);
-        ShowEffectParams(QStringLiteral("%1(%2)").arg(Tr(kEffectNames[size_t(effect - 1)])).arg(effect), effect);
+        m_numbered = true;
+        ShowCurrentEffect();
     }
     UpdateCommands();
+}
+
+void mdrToolRightbarViewEffect3D::ShowCurrentEffect()
+{
+    const int effect = CurrentEffect();
+    if (effect <= 0 || size_t(effect) > kEffectNames.size())
+        return;
+    const QString name = Tr(kEffectNames[size_t(effect - 1)]);
+    ShowEffectParams(m_numbered ? QStringLiteral("%1(%2)").arg(name).arg(effect) : name, effect);
+}
+
+void mdrToolRightbarViewEffect3D::changeEvent(QEvent* event)
+{
+    QWidget::changeEvent(event);
+    m_texts.Follow(*event);
+    if (event->type() == QEvent::LanguageChange && !m_current->GetValue().isEmpty())
+        ShowCurrentEffect();
 }
 
 void mdrToolRightbarViewEffect3D::showEvent(QShowEvent* event)
@@ -301,7 +337,8 @@ void mdrToolRightbarViewEffect3D::OnRowSelected(int row)
     SetPostProcessingIdFromIndex(effect);
     // Each effect picked shows its stored values, not only the one current at start-up.
     LoadEffectParams(effect);
-    ShowEffectParams(Tr(kEffectNames[size_t(row)]), effect);
+    m_numbered = false;
+    ShowCurrentEffect();
     if (mdrToolRightbarViewEffect3DCtrl* list = List())
         list->setFocus();
     Product().Settings.WriteInt(kSettingsSection, kCurrentEffectName, effect);

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "effects/PanelGridItems.h"
+#include "platform/ui/LanguageTexts.h"
 
 #include <QListWidget>
 #include <QToolButton>
@@ -19,6 +20,13 @@ public:
 Q_SIGNALS:
     /// A row has become the selected one, by the user or by code.
     void RowSelected(int row);
+
+protected:
+    /// The effects' names follow the interface's language.
+    void changeEvent(QEvent* event) override;
+
+private:
+    void NameEffects();
 };
 
 /// The window that the grid shows for the list.
@@ -64,10 +72,14 @@ public:
 protected:
     void showEvent(QShowEvent* event) override;
     void resizeEvent(QResizeEvent* event) override;
+    /// The panel's texts, and the current effect's name, follow the interface's language.
+    void changeEvent(QEvent* event) override;
 
 private:
     void OnRowSelected(int row);
     void UpdateCommands();
+    /// The current effect's name and its sliders' captions, in the interface's language.
+    void ShowCurrentEffect();
 
     CPropertyGrid* m_grid = nullptr;
     QWidget* m_toolBar = nullptr;
@@ -78,6 +90,9 @@ private:
     CPropertyGridItemNumber* m_row2 = nullptr;
     CPropertyGridCategory* m_listCategory = nullptr;
     CCustomItem3DListCtrl* m_listItem = nullptr;
+    /// Whether the current effect's name is shown with its number, as the stored one is at start.
+    bool m_numbered = false;
+    LanguageTexts m_texts;
 };
 
 /// Reads the stored value of an effect's parameter into `target` when it is a 4-byte float within the range;

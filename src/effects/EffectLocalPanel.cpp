@@ -66,6 +66,12 @@ constexpr PlacementRow kPlacementRows[] = {
     {mdrToolRightbarViewEffectLocal::kOpacityItem, &kOpacityText},
 };
 
+/// The kinds of file that the effect's file dialogs offer.
+QString ImageFileFilter()
+{
+    return Tr(kImageFilesText) + " (*.jpg *.bmp *.gif *.tga *.png);;" + Tr(kAllFilesText) + " (*)";
+}
+
 /// The mask catalogue's folder, where its list files lie.
 QString MaskCatalogueFolder()
 {
@@ -169,12 +175,15 @@ void mdrToolRightbarViewEffectLocal::BuildGrid()
     m_grid->setObjectName(QStringLiteral("effectLocalGrid"));
     m_grid->setProperty("controlId", 24015);
     ApplyDefaultFont(*m_grid);
-    m_settings = m_grid->AddCategory(Tr(kEffectSettingsText));
-    auto file = std::make_unique<CEffectFileItem>(Tr(kEffectFileText), QString(),
-                                                  Tr(kImageFilesText) + " (*.jpg *.bmp *.gif *.tga *.png);;" +
-                                                      Tr(kAllFilesText) + " (*)");
+    m_settings = m_grid->AddCategory({});
+    m_texts.Set(*m_settings, &CPropertyGridCategory::SetCaption, kEffectSettingsText);
+    auto file = std::make_unique<CEffectFileItem>(QString(), QString());
     file->SetID(kEffectFileItem);
-    file->SetBrowseCaption(Tr(kEffectFileAddText));
+    m_texts.Set(*file, &CPropertyGridItem::SetCaption, kEffectFileText);
+    m_texts.Set([item = file.get()] {
+        item->SetBrowseCaption(Tr(kEffectFileAddText));
+        item->SetNameFilter(ImageFileFilter());
+    });
     m_fileItem = m_settings->AddChildItem(std::move(file));
 
     const VCamConfig& output = Product().CameraConfig;
@@ -185,8 +194,9 @@ void mdrToolRightbarViewEffectLocal::BuildGrid()
         {0, 255, 255},
     }};
     for (size_t i = 0; i < std::size(kPlacementRows); ++i) {
-        auto row = std::make_unique<CPlacementNumberItem>(Tr(*kPlacementRows[i].caption), ranges[i][2]);
+        auto row = std::make_unique<CPlacementNumberItem>(QString(), ranges[i][2]);
         row->SetID(kPlacementRows[i].id);
+        m_texts.Set(*row, &CPropertyGridItem::SetCaption, *kPlacementRows[i].caption);
         row->SetHeight(kPlacementRowHeight);
         row->AddSlider();
         row->SetRange(ranges[i][0], ranges[i][1]);
@@ -199,7 +209,8 @@ void mdrToolRightbarViewEffectLocal::BuildGrid()
     }
     m_settings->Collapse();
 
-    m_listCategory = m_grid->AddCategory(Tr(kClickIconText));
+    m_listCategory = m_grid->AddCategory({});
+    m_texts.Set([this] { ShowDownloadActivity(m_activityDone); });
     auto lists = std::make_unique<CCustomItemEffectListCat>(*m_container);
     lists->SetHeight(1);
     m_listCategory->AddChildItem(std::move(lists));
@@ -213,8 +224,7 @@ void mdrToolRightbarViewEffectLocal::BuildToolBar()
     m_toolBar->setIconSize({16, 15});
     m_toolBar->setToolButtonStyle(Qt::ToolButtonIconOnly);
     m_commands.Add(Command::EffectListAddFiles, [this] {
-        const QString filter = Tr(kImageFilesText) + " (*.jpg *.bmp *.gif *.tga *.png);;" + Tr(kAllFilesText) + " (*)";
-        AddEffectFiles(QFileDialog::getOpenFileNames(this, Tr(kAddImagesText), {}, filter));
+        AddEffectFiles(QFileDialog::getOpenFileNames(this, Tr(kAddImagesText), {}, ImageFileFilter()));
     });
     m_commands.Add(
         Command::EffectListDelFile,
@@ -233,8 +243,8 @@ void mdrToolRightbarViewEffectLocal::BuildToolBar()
 
     const auto addButton = [this](Command command, const UiString& text, PanelGlyph icon, bool withCaption) {
         auto* button = new QToolButton(m_toolBar);
-        button->setText(Tr(text));
-        button->setToolTip(Tr(text));
+        m_texts.Set(*button, &QToolButton::setText, text);
+        m_texts.Set(*button, &QToolButton::setToolTip, text);
         button->setIcon(PanelIcon(icon));
         button->setToolButtonStyle(withCaption ? Qt::ToolButtonTextBesideIcon : Qt::ToolButtonIconOnly);
         button->setProperty("controlId", int(command));
@@ -382,7 +392,14 @@ void mdrToolRightbarViewEffectLocal::SetPlacementEditable(bool editable)
 
 void mdrToolRightbarViewEffectLocal::ShowDownloadActivity(bool done)
 {
+    m_activityDone = done;
     m_listCategory->SetCaption(Tr(kClickIconText) + (done ? QString() : QString(m_activity++ % 6, '.')));
+}
+
+void mdrToolRightbarViewEffectLocal::changeEvent(QEvent* event)
+{
+    QWidget::changeEvent(event);
+    m_texts.Follow(*event);
 }
 
 void mdrToolRightbarViewEffectLocal::OpenInPlayer(const QString& path)

@@ -2,6 +2,7 @@
 
 #include "effects/EffectLocalList.h"
 #include "platform/ui/CommandRouter.h"
+#include "platform/ui/LanguageTexts.h"
 #include "platform/ui/PropertyGrid.h"
 
 #include <QPointer>
@@ -101,6 +102,10 @@ public:
     void ShowDownloadActivity(bool done) override;
     void OpenInPlayer(const QString& path) override;
 
+protected:
+    /// The panel's texts follow the interface's language.
+    void changeEvent(QEvent* event) override;
+
 private:
     void BuildGrid();
     void BuildToolBar();
@@ -116,6 +121,8 @@ private:
     CCustomItemFileBox* m_fileItem = nullptr;
     std::array<CPlacementNumberItem*, 4> m_placement{};
     CPropertyGridCategory* m_listCategory = nullptr;
+    bool m_activityDone = true;
+    LanguageTexts m_texts;
     QPointer<mdrToolRightbarViewEffectLocalCat> m_container;
     QString m_currentPath;
     bool m_entryPosted = false;

@@ -231,7 +231,8 @@ mdrToolRightbarViewEffectPIP::mdrToolRightbarViewEffectPIP(Profile profile, PipP
     Publish();
 
     ReadStoredChoices();
-    m_fileListCaption = new QLabel(Tr(kFileListText), this);
+    m_fileListCaption = new QLabel(this);
+    m_texts.Set(*m_fileListCaption, &QLabel::setText, kFileListText);
     m_fileListCaption->setObjectName(QStringLiteral("pipFileListCaption"));
     m_lists = new mdrToolRightbarViewEffectPIPTab(
         this, [this](const QString& path) { ApplyChannelFile(path); },
@@ -296,17 +297,21 @@ void mdrToolRightbarViewEffectPIP::BuildGrid()
     const auto pressed = [this](int id, int button) { OnItemButton(id, button); };
     const auto addNumber = [&](CPropertyGridCategory* category, const UiString& text, int least, int most, int value,
                                int id, bool withCenter = false) {
-        auto item = std::make_unique<PipNumberItem>(Tr(text), value, withCenter, pressed);
+        auto item = std::make_unique<PipNumberItem>(QString(), value, withCenter, pressed);
         item->SetID(id);
+        m_texts.Set(*item, &CPropertyGridItem::SetCaption, text);
         item->SetHeight(kRowHeight);
         item->SetRange(least, most);
         category->AddChildItem(std::move(item));
     };
-    const auto addBool = [](CPropertyGridCategory* category, const UiString& text, bool value, int id) {
-        category->AddChildItem(std::make_unique<CPropertyGridItemBool>(Tr(text), value))->SetID(id);
+    const auto addBool = [this](CPropertyGridCategory* category, const UiString& text, bool value, int id) {
+        auto* item = category->AddChildItem(std::make_unique<CPropertyGridItemBool>(QString(), value));
+        item->SetID(id);
+        m_texts.Set(*item, &CPropertyGridItem::SetCaption, text);
     };
 
-    CPropertyGridCategory* deduction = m_grid->AddCategory(Tr(kPipDeductionText));
+    CPropertyGridCategory* deduction = m_grid->AddCategory({});
+    m_texts.Set(*deduction, &CPropertyGridCategory::SetCaption, kPipDeductionText);
     m_removalItem = deduction->AddChildItem(
         std::make_unique<CaptionAbove<CCustomItemInplace<mdrToolRightbarViewEffectPIPKXPreview>>>(QString(), false, 0));
     m_removalItem->SetHeight(kRemovalRowHeight);
@@ -314,14 +319,18 @@ void mdrToolRightbarViewEffectPIP::BuildGrid()
     addNumber(deduction, kBorderThresholdText, 0, 99, m_configs.borderThreshold, kBorderThresholdId);
     deduction->Collapse();
 
-    CPropertyGridCategory* settings = m_grid->AddCategory(Tr(kPipSettingsText));
+    CPropertyGridCategory* settings = m_grid->AddCategory({});
+    m_texts.Set(*settings, &CPropertyGridCategory::SetCaption, kPipSettingsText);
     addBool(settings, kDynamicBackgroundText, m_configs.dynamicBackground, kDynamicBackgroundId);
     addBool(settings, kEffectOverPipText, m_configs.effectOverPip, kEffectOverId);
     addBool(settings, kOpenAtStartText, m_configs.openAtStart, kOpenAtStartId);
     const QString shown = GetFileSize64(m_channelFile) > 0 ? m_channelFile : QString();
-    m_channelItem = settings->AddChildItem(std::make_unique<CaptionAbove<CCustomItemFileBox>>(
-        Tr(kChannelFileText), shown, QString("%1 (*.jpg *.jpeg *.png *.bmp *.gif *.tga)").arg(Tr(kPipImageFilesText))));
+    m_channelItem = settings->AddChildItem(std::make_unique<CaptionAbove<CCustomItemFileBox>>(QString(), shown));
     m_channelItem->SetID(kChannelFileId);
+    m_texts.Set(*m_channelItem, &CPropertyGridItem::SetCaption, kChannelFileText);
+    m_texts.Set([item = m_channelItem] {
+        item->SetNameFilter(QString("%1 (*.jpg *.jpeg *.png *.bmp *.gif *.tga)").arg(Tr(kPipImageFilesText)));
+    });
     addNumber(settings, kChannelSmoothText, 0, 99, m_configs.channelSmoothing, kSmoothingId);
     addNumber(settings, kPipOffsetXText, -2 * output.width(), 2 * output.width(),
               int(m_configs.offsetX * output.width()), kOffsetXId);
@@ -343,7 +352,8 @@ void mdrToolRightbarViewEffectPIP::CreateToolBar()
     layout->setContentsMargins(kToolSpacing, kToolSpacing, kToolSpacing, kToolSpacing);
     layout->setSpacing(kToolSpacing);
     auto* cameraRow = new QHBoxLayout;
-    auto* label = new QLabel(Tr(kPipCameraText), m_toolBar);
+    auto* label = new QLabel(m_toolBar);
+    m_texts.Set(*label, &QLabel::setText, kPipCameraText);
     label->setObjectName(QStringLiteral("pipCameraLabel"));
     label->setProperty("controlId", 33308);
     cameraRow->addWidget(label);
@@ -376,8 +386,8 @@ void mdrToolRightbarViewEffectPIP::CreateToolBar()
         auto* button = new QToolButton(m_toolBar);
         button->setObjectName(QStringLiteral("pip%1").arg(entry.command));
         button->setProperty("controlId", entry.command);
-        button->setText(Tr(*entry.text));
-        button->setToolTip(Tr(*entry.text));
+        m_texts.Set(*button, &QToolButton::setText, *entry.text);
+        m_texts.Set(*button, &QToolButton::setToolTip, *entry.text);
         if (entry.icon) {
             button->setIcon(PanelIcon(*entry.icon));
             button->setToolButtonStyle(Qt::ToolButtonIconOnly);
@@ -806,6 +816,16 @@ void mdrToolRightbarViewEffectPIP::OnDeductionButton()
     ResetPipBackground(m_graph.get());
     SetRemovalText(row, Tr(kDeductionCountText).arg(kCountdown - 1), false);
     m_removalTimer.start(kRemovalTimerMs);
+}
+
+void mdrToolRightbarViewEffectPIP::changeEvent(QEvent* event)
+{
+    QWidget::changeEvent(event);
+    m_texts.Follow(*event);
+    // A countdown writes its next step itself.
+    const int removal = Product().Preview.backgroundRemoval;
+    if (event->type() == QEvent::LanguageChange && (removal == 0 || removal < 0))
+        SetRemovalText(RemovalRow(), Tr(removal == 0 ? kDeductionStartText : kDeductionStopText), true);
 }
 
 void mdrToolRightbarViewEffectPIP::OnRemovalTick()

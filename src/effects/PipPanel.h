@@ -5,6 +5,7 @@
 
 #include "content/PipConfigs.h"
 #include "platform/base/Profile.h"
+#include "platform/ui/LanguageTexts.h"
 #include "preview/PipSourceGraph.h"
 
 #include <QPointer>
@@ -144,6 +145,8 @@ Q_SIGNALS:
 protected:
     void resizeEvent(QResizeEvent* event) override;
     void showEvent(QShowEvent* event) override;
+    /// The panel's texts follow the interface's language.
+    void changeEvent(QEvent* event) override;
 
 private:
     void ReadStoredChoices();
@@ -181,6 +184,7 @@ private:
     QLabel* m_fileListCaption = nullptr;
     std::map<int, QToolButton*> m_buttons;
     mdrToolRightbarViewEffectPIPTab* m_lists = nullptr;
+    LanguageTexts m_texts;
     QTimer m_removalTimer;
     QTimer m_commandTimer;
 };

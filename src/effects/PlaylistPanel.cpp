@@ -214,8 +214,8 @@ void mdrToolRightbarViewListPlaylist::AddCommands()
     const auto addButton = [this](Command command, const UiString& text, PanelGlyph icon) {
         auto* button = new QToolButton;
         button->setObjectName(QStringLiteral("playlistTool%1").arg(int(command)));
-        button->setText(Tr(text));
-        button->setToolTip(Tr(text));
+        m_texts.Set(*button, &QToolButton::setText, text);
+        m_texts.Set(*button, &QToolButton::setToolTip, text);
         button->setIcon(PanelIcon(icon));
         button->setToolButtonStyle(Qt::ToolButtonIconOnly);
         button->setProperty("controlId", int(command));
@@ -241,6 +241,12 @@ void mdrToolRightbarViewListPlaylist::AddCommands()
                     Command::PlaylistMarkPoint);
     m_commands.Bind(*addButton(Command::PlaylistUpdateThumbnail, kUpdateThumbnailText, PanelGlyph::UpdateThumbnail),
                     Command::PlaylistUpdateThumbnail);
+}
+
+void mdrToolRightbarViewListPlaylist::changeEvent(QEvent* event)
+{
+    QWidget::changeEvent(event);
+    m_texts.Follow(*event);
 }
 
 void mdrToolRightbarViewListPlaylist::AddModeItems(QMenu& menu, std::span<const ModeItem> items, int mode)

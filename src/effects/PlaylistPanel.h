@@ -2,6 +2,7 @@
 
 #include "effects/PlaylistBarInterface.h"
 #include "platform/ui/CommandRouter.h"
+#include "platform/ui/LanguageTexts.h"
 
 #include <QSet>
 #include <QWidget>
@@ -69,6 +70,8 @@ public:
 protected:
     void paintEvent(QPaintEvent* event) override;
     void resizeEvent(QResizeEvent* event) override;
+    /// The tool bar's tips follow the interface's language.
+    void changeEvent(QEvent* event) override;
 
 private:
     IPlaylistBar* MakeBar(const QString& path, bool visible);
@@ -85,6 +88,7 @@ private:
     IRightbarHost* m_host;
     CommandRouter m_commands;
     CommandFlowBar* m_toolBar;
+    LanguageTexts m_texts;
     QString m_tabCaption;
     IPlaylistBar* m_current = nullptr;
     std::vector<std::unique_ptr<IPlaylistBar>> m_bars;

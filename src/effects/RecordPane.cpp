@@ -106,19 +106,37 @@ void WriteSetting(const QString& name, int value)
 
 } // namespace
 
-CCustomItemAudioMeterCtrl* AddRecordOutputCategory(CPropertyGrid& grid, int folderId, int fileId, int statusId)
+CCustomItemAudioMeterCtrl* AddRecordOutputCategory(CPropertyGrid& grid, LanguageTexts& texts, int folderId, int fileId,
+                                                   int statusId)
 {
-    CPropertyGridCategory* output = grid.AddCategory(Tr(kRecordOutputText));
-    auto* meter = output->AddChildItem(std::make_unique<CCustomItemAudioMeterCtrl>(Tr(kAudioMeterText)));
-    auto folder = std::make_unique<RecordFolderItem>(Tr(kRecordFolderText), Product().Recording.folder.Get());
+    CPropertyGridCategory* output = grid.AddCategory({});
+    texts.Set(*output, &CPropertyGridCategory::SetCaption, kRecordOutputText);
+    auto* meter = output->AddChildItem(std::make_unique<CCustomItemAudioMeterCtrl>(QString()));
+    texts.Set(*meter, &CPropertyGridItem::SetCaption, kAudioMeterText);
+    auto* folder =
+        output->AddChildItem(std::make_unique<RecordFolderItem>(QString(), Product().Recording.folder.Get()));
     folder->SetID(folderId);
-    folder->SetButtonTexts(Tr(kChangeFolderText), Tr(kOpenFolderText));
-    output->AddChildItem(std::move(folder));
+    texts.Set(*folder, &CPropertyGridItem::SetCaption, kRecordFolderText);
+    texts.Set([folder] { folder->SetButtonTexts(Tr(kChangeFolderText), Tr(kOpenFolderText)); });
     // The path shows its end, where the recording's name is.
-    output->AddChildItem(std::make_unique<ShownTextItem>(Tr(kRecordFileText), Qt::ElideLeft))->SetID(fileId);
-    output->AddChildItem(std::make_unique<ShownTextItem>(Tr(kRecordStatusText), Qt::ElideRight))->SetID(statusId);
+    auto* file = output->AddChildItem(std::make_unique<ShownTextItem>(QString(), Qt::ElideLeft));
+    file->SetID(fileId);
+    texts.Set(*file, &CPropertyGridItem::SetCaption, kRecordFileText);
+    auto* status = output->AddChildItem(std::make_unique<ShownTextItem>(QString(), Qt::ElideRight));
+    status->SetID(statusId);
+    texts.Set(*status, &CPropertyGridItem::SetCaption, kRecordStatusText);
     output->Expand();
     return meter;
+}
+
+void FollowChoices(LanguageTexts& texts, CPropertyGridItemEnum& item, std::vector<const UiString*> choices)
+{
+    texts.Set([&item, choices = std::move(choices)] {
+        QStringList shown;
+        for (const UiString* choice : choices)
+            shown << Tr(*choice);
+        item.SetChoices(shown, item.GetIndex());
+    });
 }
 
 myToolRightClientRecord::myToolRightClientRecord(QWidget* parent, IRightbarHost* host)
@@ -156,47 +174,54 @@ void myToolRightClientRecord::CreateGrid()
     m_grid->setObjectName(QStringLiteral("recordGrid"));
     m_grid->setProperty("controlId", int(kGridId));
 
-    CPropertyGridCategory* settings = m_grid->AddCategory(Tr(kRecordSettingsText));
-    settings->AddChildItem(std::make_unique<CPropertyGridItemBool>(Tr(kRecordVideoText), ReadCheck(kRecordVideoId)))
-        ->SetID(kRecordVideoId);
+    CPropertyGridCategory* settings = m_grid->AddCategory({});
+    m_texts.Set(*settings, &CPropertyGridCategory::SetCaption, kRecordSettingsText);
+    auto* video = settings->AddChildItem(std::make_unique<CPropertyGridItemBool>(QString(), ReadCheck(kRecordVideoId)));
+    video->SetID(kRecordVideoId);
+    m_texts.Set(*video, &CPropertyGridItem::SetCaption, kRecordVideoText);
     QStringList formats;
     for (const OutputFormat& format : kOutputFormats)
         formats << QString::fromLatin1(format.label);
     // The formats' names need the pane's width.
     auto* codec = settings->AddChildItem(std::make_unique<CPropertyGridItemEnum>(
-        Tr(kVideoCodecText), formats, ReadSetting(kFourCcName, kDefaultOutputFormat) & kOutputFormatMask));
+        QString(), formats, ReadSetting(kFourCcName, kDefaultOutputFormat) & kOutputFormatMask));
     codec->SetID(kVideoCodecId);
+    m_texts.Set(*codec, &CPropertyGridItem::SetCaption, kVideoCodecText);
     codec->SetCaptionAbove(true);
     const int quality = ((ReadSetting(kQualityName, kDefaultQuality) % kQualityCount) + kQualityCount) % kQualityCount;
-    auto* bitrate = settings->AddChildItem(std::make_unique<CPropertyGridItemEnum>(
-        Tr(kCodingBitrateText), QStringList{Tr(kLowBitrateText), Tr(kMediumBitrateText), Tr(kHighBitrateText)},
-        quality));
+    auto* bitrate = settings->AddChildItem(std::make_unique<CPropertyGridItemEnum>(QString(), QStringList{}, quality));
     bitrate->SetID(kBitrateId);
+    m_texts.Set(*bitrate, &CPropertyGridItem::SetCaption, kCodingBitrateText);
+    FollowChoices(m_texts, *bitrate, {&kLowBitrateText, &kMediumBitrateText, &kHighBitrateText});
     bitrate->SetVisible(false);
     const QUrl help = HelpPage();
-    settings
-        ->AddChildItem(std::make_unique<CheckWithButton>(
-            Tr(kRecordAudioText), true, QStringLiteral("???"), kHelpButtonId,
-            help.isEmpty() ? std::function<void()>() : [help] { QDesktopServices::openUrl(help); }))
-        ->SetID(kRecordAudioId);
+    auto* audio = settings->AddChildItem(std::make_unique<CheckWithButton>(
+        QString(), true, QStringLiteral("???"), kHelpButtonId,
+        help.isEmpty() ? std::function<void()>() : [help] { QDesktopServices::openUrl(help); }));
+    audio->SetID(kRecordAudioId);
+    m_texts.Set(*audio, &CPropertyGridItem::SetCaption, kRecordAudioText);
     const QStringList devices = ListAudioInputDevices();
-    auto* device = settings->AddChildItem(
-        std::make_unique<CPropertyGridItemEnum>(Tr(kAudioDeviceText), devices, devices.isEmpty() ? -1 : 0));
+    auto* device =
+        settings->AddChildItem(std::make_unique<CPropertyGridItemEnum>(QString(), devices, devices.isEmpty() ? -1 : 0));
     device->SetID(kAudioDeviceId);
-    auto* source = settings->AddChildItem(std::make_unique<CPropertyGridItem>(Tr(kAudioSourceText)));
+    m_texts.Set(*device, &CPropertyGridItem::SetCaption, kAudioDeviceText);
+    auto* source = settings->AddChildItem(std::make_unique<CPropertyGridItem>(QString()));
     source->SetID(kAudioSourceId);
+    m_texts.Set(*source, &CPropertyGridItem::SetCaption, kAudioSourceText);
     source->SetVisible(!kHasSystemMix);
     for (const int id : {kStereoMixId, kMicMixLeftRightId, kMicMuteId}) {
-        auto* item = settings->AddChildItem(
-            std::make_unique<CPropertyGridItemBool>(Tr(StoredCheckOf(id).label), kHasSystemMix && ReadCheck(id)));
+        auto* item =
+            settings->AddChildItem(std::make_unique<CPropertyGridItemBool>(QString(), kHasSystemMix && ReadCheck(id)));
         item->SetID(id);
+        m_texts.Set(*item, &CPropertyGridItem::SetCaption, StoredCheckOf(id).label);
         item->SetReadOnly(!kHasSystemMix);
     }
     settings->Collapse();
 
-    m_meterItem = AddRecordOutputCategory(*m_grid, kFolderId, kFileId, kStatusId);
+    m_meterItem = AddRecordOutputCategory(*m_grid, m_texts, kFolderId, kFileId, kStatusId);
 
-    CPropertyGridCategory* files = m_grid->AddCategory(Tr(kRecordFileListText));
+    CPropertyGridCategory* files = m_grid->AddCategory({});
+    m_texts.Set(*files, &CPropertyGridCategory::SetCaption, kRecordFileListText);
     m_listItem = files->AddChildItem(std::make_unique<CCustomItemRecordListCtrl>(m_host));
     files->Expand();
 
@@ -249,8 +274,8 @@ void myToolRightClientRecord::CreateToolBar()
         // The pane is light: its glyphs take the buttons' own text colour, so that an enabled one does not look
         // disabled.
         button->setIcon(PanelIcon(entry.icon, button->palette().color(QPalette::ButtonText)));
-        button->setText(Tr(*entry.text));
-        button->setToolTip(Tr(*entry.text));
+        m_texts.Set(*button, &QToolButton::setText, *entry.text);
+        m_texts.Set(*button, &QToolButton::setToolTip, *entry.text);
         button->setToolButtonStyle(entry.caption ? Qt::ToolButtonTextUnderIcon : Qt::ToolButtonIconOnly);
         button->setAutoRaise(true);
         button->setCheckable(entry.command == kRecordCommand || entry.command == kPauseCommand);
@@ -282,6 +307,15 @@ void myToolRightClientRecord::CreateToolBar()
     }
     for (QHBoxLayout* row : rows)
         row->addStretch(1);
+}
+
+void myToolRightClientRecord::changeEvent(QEvent* event)
+{
+    QWidget::changeEvent(event);
+    m_texts.Follow(*event);
+    // Pause says Continue while the recording is paused.
+    if (event->type() == QEvent::LanguageChange)
+        UpdateCommands();
 }
 
 void myToolRightClientRecord::ShowState()

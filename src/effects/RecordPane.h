@@ -4,6 +4,7 @@
 #include "effects/RecordList.h"
 #include "effects/RecordPaneClick.h"
 #include "effects/RecordingControl.h"
+#include "platform/ui/LanguageTexts.h"
 
 #include <QWidget>
 
@@ -41,8 +42,11 @@ protected:
 };
 
 /// The record and screen-capture panes' "Output" category: the sound meter, the record folder with its change and
-/// open buttons, the recording's file and its status, under these ids. Gives the meter.
-CCustomItemAudioMeterCtrl* AddRecordOutputCategory(CPropertyGrid& grid, int folderId, int fileId, int statusId);
+/// open buttons, the recording's file and its status, under these ids, their texts kept in `texts`. Gives the meter.
+CCustomItemAudioMeterCtrl* AddRecordOutputCategory(CPropertyGrid& grid, LanguageTexts& texts, int folderId, int fileId,
+                                                   int statusId);
+/// A drop-down's choices, kept in `texts`: its choice stays at a change of the language.
+void FollowChoices(LanguageTexts& texts, CPropertyGridItemEnum& item, std::vector<const UiString*> choices);
 
 /// The right bar's pane that records the preview's picture with the microphone and the system's sound into a file in
 /// the record folder, and lists what was recorded there. Its settings and commands drive a `RecordingControl`.
@@ -135,6 +139,8 @@ protected:
     void showEvent(QShowEvent* event) override;
     void paintEvent(QPaintEvent* event) override;
     void resizeEvent(QResizeEvent* event) override;
+    /// The pane's texts follow the interface's language.
+    void changeEvent(QEvent* event) override;
 
 private:
     void CreateGrid();
@@ -180,6 +186,7 @@ private:
     CCustomItemAudioMeterCtrl* m_meterItem = nullptr;
     CCustomItemRecordListCtrl* m_listItem = nullptr;
     std::map<int, QToolButton*> m_buttons;
+    LanguageTexts m_texts;
     /// Hears of inputs that come and go while the pane lives.
     std::unique_ptr<SoundSourceWatch> m_deviceWatch;
     /// Last, so that it is destroyed first, while the pane that it reports to is still whole.

@@ -58,8 +58,14 @@ mdrToolRightbarShowhide::mdrToolRightbarShowhide(QWidget* parent) : QWidget(pare
     m_button->setProperty("controlId", kButtonId);
     m_button->setAutoRaise(true);
     m_button->setArrowType(Qt::DownArrow);
-    m_button->setToolTip(Tr(kShowHideTaskBarText));
+    m_texts.Set(*m_button, &QToolButton::setToolTip, kShowHideTaskBarText);
     connect(m_button, &QToolButton::clicked, this, &mdrToolRightbarShowhide::MenuRequested);
+}
+
+void mdrToolRightbarShowhide::changeEvent(QEvent* event)
+{
+    QWidget::changeEvent(event);
+    m_texts.Follow(*event);
 }
 
 void mdrToolRightbarShowhide::resizeEvent(QResizeEvent* event)

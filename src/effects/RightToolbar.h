@@ -2,6 +2,7 @@
 
 #include "effects/TaskView.h"
 #include "platform/base/Profile.h"
+#include "platform/ui/LanguageTexts.h"
 
 #include <QWidget>
 
@@ -27,9 +28,12 @@ Q_SIGNALS:
 protected:
     void resizeEvent(QResizeEvent* event) override;
     void paintEvent(QPaintEvent* event) override;
+    /// The button's tip follows the interface's language.
+    void changeEvent(QEvent* event) override;
 
 private:
     QToolButton* m_button;
+    LanguageTexts m_texts;
 };
 
 /// The bar at the right edge of the main window: under a header with the title of the task last chosen, the task view

@@ -59,12 +59,9 @@ QStringList Numbered(int count)
     return entries;
 }
 
-QStringList ColourNames()
+std::vector<const UiString*> ColourNames()
 {
-    QStringList names;
-    for (const UiString* name : kColourNames)
-        names << Tr(*name);
-    return names;
+    return {std::begin(kColourNames), std::end(kColourNames)};
 }
 
 /// The stereo-mix checks, stored under the record pane's labels.
@@ -102,8 +99,8 @@ myToolRightClientScreenCapture::myToolRightClientScreenCapture(QWidget* parent, 
     m_select = new myToolRightClientScreenCaptureSelect(this);
     // Without a display no window can be picked: the strip says why, in full, where the status row has room for a
     // few words.
-    if (!CanCapture())
-        m_select->SetText(Tr(kNoDisplayText));
+    m_texts.Set(*m_select, &myToolRightClientScreenCaptureSelect::SetText,
+                CanCapture() ? kFinderHelpText : kNoDisplayText);
     CreateToolBar();
     ScreenCapture().SetPreviewSink([pane = QPointer(this)](const QImage& frame) {
         // An owned copy for the UI thread.
@@ -152,48 +149,63 @@ void myToolRightClientScreenCapture::CreateGrid()
     m_grid->setObjectName(QStringLiteral("screenCaptureGrid"));
     m_grid->setProperty("controlId", int(kGridId));
     const ScreenCaptureSettings& s = m_settings;
-    const auto addBool = [](CPropertyGridCategory* category, const UiString& text, bool value, int id) {
-        category->AddChildItem(std::make_unique<CPropertyGridItemBool>(Tr(text), value))->SetID(id);
+    const auto addCategory = [this](const UiString& text) {
+        CPropertyGridCategory* category = m_grid->AddCategory({});
+        m_texts.Set(*category, &CPropertyGridCategory::SetCaption, text);
+        return category;
     };
-    const auto addEnum = [](CPropertyGridCategory* category, const UiString& text, QStringList entries, int index,
-                            int id) {
-        auto* item =
-            category->AddChildItem(std::make_unique<CPropertyGridItemEnum>(Tr(text), std::move(entries), index));
-        item->SetID(id);
+    const auto add = [this](CPropertyGridCategory* category, const UiString& text, auto item, int id) {
+        auto* added = category->AddChildItem(std::move(item));
+        added->SetID(id);
+        m_texts.Set(*added, &CPropertyGridItem::SetCaption, text);
+        return added;
+    };
+    const auto addBool = [&](CPropertyGridCategory* category, const UiString& text, bool value, int id) {
+        add(category, text, std::make_unique<CPropertyGridItemBool>(QString(), value), id);
+    };
+    const auto addEnum = [&](CPropertyGridCategory* category, const UiString& text, QStringList entries, int index,
+                             int id) {
+        return add(category, text, std::make_unique<CPropertyGridItemEnum>(QString(), std::move(entries), index), id);
+    };
+    const auto addNumber = [&](CPropertyGridCategory* category, const UiString& text, int value, int least, int most,
+                               int id) {
+        add(category, text, std::make_unique<CPropertyGridItemNumber>(QString(), value), id)->SetRange(least, most);
+    };
+    const auto addChoices = [&](CPropertyGridCategory* category, const UiString& text,
+                                std::vector<const UiString*> choices, int index, int id) {
+        CPropertyGridItemEnum* item = addEnum(category, text, {}, index, id);
+        FollowChoices(m_texts, *item, std::move(choices));
         return item;
     };
-    const auto addNumber = [](CPropertyGridCategory* category, const UiString& text, int value, int least, int most,
-                              int id) {
-        auto* item = category->AddChildItem(std::make_unique<CPropertyGridItemNumber>(Tr(text), value));
-        item->SetRange(least, most);
-        item->SetID(id);
-    };
 
-    CPropertyGridCategory* cursor = m_grid->AddCategory(Tr(kCursorSettingsText));
+    CPropertyGridCategory* cursor = addCategory(kCursorSettingsText);
     addBool(cursor, kHideCursorText, s.hideCursor, kHideCursorId);
     addEnum(cursor, kCursorStyleText, Numbered(kCursorStyleCount), s.cursorStyle, kCursorStyleId);
     addBool(cursor, kHilightCursorText, s.highlight, kHighlightId);
-    addEnum(cursor, kHilightColorText, ColourNames(), s.highlightColour, kHighlightColourId);
+    addChoices(cursor, kHilightColorText, ColourNames(), s.highlightColour, kHighlightColourId);
     addNumber(cursor, kHilightSizeText, s.highlightSize, kSmallestHighlight, kLargestHighlight, kHighlightSizeId);
     cursor->Collapse();
 
-    CPropertyGridCategory* draw = m_grid->AddCategory(Tr(kDrawSettingsText));
+    CPropertyGridCategory* draw = addCategory(kDrawSettingsText);
     addEnum(draw, kDrawStyleText, Numbered(kDrawToolCount), s.drawTool, kDrawToolId);
-    addEnum(draw, kDrawColorText, ColourNames(), s.drawColour, kDrawColourId);
+    addChoices(draw, kDrawColorText, ColourNames(), s.drawColour, kDrawColourId);
     addNumber(draw, kDrawLineWidthText, s.drawWidth, kThinnestDrawWidth, kThickestDrawWidth, kDrawWidthId);
     draw->Collapse();
 
-    CPropertyGridCategory* capture = m_grid->AddCategory(Tr(kCaptureSettingsText));
-    addEnum(capture, kCaptureAreaText, {Tr(kClientAreaText), Tr(kWindowAreaText)}, 0, kCaptureAreaId);
-    addEnum(capture, kCaptureSizeText, {Tr(kDefaultSizeText), "160x120", "176x144", "320x240", "352x288", "640x480"},
-            s.sizeIndex, kCaptureSizeId);
+    CPropertyGridCategory* capture = addCategory(kCaptureSettingsText);
+    addChoices(capture, kCaptureAreaText, {&kClientAreaText, &kWindowAreaText}, 0, kCaptureAreaId);
+    CPropertyGridItemEnum* size = addEnum(capture, kCaptureSizeText, {}, s.sizeIndex, kCaptureSizeId);
+    m_texts.Set([size] {
+        size->SetChoices({Tr(kDefaultSizeText), "160x120", "176x144", "320x240", "352x288", "640x480"},
+                         size->GetIndex());
+    });
     QStringList formats;
     for (const OutputFormat& format : kOutputFormats)
         formats << QString::fromLatin1(format.label);
     // The formats' names need the pane's width.
     addEnum(capture, kVideoCodecText, formats, s.fourCc, kVideoCodecId)->SetCaptionAbove(true);
-    addEnum(capture, kCodingBitrateText, {Tr(kLowBitrateText), Tr(kMediumBitrateText), Tr(kHighBitrateText)}, s.quality,
-            kBitrateId)
+    addChoices(capture, kCodingBitrateText, {&kLowBitrateText, &kMediumBitrateText, &kHighBitrateText}, s.quality,
+               kBitrateId)
         ->SetVisible(false);
     addBool(capture, kEnableRelayText, GetVcamGraphState() == FilterState::Running, kRelayId);
     addBool(capture, kHideCaptureBoxText, s.hideFrame, kHideFrameId);
@@ -206,9 +218,9 @@ void myToolRightClientScreenCapture::CreateGrid()
                 check.id);
     capture->Collapse();
 
-    m_meterItem = AddRecordOutputCategory(*m_grid, kFolderId, kFileId, kStatusId);
+    m_meterItem = AddRecordOutputCategory(*m_grid, m_texts, kFolderId, kFileId, kStatusId);
 
-    CPropertyGridCategory* files = m_grid->AddCategory(Tr(kRecordFileListText));
+    CPropertyGridCategory* files = addCategory(kRecordFileListText);
     m_listItem = files->AddChildItem(std::make_unique<CCustomItemCaptureListCtrl>(m_host));
     files->Expand();
 
@@ -255,8 +267,8 @@ void myToolRightClientScreenCapture::CreateToolBar()
         button->setObjectName(QStringLiteral("screen%1").arg(entry.command));
         button->setProperty("controlId", entry.command);
         button->setIcon(PanelIcon(entry.icon));
-        button->setText(Tr(*entry.text));
-        button->setToolTip(Tr(*entry.text));
+        m_texts.Set(*button, &QToolButton::setText, *entry.text);
+        m_texts.Set(*button, &QToolButton::setToolTip, *entry.text);
         button->setToolButtonStyle(entry.style);
         button->setAutoRaise(true);
         button->setCheckable(entry.command == kStartCommand || entry.command == kDrawCommand ||
@@ -268,6 +280,17 @@ void myToolRightClientScreenCapture::CreateToolBar()
     for (QHBoxLayout* row : rows)
         row->addStretch(1);
     SetRecordingCaptions();
+}
+
+void myToolRightClientScreenCapture::changeEvent(QEvent* event)
+{
+    QWidget::changeEvent(event);
+    m_texts.Follow(*event);
+    if (event->type() != QEvent::LanguageChange || !ToolButton(kPauseCommand))
+        return;
+    SetRecordingCaptions();
+    UpdateCommands();
+    ShowFrameCaption();
 }
 
 QString myToolRightClientScreenCapture::RecordingCaption(const UiString& text) const

@@ -8,6 +8,7 @@
 #include "effects/RecordPaneClick.h"
 #include "effects/RecordingControl.h"
 #include "effects/ScreenCaptureSettings.h"
+#include "platform/ui/LanguageTexts.h"
 #include "platform/ui/UiString.h"
 
 #include <QPointer>
@@ -113,6 +114,8 @@ protected:
     void mousePressEvent(QMouseEvent* event) override;
     void mouseMoveEvent(QMouseEvent* event) override;
     void mouseReleaseEvent(QMouseEvent* event) override;
+    /// The pane's texts follow the interface's language.
+    void changeEvent(QEvent* event) override;
 
 private:
     void CreateGrid();
@@ -162,6 +165,7 @@ private:
     CCustomItemAudioMeterCtrl* m_meterItem = nullptr;
     CCustomItemCaptureListCtrl* m_listItem = nullptr;
     std::map<int, QToolButton*> m_buttons;
+    LanguageTexts m_texts;
     QPointer<ScreenSize> m_frame;
     QPointer<ScreenDraw> m_drawing;
     std::unique_ptr<ScreenHooks> m_hooks;

@@ -130,8 +130,8 @@ void ScreenSize::CreateToolBar()
         button->setProperty("controlId", entry.command);
         button->setIcon(PanelIcon(entry.icon));
         button->setIconSize(QSize(kIconSide, kIconSide));
-        button->setText(Tr(*entry.text));
-        button->setToolTip(Tr(*entry.text));
+        m_texts.Set(*button, &QToolButton::setText, *entry.text);
+        m_texts.Set(*button, &QToolButton::setToolTip, *entry.text);
         // Only Record shows its caption, where there is room for it (`FitRecordCaption`).
         button->setToolButtonStyle(entry.command == kRecordCommand ? Qt::ToolButtonTextBesideIcon
                                                                    : Qt::ToolButtonIconOnly);
@@ -234,6 +234,14 @@ void ScreenSize::paintEvent(QPaintEvent*)
 }
 
 /// Record shows its caption where the tool bar has room for it, else its icon alone; the bar keeps its height.
+void ScreenSize::changeEvent(QEvent* event)
+{
+    QWidget::changeEvent(event);
+    m_texts.Follow(*event);
+    if (event->type() == QEvent::LanguageChange)
+        FitRecordCaption();
+}
+
 void ScreenSize::FitRecordCaption()
 {
     QToolButton* record = Button(kRecordCommand);

@@ -4,6 +4,8 @@
 // cut out of it (clicks and the eye pass through), with blinking corner brackets and a small tool bar along its
 // bottom. It may follow the pointer.
 
+#include "platform/ui/LanguageTexts.h"
+
 #include <QPointer>
 #include <QWidget>
 
@@ -85,6 +87,8 @@ protected:
     void closeEvent(QCloseEvent* event) override;
     void showEvent(QShowEvent* event) override;
     void timerEvent(QTimerEvent* event) override;
+    /// The buttons' texts follow the interface's language.
+    void changeEvent(QEvent* event) override;
 
 private:
     void CreateToolBar();
@@ -94,6 +98,7 @@ private:
 
     QWidget* m_toolBar = nullptr;
     std::map<int, QToolButton*> m_buttons;
+    LanguageTexts m_texts;
     int m_timer = 0;
     int m_ticks = 0;
     bool m_follow = false;

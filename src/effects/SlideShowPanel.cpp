@@ -240,6 +240,13 @@ void mdrToolRightbarViewListSlideshowCtrl::UpdateTexts()
         UpdateItemText(row);
 }
 
+void mdrToolRightbarViewListSlideshowCtrl::changeEvent(QEvent* event)
+{
+    QListWidget::changeEvent(event);
+    if (event->type() == QEvent::LanguageChange)
+        UpdateTexts();
+}
+
 void mdrToolRightbarViewListSlideshowCtrl::UpdateItemText(int row)
 {
     if (QListWidgetItem* it = item(row))
@@ -563,9 +570,9 @@ mdrToolRightbarViewListSlideshow::mdrToolRightbarViewListSlideshow(QWidget* pare
     : QWidget(parent),
       m_toolBar(new QToolBar(this)),
       m_grid(new CPropertyGrid(this)),
-      m_transitionCaption(new QLabel(Tr(kTransitionListText), this)),
+      m_transitionCaption(new QLabel(this)),
       m_transitions(new QListWidget(this)),
-      m_slidesCaption(new QLabel(Tr(kDownloadDemoFirstText), this)),
+      m_slidesCaption(new QLabel(this)),
       m_lists(new QStackedWidget(this)),
       m_local(new mdrToolRightbarViewListSlideshowCtrl(m_lists, true)),
       m_current(m_local)
@@ -581,10 +588,14 @@ mdrToolRightbarViewListSlideshow::mdrToolRightbarViewListSlideshow(QWidget* pare
         caption->setObjectName(QStringLiteral("slideCategory"));
     }
 
-    CPropertyGridCategory* settings = m_grid->AddCategory(Tr(kSlideShowSettingsText));
+    m_texts.Set(*m_transitionCaption, &QLabel::setText, kTransitionListText);
+    m_texts.Set([this] { ShowDownloadActivity(m_activityDone); });
+    CPropertyGridCategory* settings = m_grid->AddCategory({});
+    m_texts.Set(*settings, &CPropertyGridCategory::SetCaption, kSlideShowSettingsText);
     const bool moving = Product().Settings.ReadInt(kSlideSettingsSection, ImageMovingValueName(), 1) != 0;
     Product().Preview.imageMoving = moving;
-    m_imageMoving = settings->AddChildItem(std::make_unique<CPropertyGridItemBool>(Tr(kImageMovingText), moving));
+    m_imageMoving = settings->AddChildItem(std::make_unique<CPropertyGridItemBool>(QString(), moving));
+    m_texts.Set(*m_imageMoving, &CPropertyGridItem::SetCaption, kImageMovingText);
     m_imageMoving->SetID(24536);
     settings->Expand();
     m_grid->setFixedHeight(m_grid->sizeHint().height());
@@ -674,8 +685,8 @@ void mdrToolRightbarViewListSlideshow::AddCommands()
     const auto addButton = [this](Command command, const UiString& text, const QIcon& icon) {
         auto* button = new QToolButton(m_toolBar);
         button->setObjectName(QStringLiteral("slideShowButton"));
-        button->setText(Tr(text));
-        button->setToolTip(Tr(text));
+        m_texts.Set(*button, &QToolButton::setText, text);
+        m_texts.Set(*button, &QToolButton::setToolTip, text);
         button->setIcon(icon);
         button->setToolButtonStyle(Qt::ToolButtonIconOnly);
         button->setFixedSize(20, 22);
@@ -775,8 +786,15 @@ void mdrToolRightbarViewListSlideshow::ConnectList(mdrToolRightbarViewListSlides
     });
 }
 
+void mdrToolRightbarViewListSlideshow::changeEvent(QEvent* event)
+{
+    QWidget::changeEvent(event);
+    m_texts.Follow(*event);
+}
+
 void mdrToolRightbarViewListSlideshow::ShowDownloadActivity(bool done)
 {
+    m_activityDone = done;
     QString caption = Tr(kDownloadDemoFirstText);
     if (!done)
         caption += QString(m_activityDots++ % kActivityDots, u'.');

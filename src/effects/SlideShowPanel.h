@@ -4,6 +4,7 @@
 #include "effects/SlideLists.h"
 #include "effects/SlideShowPlayer.h"
 #include "platform/ui/CommandRouter.h"
+#include "platform/ui/LanguageTexts.h"
 
 #include <QListWidget>
 #include <QTimer>
@@ -105,6 +106,8 @@ protected:
     void resizeEvent(QResizeEvent* event) override;
     void scrollContentsBy(int dx, int dy) override;
     void showEvent(QShowEvent* event) override;
+    /// The rows say their state in the interface's language.
+    void changeEvent(QEvent* event) override;
 
 private:
     void UpdateItemText(int row);
@@ -171,6 +174,10 @@ Q_SIGNALS:
     /// The local list's count changed.
     void LocalCountChanged();
 
+protected:
+    /// The panel's texts follow the interface's language.
+    void changeEvent(QEvent* event) override;
+
 private:
     void AddCommands();
     void AddFiles(const QStringList& paths);
@@ -203,4 +210,6 @@ private:
     bool m_recentLoaded = false;
     bool m_entryPosted = false;
     int m_activityDots = 0;
+    bool m_activityDone = true;
+    LanguageTexts m_texts;
 };

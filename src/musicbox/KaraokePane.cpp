@@ -42,23 +42,26 @@ QColor FromColorRef(COLORREF colour)
 myToolRightClientKTV::myToolRightClientKTV(QWidget* parent) : QWidget(parent)
 {
     auto* layout = new QVBoxLayout(this);
-    m_song = new QLabel(Tr(kKtvNoSongText), this);
+    m_song = new QLabel(this);
     m_song->setWordWrap(true);
-    auto* open = new QPushButton(Tr(kKtvOpenSongText), this);
+    ShowSongLine([] { return Tr(kKtvNoSongText); });
+    auto* open = new QPushButton(this);
+    m_texts.Set(*open, &QPushButton::setText, kKtvOpenSongText);
     open->setObjectName(QStringLiteral("ktvOpenSong"));
     connect(open, &QPushButton::clicked, this, &myToolRightClientKTV::ChooseSong);
 
     m_position = new QSlider(Qt::Horizontal, this);
     m_time = new QLabel(FormatPlayTime(0, 0), this);
     m_playPause = new QPushButton(Tr(kKtvPlayText), this);
-    m_stop = new QPushButton(Tr(kKtvStopText), this);
+    m_stop = new QPushButton(this);
+    m_texts.Set(*m_stop, &QPushButton::setText, kKtvStopText);
     auto* transport = new QHBoxLayout;
     transport->addWidget(m_playPause);
     transport->addWidget(m_stop);
     connect(m_playPause, &QPushButton::clicked, &m_player, &CKaraokeSongPlayer::TogglePause);
     connect(m_stop, &QPushButton::clicked, this, [this] {
         m_player.Close();
-        m_song->setText(Tr(kKtvNoSongText));
+        ShowSongLine([] { return Tr(kKtvNoSongText); });
     });
     // A drag seeks where it ends; a click in the groove, a key or the wheel at once.
     connect(m_position, &QSlider::sliderReleased, this, &myToolRightClientKTV::SeekToSlider);
@@ -67,12 +70,12 @@ myToolRightClientKTV::myToolRightClientKTV(QWidget* parent) : QWidget(parent)
             SeekToSlider();
     });
 
-    m_showLyrics = new QCheckBox(Tr(kKtvShowLyricsText), this);
+    m_showLyrics = new QCheckBox(this);
+    m_texts.Set(*m_showLyrics, &QCheckBox::setText, kKtvShowLyricsText);
     m_mode = new QComboBox(this);
-    m_mode->addItems({Tr(kKtvModeLineText), Tr(kKtvModeTwoLinesText), Tr(kKtvModeScrollText)});
+    FollowItems(*m_mode, {kKtvModeLineText, kKtvModeTwoLinesText, kKtvModeScrollText});
     m_channel = new QComboBox(this);
-    for (const UiString& name : kChannelModeNames)
-        m_channel->addItem(Tr(name));
+    FollowItems(*m_channel, {std::begin(kChannelModeNames), std::end(kChannelModeNames)});
     connect(m_channel, &QComboBox::activated, this, &myToolRightClientKTV::ChooseChannelMode);
     m_offset = new QSpinBox(this);
     m_offset->setRange(-kLargestOffsetMs, kLargestOffsetMs);
@@ -80,12 +83,17 @@ myToolRightClientKTV::myToolRightClientKTV(QWidget* parent) : QWidget(parent)
     m_singer = new QLineEdit(this);
     m_scene = new QComboBox(this);
     m_scene->setObjectName(QStringLiteral("ktvScene"));
-    m_scene->addItem(Tr(kKtvSceneNoneText));
-    for (int scene = 1; scene <= 6; ++scene)
-        m_scene->addItem(Tr(kKtvSceneNumberText).arg(scene));
-    m_scene->addItem(Tr(kKtvSceneRandomText));
-    auto* font = new QPushButton(Tr(kKtvFontText), this);
-    auto* colour = new QPushButton(Tr(kKtvColourText), this);
+    m_scene->addItems(QStringList(kSceneChoices));
+    m_texts.Set([this] {
+        m_scene->setItemText(0, Tr(kKtvSceneNoneText));
+        for (int scene = 1; scene < kSceneChoices - 1; ++scene)
+            m_scene->setItemText(scene, Tr(kKtvSceneNumberText).arg(scene));
+        m_scene->setItemText(kSceneChoices - 1, Tr(kKtvSceneRandomText));
+    });
+    auto* font = new QPushButton(this);
+    m_texts.Set(*font, &QPushButton::setText, kKtvFontText);
+    auto* colour = new QPushButton(this);
+    m_texts.Set(*colour, &QPushButton::setText, kKtvColourText);
     connect(font, &QPushButton::clicked, this, &myToolRightClientKTV::ChooseFont);
     connect(colour, &QPushButton::clicked, this, &myToolRightClientKTV::ChooseColour);
     auto* looks = new QHBoxLayout;
@@ -95,12 +103,12 @@ myToolRightClientKTV::myToolRightClientKTV(QWidget* parent) : QWidget(parent)
     auto* form = new QFormLayout;
     // The column is narrow: each caption stands above its control, which takes the whole width.
     form->setRowWrapPolicy(QFormLayout::WrapAllRows);
-    form->addRow(Tr(kKtvChannelText), m_channel);
+    form->addRow(Caption(kKtvChannelText), m_channel);
     form->addRow(m_showLyrics);
-    form->addRow(Tr(kKtvLyricModeText), m_mode);
-    form->addRow(Tr(kKtvOffsetText), m_offset);
-    form->addRow(Tr(kKtvSingerText), m_singer);
-    form->addRow(Tr(kKtvSceneText), m_scene);
+    form->addRow(Caption(kKtvLyricModeText), m_mode);
+    form->addRow(Caption(kKtvOffsetText), m_offset);
+    form->addRow(Caption(kKtvSingerText), m_singer);
+    form->addRow(Caption(kKtvSceneText), m_scene);
     form->addRow(looks);
 
     layout->addWidget(m_song);
@@ -191,7 +199,7 @@ bool myToolRightClientKTV::KtvOpenAudioFile(const QString& path)
 {
     if (m_player.Open(path))
         return true;
-    m_song->setText(Tr(kKtvCannotPlayText).arg(path));
+    ShowSongLine([path] { return Tr(kKtvCannotPlayText).arg(path); });
     return false;
 }
 
@@ -236,7 +244,40 @@ void myToolRightClientKTV::ChooseColour()
 void myToolRightClientKTV::ShowSong(const QString& path, bool hasLyrics)
 {
     const QString name = QFileInfo(path).fileName();
-    m_song->setText(hasLyrics ? name : Tr(kKtvNoLyricsText).arg(name));
+    ShowSongLine([name, hasLyrics] { return hasLyrics ? name : Tr(kKtvNoLyricsText).arg(name); });
+    RefreshTransport();
+}
+
+QLabel* myToolRightClientKTV::Caption(const UiString& text)
+{
+    auto* caption = new QLabel(this);
+    m_texts.Set(*caption, &QLabel::setText, text);
+    return caption;
+}
+
+void myToolRightClientKTV::FollowItems(QComboBox& box, std::vector<UiString> items)
+{
+    for (size_t i = 0; i < items.size(); ++i)
+        box.addItem({});
+    m_texts.Set([&box, items = std::move(items)] {
+        for (size_t i = 0; i < items.size(); ++i)
+            box.setItemText(int(i), Tr(items[i]));
+    });
+}
+
+void myToolRightClientKTV::ShowSongLine(std::function<QString()> line)
+{
+    m_songLine = std::move(line);
+    m_song->setText(m_songLine());
+}
+
+void myToolRightClientKTV::changeEvent(QEvent* event)
+{
+    QWidget::changeEvent(event);
+    m_texts.Follow(*event);
+    if (event->type() != QEvent::LanguageChange)
+        return;
+    m_song->setText(m_songLine());
     RefreshTransport();
 }
 

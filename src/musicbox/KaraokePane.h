@@ -4,6 +4,7 @@
 // where the preview and the title layer read them; the pane stores them in the settings.
 
 #include "musicbox/KaraokeSongPlayer.h"
+#include "platform/ui/LanguageTexts.h"
 #include "platform/ui/UiString.h"
 
 #include <QWidget>
@@ -73,7 +74,19 @@ Q_SIGNALS:
     /// The user chose a channel mode, which the product's context now holds; the window applies it.
     void ChannelModeChanged();
 
+protected:
+    /// The pane's texts, and the song's line, follow the interface's language.
+    void changeEvent(QEvent* event) override;
+
 private:
+    /// The scene's choices: none, the six scenes, and one at random.
+    static constexpr int kSceneChoices = 8;
+
+    QLabel* Caption(const UiString& text);
+    /// Fills the box with the texts, which follow the language.
+    void FollowItems(QComboBox& box, std::vector<UiString> items);
+    /// Shows what `line` says of the song, now and after a change of the language.
+    void ShowSongLine(std::function<QString()> line);
     void LoadValues();
     void SaveValues() const;
     void ChooseSong();
@@ -98,5 +111,7 @@ private:
     QSlider* m_position = nullptr;
     QLabel* m_time = nullptr;
     QTimer* m_clock = nullptr;
+    std::function<QString()> m_songLine;
+    LanguageTexts m_texts;
     bool m_shutDown = false;
 };

@@ -1,6 +1,7 @@
 #include "content/ProductContext.h"
 #include "effects/PipLists.h"
 #include "effects/PipPanel.h"
+#include "effects/PipTexts.h"
 #include "platform/base/Paths.h"
 #include "platform/graph/BaseFilter.h"
 #include "platform/graph/ClassRegistry.h"
@@ -17,6 +18,7 @@
 #include <QEventLoop>
 #include <QFile>
 #include <QImage>
+#include <QLabel>
 #include <QTimer>
 #include <QToolButton>
 
@@ -199,3 +201,35 @@ TEST_F(PipPanel, TheChannelListReadsItsMasksAsItFirstShows)
 }
 
 } // namespace
+
+TEST_F(PipPanel, ItsTextsAndTheButtonsThatItsRowsMakeFollowAChangeOfLanguage)
+{
+    m_panel.resize(200, 700);
+    m_panel.show();
+    m_panel.Grid().FindItem(mdrToolRightbarViewEffectPIP::kScaleId)->Category()->Expand();
+    QApplication::processEvents();
+    const auto texts = [&] {
+        QStringList shown;
+        for (const auto& category : m_panel.Grid().Categories())
+            shown << category->GetCaption();
+        shown << m_panel.Grid().FindItem(mdrToolRightbarViewEffectPIP::kScaleId)->GetCaption();
+        // The button is made anew with its row.
+        const auto* center = m_panel.findChild<QToolButton*>(QStringLiteral("pipItem24057Button24769"));
+        shown << (center ? center->text() : QString());
+        shown << m_panel.findChild<QLabel*>(QStringLiteral("pipCameraLabel"))->text();
+        return shown << m_panel.ToolButton(mdrToolRightbarViewEffectPIP::kOpenMovieCommand)->text();
+    };
+    const QStringList english = texts();
+    QEvent change(QEvent::LanguageChange);
+    SetUiLanguage(UiLanguage::TraditionalChinese);
+    QCoreApplication::sendEvent(&m_panel, &change);
+    const QStringList traditional = texts();
+    SetUiLanguage(UiLanguage::English);
+    QCoreApplication::sendEvent(&m_panel, &change);
+
+    EXPECT_THAT(traditional, testing::IsSupersetOf({Tr(kPipSettingsText, UiLanguage::TraditionalChinese),
+                                                    Tr(kCenterText, UiLanguage::TraditionalChinese),
+                                                    Tr(kPipCameraText, UiLanguage::TraditionalChinese),
+                                                    Tr(kForegroundMovieText, UiLanguage::TraditionalChinese)}));
+    EXPECT_EQ(texts(), english);
+}

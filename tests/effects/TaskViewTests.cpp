@@ -11,13 +11,17 @@
 #include "musicbox/box/MusicBox.h"
 #include "musicbox/box/MusicBoxTexts.h"
 #include "platform/base/Paths.h"
+#include "platform/ui/GridRows.h"
 #include "support/Fixtures.h"
 #include "support/Printers.h"
 
 #include <QApplication>
+#include <QComboBox>
 #include <QDir>
 #include <QFile>
+#include <QGroupBox>
 #include <QLabel>
+#include <QListWidget>
 #include <QMenu>
 #include <QRegularExpression>
 #include <QToolButton>
@@ -351,6 +355,89 @@ TEST_F(TaskViewTest, TheGroupsEntriesAndTabsFollowAChangeOfLanguageAtOnceAndOwnN
     EXPECT_EQ(simplified.value(simplified.size() - 2), Tr(kVideoRecordText, UiLanguage::SimplifiedChinese))
         << "the header names the entry shown";
     EXPECT_EQ(captions(), english);
+}
+
+/// Every text that a pane shows: its labels, buttons with their tips, group boxes, drop-downs' choices and list rows,
+/// and its grids' rows, also those of a folded category, in no order, since a grid lays its rows out anew. A text cut
+/// to its width is left out: its width comes with the pane's layout.
+QStringList ShownTexts(const QWidget& pane)
+{
+    QStringList texts;
+    for (const QObject* child : pane.findChildren<QObject*>()) {
+        if (const auto* grid = qobject_cast<const CPropertyGrid*>(child)) {
+            for (const auto& category : grid->Categories())
+                for (const auto& item : category->Items()) {
+                    texts << item->GetCaption();
+                    if (const auto* choices = dynamic_cast<const CPropertyGridItemEnum*>(item.get()))
+                        texts << choices->Choices();
+                }
+        } else if (const auto* label = qobject_cast<const QLabel*>(child);
+                   label && !dynamic_cast<const ElidedText*>(label)) {
+            texts << label->text();
+        } else if (const auto* button = qobject_cast<const QAbstractButton*>(child)) {
+            texts << button->text() << button->toolTip();
+        } else if (const auto* group = qobject_cast<const QGroupBox*>(child)) {
+            texts << group->title();
+        } else if (const auto* box = qobject_cast<const QComboBox*>(child)) {
+            for (int i = 0; i < box->count(); ++i)
+                texts << box->itemText(i);
+        } else if (const auto* list = qobject_cast<const QListWidget*>(child)) {
+            for (int row = 0; row < list->count(); ++row)
+                texts << list->item(row)->text();
+        }
+    }
+    texts.sort();
+    return texts;
+}
+
+TEST_F(TaskViewTest, EveryPaneFollowsAChangeOfLanguageAtOnceInEachDirection)
+{
+    mdrToolRightbarViewTask& view = m_bar.TaskView();
+    struct Pane {
+        QWidget* pane;
+        std::vector<UiString> texts;
+    };
+    const Pane panes[] = {
+        {&view.EffectLocalPanel(),
+         {kEffectSettingsText, kEffectFileText, kOffsetXText, kClickIconText, kCancelEffectsText}},
+        {&view.Effect3DPanel(),
+         {k3DEffectSettingsText, kCurrentEffectText, k3DEffectListText, kEffectCancelText, kEffectNames[0]}},
+        {&view.ColorAdjustPanel(), {kColorAdjustSettingsText, kColorAdjustListText, kEffectCancelText, kTintNames[0]}},
+        {&view.RecordPane(),
+         {kRecordSettingsText, kRecordVideoText, kRecordOutputText, kChangeFolderText, kRecordText,
+          kRecordFileListText}},
+        {&view.ScreenCapturePane(),
+         {kCursorSettingsText, kCaptureSettingsText, kClientAreaText, kStartCaptureText, kRecordOutputText}},
+        {&view.SlideShowPanel(), {kTransitionListText, kSlideShowSettingsText, kImageMovingText}},
+        {&view.KaraokePane(),
+         {kKtvNoSongText, kKtvOpenSongText, kKtvShowLyricsText, kKtvChannelText, kKtvModeLineText}},
+    };
+    // The lists fill as their panes first show, and a cut text is cut to the width of the pane shown.
+    const auto shown = [&](const Pane& pane) {
+        view.ShowPanel(pane.pane);
+        QCoreApplication::processEvents();
+        return ShownTexts(*pane.pane);
+    };
+    std::vector<QStringList> english;
+    for (const Pane& pane : panes)
+        english.push_back(shown(pane));
+    for (const UiLanguage language :
+         {UiLanguage::SimplifiedChinese, UiLanguage::TraditionalChinese, UiLanguage::English}) {
+        QEvent change(QEvent::LanguageChange);
+        SetUiLanguage(language);
+        QCoreApplication::sendEvent(&m_bar, &change);
+        // Grids fit their rows anew once they are laid out, breaking captions into lines.
+        QCoreApplication::processEvents();
+        static const QRegularExpression kSpace(QStringLiteral("\\s"));
+        for (const Pane& pane : panes) {
+            const QString all = ShownTexts(*pane.pane).join('|').remove(kSpace);
+            for (const UiString& text : pane.texts)
+                EXPECT_TRUE(all.contains(Tr(text, language).remove(kSpace)))
+                    << pane.pane->objectName().toStdString() << " in " << int(language) << " lacks " << text.english;
+        }
+    }
+    for (size_t i = 0; i < std::size(panes); ++i)
+        EXPECT_EQ(shown(panes[i]).join('|').toStdString(), english[i].join('|').toStdString()) << "back in English";
 }
 
 TEST_F(TaskViewTest, HidingTheTaskListWidensThePanelsAndIsStored)

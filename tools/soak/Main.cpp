@@ -438,8 +438,8 @@ public:
         Add(2, "sing", [this] { return Click([this] { m_window.SingSong(m_songs.front()); }); });
         Add(2, "music box: add song", [this] { return Click([this] { AddMusicBoxSong(); }); });
         Add(3, "music box: play song", [this] { return Click([this] { PlayMusicBoxSong(); }); });
-        Add(2, "music box: next song", [this] { return Click([this] { m_window.NextMusicBoxSong(true); }); });
-        Add(2, "music box: previous song", [this] { return Click([this] { m_window.NextMusicBoxSong(false); }); });
+        Add(2, "music box: next song", [this] { return Click([this] { NextMusicBoxSong(true); }); });
+        Add(2, "music box: previous song", [this] { return Click([this] { NextMusicBoxSong(false); }); });
         Add(2, "music box: remove vocal", [this] { return Click([this] { SetMusicBoxVocals(); }); });
         Add(2, "hand-over: open", [this] { return HandOver({PickMedia()}); });
         Add(2, "disc: open", [this] { return HandOver({"/dvd", m_reach.disc}); });
@@ -1052,7 +1052,13 @@ private:
     {
         const bool removed = Pick(0, 1) == 1;
         m_detail = removed ? "removed" : "stereo";
-        m_window.SetMusicBoxVocals(removed);
+        if (!m_window.SetMusicBoxVocals(removed))
+            m_detail += " (not shown)";
+    }
+    void NextMusicBoxSong(bool forward)
+    {
+        if (!m_window.NextMusicBoxSong(forward))
+            m_detail = "(not shown)";
     }
     WebRemote::Answer Seek()
     {
@@ -1285,6 +1291,12 @@ RunLog DriveProgram(const Options& options, const ChildProcess& program, const W
         }
         if (log.failure.isEmpty() && OurReports(QString::fromUtf8(program.Errors())) > 0)
             log.failure = "a sanitizer report after " + name;
+        // A dialog that the command left in front is named, and closed, so that it does not take the next commands.
+        if (const QString left = window.DialogLeftInFront(); log.failure.isEmpty() && !left.isEmpty()) {
+            Say("a modal %s left in front after %s", qPrintable(left), qPrintable(name));
+            commands.unmet << name + " (left in front: " + left + ')';
+            window.AnswerDialog("Escape");
+        }
         // Every seventh command waits longer, so that playback runs on between bursts.
         std::this_thread::sleep_for(std::chrono::milliseconds(log.count % 7 == 0 ? 1500 : 200));
     }

@@ -16,11 +16,10 @@ constexpr int kMusicBoxTab = 205;
 constexpr int kSongColumn = 101;
 constexpr int kFirstSongRow = 135;
 constexpr int kSongRowHeight = 38;
-constexpr int kPlayerButtonRow = 523;
-constexpr int kPreviousButton = 300;
-constexpr int kNextButton = 236;
-constexpr int kChannelColumn = 212;
-constexpr int kChannelRow = 552;
+// The mini player's buttons, found by their names: its place in the tree moves as the groups above it unfold.
+const QString kNextSongButton = QStringLiteral("MusicPlayerButtonNext");
+const QString kPreviousSongButton = QStringLiteral("MusicPlayerButtonLast");
+const QString kChannelButton = QStringLiteral("MusicPlayerButtonAudioChannel");
 // The channel menu's entries, counted from 1: both channels, and the vocals taken out.
 constexpr int kStereoEntry = 1;
 constexpr int kRemoveVocalEntry = 4;
@@ -71,6 +70,19 @@ constexpr auto kFileDialogDelay = std::chrono::seconds(6);
 constexpr auto kLateMenuDelay = std::chrono::seconds(20);
 /// The trace is written four times a second, once what it shows has changed.
 constexpr auto kTraceDelay = std::chrono::milliseconds(600);
+
+/// A window as the log names it: its kind, its title, and what its labels say.
+QString Described(const TracedWidgets& trace, const TracedWindow& window)
+{
+    QString described = window.kind + (window.title.isEmpty() ? QString() : ' ' + window.title);
+    QStringList said;
+    for (const TracedElement& item : trace.elements)
+        if (item.window == window.index && item.kind == "label" && !item.text.isEmpty())
+            said << QString(item.text).replace('\n', ' ');
+    if (!said.isEmpty())
+        described += " \"" + said.join(" / ") + '"';
+    return described;
+}
 
 } // namespace
 
@@ -316,21 +328,26 @@ void MainWindow::PlayMusicBoxSong(int row) const
     ClickOnScreen(at, 2);
 }
 
-void MainWindow::NextMusicBoxSong(bool forward) const
+bool MainWindow::NextMusicBoxSong(bool forward) const
 {
     ShowMusicBox();
-    Click(forward ? kNextButton : kPreviousButton, kPlayerButtonRow);
+    const std::optional<TracedElement> button = FindTraced(forward ? kNextSongButton : kPreviousSongButton, {});
+    return button && ClickOnScreen(button->rect.center());
 }
 
-void MainWindow::SetMusicBoxVocals(bool removed) const
+bool MainWindow::SetMusicBoxVocals(bool removed) const
 {
     ShowMusicBox();
-    Click(kChannelColumn, kChannelRow);
+    // The keys would go to whatever has the keyboard when the menu does not open.
+    const std::optional<TracedElement> button = FindTraced(kChannelButton, {});
+    if (!button || !ClickOnScreen(button->rect.center()))
+        return false;
     std::this_thread::sleep_for(kPaneDelay);
     QStringList keys{"xdotool", "key", "--delay", "60"};
     for (int entry = 0; entry < (removed ? kRemoveVocalEntry : kStereoEntry); ++entry)
         keys << "Down";
     RunProcess(keys << "Return");
+    return true;
 }
 
 bool MainWindow::ShowMusicBoxList(const QString& entry) const
@@ -635,9 +652,9 @@ MainWindow::MenuOutcome MainWindow::OpenMenu(const QString& title, QString& seen
             seen = QString("(no menu; it came %1 s after the click)").arg(waited, 0, 'f', 1);
         } else {
             QStringList windows;
-            for (const TracedWindow& window : ReadTracedWidgets(m_trace).windows)
-                windows << window.kind + (window.title.isEmpty() ? QString() : ' ' + window.title) +
-                               (window.active ? " active" : "");
+            const TracedWidgets trace = ReadTracedWidgets(m_trace);
+            for (const TracedWindow& window : trace.windows)
+                windows << Described(trace, window) + (window.active ? " active" : "");
             seen = "(no menu in " + QString::number(waited, 'f', 1) + " s; shown: " + windows.join(", ") + ')';
         }
     } else if (shown && !either) {
@@ -650,6 +667,21 @@ MainWindow::MenuOutcome MainWindow::OpenMenu(const QString& title, QString& seen
     if (!seen.isEmpty())
         return MenuOutcome::Missed;
     return shown ? MenuOutcome::Opened : MenuOutcome::Off;
+}
+
+QString MainWindow::DialogLeftInFront() const
+{
+    const auto modal = [this]() -> QString {
+        const TracedWidgets trace = ReadTracedWidgets(m_trace);
+        for (const TracedWindow& window : trace.windows)
+            if (window.modal && window.kind == "dialog")
+                return Described(trace, window);
+        return {};
+    };
+    // The trace follows a moment after the screen: a dialog that is closing may still show in it.
+    QString left;
+    WaitUntil([&] { return (left = modal()).isEmpty(); }, kTraceDelay * 2);
+    return left;
 }
 
 void MainWindow::EmptySlides(bool confirmed) const

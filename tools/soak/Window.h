@@ -3,8 +3,8 @@
 // The parts of the main window that only the mouse reaches: the right bar's record, karaoke, effect and slide show
 // panes, its music box, the player bar's buttons, and the Options dialog. What has a text is found in the program's
 // widget trace, by its name and text, and so is a button that shows only its picture, by its tip, and a row that the
-// list draws itself, by the text that it gives assistive tools; the music box's buttons and song rows by their places,
-// measured from the window's edges as the default skin lays them out (the right bar keeps its width).
+// list draws itself, by the text that it gives assistive tools; the music box's song rows by their places, measured
+// from the window's edges as the default skin lays them out (the right bar keeps its width).
 
 #include "support/TracedWidgets.h"
 
@@ -51,10 +51,11 @@ public:
     bool AddMusicBoxSong(const QString& path) const;
     /// Opens the music box and double-clicks the song in `row` of its list, counted from 0.
     void PlayMusicBoxSong(int row) const;
-    /// Presses the music box player's "Next Song" or "Previous Song".
-    void NextMusicBoxSong(bool forward) const;
-    /// Chooses "Remove Vocal" from the music box player's channel menu, or stereo again.
-    void SetMusicBoxVocals(bool removed) const;
+    /// Presses the music box player's "Next Song" or "Previous Song"; false when it is not shown.
+    bool NextMusicBoxSong(bool forward) const;
+    /// Chooses "Remove Vocal" from the music box player's channel menu, or stereo again; false when its button is not
+    /// shown.
+    bool SetMusicBoxVocals(bool removed) const;
     /// Opens the music box and chooses the entry of its tree with that text, such as a catalogue's category or a
     /// favourites list; false when it is not shown.
     bool ShowMusicBoxList(const QString& entry) const;
@@ -114,6 +115,10 @@ public:
     QRect Rect() const;
     /// Waits until the window covers the whole screen, or no longer does; false when it did not in time.
     bool WaitForFullScreen(bool full) const;
+
+    /// A modal dialog that stays in front of the window, with what it says; empty when none does. Every command ends
+    /// with its dialogs answered: one left in front would take the clicks and keys of the commands after it.
+    QString DialogLeftInFront() const;
 
 private:
     QString Window() const;

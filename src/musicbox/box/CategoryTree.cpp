@@ -91,7 +91,7 @@ CChildViewMusicBoxViewLeft::CChildViewMusicBoxViewLeft(QWidget* parent, CChildVi
 
     const auto addButton = [this](Command command, const UiString& text) {
         auto* button = new QToolButton(m_toolBar);
-        button->setText(Tr(text));
+        m_texts.Set(*button, &QToolButton::setText, text);
         button->setAutoRaise(true);
         button->setProperty("controlId", int(command));
         m_toolBar->AddButton(*button);
@@ -114,11 +114,11 @@ CChildViewMusicBoxViewLeft::CChildViewMusicBoxViewLeft(QWidget* parent, CChildVi
     });
 
     RegisterImages();
-    m_groups.favourites = m_panel->AddGroup(1, Tr(kMyFavoritesText));
-    m_groups.categories = m_panel->AddGroup(2, Tr(kMusicCategoriesText));
-    m_groups.artists = m_panel->AddGroup(3, Tr(kArtistCategoriesText));
-    m_groups.search = m_panel->AddGroup(4, Tr(kSearchResultText));
-    m_playerGroup = m_panel->AddGroup(5, Tr(kMusicPlayerGroupText));
+    m_groups.favourites = m_panel->AddGroup(1, kMyFavoritesText);
+    m_groups.categories = m_panel->AddGroup(2, kMusicCategoriesText);
+    m_groups.artists = m_panel->AddGroup(3, kArtistCategoriesText);
+    m_groups.search = m_panel->AddGroup(4, kSearchResultText);
+    m_playerGroup = m_panel->AddGroup(5, kMusicPlayerGroupText);
     m_groups.favourites->SetIconIndex(kFavouritesIcon);
     m_groups.categories->SetIconIndex(kCategoriesIcon);
     m_groups.artists->SetIconIndex(kArtistsIcon);
@@ -187,8 +187,11 @@ void CChildViewMusicBoxViewLeft::resizeEvent(QResizeEvent* event)
 void CChildViewMusicBoxViewLeft::changeEvent(QEvent* event)
 {
     QWidget::changeEvent(event);
-    if (event->type() == QEvent::LanguageChange)
-        RetitleNewList();
+    m_texts.Follow(*event);
+    if (event->type() != QEvent::LanguageChange)
+        return;
+    m_panel->FollowLanguage();
+    RetitleNewList();
 }
 
 void CChildViewMusicBoxViewLeft::RetitleNewList()

@@ -5,6 +5,7 @@
 // choosing the entry shows in the centre view.
 
 #include "musicbox/box/SongList.h"
+#include "platform/ui/LanguageTexts.h"
 
 #include <QWidget>
 
@@ -80,6 +81,7 @@ private:
 
     CChildViewMusicBoxViewCenter& m_centre;
     CommandFlowBar* m_toolBar;
+    LanguageTexts m_texts;
     CTaskPanel* m_panel;
     CChildViewMusicBoxViewRight* m_player = nullptr;
     MusicBoxGroups m_groups;

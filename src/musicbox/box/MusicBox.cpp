@@ -93,7 +93,8 @@ CChildViewMusicBoxViewCenter::CChildViewMusicBoxViewCenter(QWidget* parent)
     m_video->hide();
     m_tabs->setFont(Product().Ui.font);
     m_tabs->setDrawBase(false);
-    m_tabs->addTab(Tr(kListTabText));
+    m_tabs->addTab({});
+    m_texts.Set([this] { m_tabs->setTabText(0, Tr(kListTabText)); });
     connect(m_tabs, &QTabBar::currentChanged, this, &CChildViewMusicBoxViewCenter::OnTabChanged);
     AddCommands();
     BuildToolBar();
@@ -156,12 +157,18 @@ void CChildViewMusicBoxViewCenter::AddCommands()
         });
 }
 
+void CChildViewMusicBoxViewCenter::changeEvent(QEvent* event)
+{
+    QWidget::changeEvent(event);
+    m_texts.Follow(*event);
+}
+
 void CChildViewMusicBoxViewCenter::BuildToolBar()
 {
     m_toolBar->setObjectName(QStringLiteral("musicBoxToolBar"));
     const auto add = [this](Command command, const UiString& text, bool checkable) {
         auto* button = new QToolButton(m_toolBar);
-        button->setText(Tr(text));
+        m_texts.Set(*button, &QToolButton::setText, text);
         button->setCheckable(checkable);
         button->setAutoRaise(true);
         button->setProperty("controlId", int(command));

@@ -4,6 +4,7 @@
 // view, which shows one song list over a tool bar of list commands.
 
 #include "platform/ui/CommandRouter.h"
+#include "platform/ui/LanguageTexts.h"
 
 #include <QIcon>
 #include <QWidget>
@@ -69,6 +70,8 @@ public:
 
 protected:
     void resizeEvent(QResizeEvent* event) override;
+    /// The tab's and the tool bar's texts follow the interface's language.
+    void changeEvent(QEvent* event) override;
 
 private:
     void AddCommands();
@@ -82,6 +85,7 @@ private:
     CChildViewMusicBoxViewCenterVideo* m_video;
     CommandFlowBar* m_toolBar;
     QTabBar* m_tabs;
+    LanguageTexts m_texts;
     CommandRouter m_commands;
     CChildViewMusicBoxViewCenterReportCtrl* m_currentList = nullptr;
     CChildViewMusicBoxViewLeft* m_tree = nullptr;

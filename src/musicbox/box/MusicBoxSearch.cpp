@@ -15,15 +15,21 @@ constexpr int kButtonWidth = 56;
 
 } // namespace
 
+void mdrToolTopbarMenuMusicBox::changeEvent(QEvent* event)
+{
+    QWidget::changeEvent(event);
+    m_texts.Follow(*event);
+}
+
 mdrToolTopbarMenuMusicBox::mdrToolTopbarMenuMusicBox(QWidget* parent)
     : QWidget(parent), m_field(new QLineEdit(this)), m_button(new QToolButton(this))
 {
     setObjectName(QStringLiteral("musicBoxSearch"));
     m_field->setObjectName(QStringLiteral("musicBoxSearchField"));
-    m_field->setPlaceholderText(Tr(kMusicSearchTipText));
+    m_texts.Set(*m_field, &QLineEdit::setPlaceholderText, kMusicSearchTipText);
     m_field->setClearButtonEnabled(true);
     m_button->setObjectName(QStringLiteral("musicBoxSearchButton"));
-    m_button->setText(Tr(kMusicSearchText));
+    m_texts.Set(*m_button, &QToolButton::setText, kMusicSearchText);
     m_button->setAutoRaise(true);
     connect(m_field, &QLineEdit::returnPressed, this, [this] { StartSearch(m_field->text()); });
     connect(m_button, &QToolButton::clicked, this, [this] { StartSearch(m_field->text()); });

@@ -2,6 +2,8 @@
 
 // The music box part of the top bar: a search field whose text becomes a search list of the category tree.
 
+#include "platform/ui/LanguageTexts.h"
+
 #include <QWidget>
 
 class CChildViewMusicBoxViewLeft;
@@ -24,9 +26,12 @@ public:
 protected:
     void resizeEvent(QResizeEvent* event) override;
     void paintEvent(QPaintEvent* event) override;
+    /// The field's hint and the button follow the interface's language.
+    void changeEvent(QEvent* event) override;
 
 private:
     CChildViewMusicBoxViewLeft* m_tree = nullptr;
     QLineEdit* m_field;
     QToolButton* m_button;
+    LanguageTexts m_texts;
 };

@@ -108,7 +108,7 @@ AlphaButton* CChildViewMusicBoxViewRightPlayer::MakeButton(CommandId command, co
         button->LoadImages(strip);
     }
     button->resize(button->NormalImage().size());
-    button->SetTooltipText(Tr(tip));
+    m_texts.Set(*button, &AlphaButton::SetTooltipText, tip);
     button->setCheckable(checkable);
     button->setEnabled(enabled);
     connect(button, &QAbstractButton::clicked, this, [this, command] { RunCommand(command); });
@@ -628,6 +628,12 @@ void CChildViewMusicBoxViewRightPlayer::mousePressEvent(QMouseEvent* event)
         return;
     }
     BeginWindowDrag(*this, *event);
+}
+
+void CChildViewMusicBoxViewRightPlayer::changeEvent(QEvent* event)
+{
+    QWidget::changeEvent(event);
+    m_texts.Follow(*event);
 }
 
 void CChildViewMusicBoxViewRightPlayer::closeEvent(QCloseEvent* event)

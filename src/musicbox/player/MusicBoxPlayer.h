@@ -9,6 +9,7 @@
 #include "musicbox/player/SongDownload.h"
 #include "platform/base/Guarded.h"
 #include "platform/base/Sync.h"
+#include "platform/ui/LanguageTexts.h"
 #include "platform/ui/UiString.h"
 
 #include <QPointer>
@@ -197,6 +198,8 @@ protected:
     void mouseMoveEvent(QMouseEvent* event) override;
     void timerEvent(QTimerEvent* event) override;
     void closeEvent(QCloseEvent* event) override;
+    /// The buttons' tips follow the interface's language.
+    void changeEvent(QEvent* event) override;
 
 private:
     /// Sets the repeat or channel mode that the menu command chooses.
@@ -273,6 +276,7 @@ private:
     ChannelMode m_channelMode = ChannelMode::Stereo;
     MusicRepeatMode m_repeatMode = MusicRepeatMode::Song;
     QRect m_meterArea;
+    LanguageTexts m_texts;
 };
 
 /// The container that the category tree holds: the mini player over its whole area.

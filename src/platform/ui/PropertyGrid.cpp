@@ -1,5 +1,7 @@
 #include "platform/ui/PropertyGrid.h"
 
+#include <QCoreApplication>
+#include <QEvent>
 #include <QSignalBlocker>
 
 #include <QCheckBox>
@@ -497,6 +499,18 @@ CPropertyGridItem* CPropertyGrid::FindItem(int id) const
             if (item->GetID() == id)
                 return item.get();
     return nullptr;
+}
+
+void CPropertyGrid::changeEvent(QEvent* event)
+{
+    QWidget::changeEvent(event);
+    if (event->type() != QEvent::LanguageChange)
+        return;
+    for (const auto& category : m_categories)
+        category->Relayout();
+    Relayout();
+    // Whoever fits the rows to a narrow pane hears of their making as of any other, also while the grid is hidden.
+    QCoreApplication::postEvent(this, new QEvent(QEvent::LayoutRequest));
 }
 
 void CPropertyGrid::SetCaptionWidth(int width)

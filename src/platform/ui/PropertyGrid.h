@@ -164,6 +164,8 @@ public:
     static constexpr int kBrowseButtonId = 100;
     /// Before the row is laid out.
     void SetBrowseCaption(QString caption) { m_browseCaption = std::move(caption); }
+    /// The kinds of file that the browse button's dialog offers.
+    void SetNameFilter(QString nameFilter) { m_nameFilter = std::move(nameFilter); }
 
 protected:
     QWidget* CreateValueWidget(QWidget* parent) override;
@@ -273,6 +275,11 @@ public:
 Q_SIGNALS:
     /// The user changed an item's value.
     void ValueChanged(CPropertyGridItem& item);
+
+protected:
+    /// At a change of the interface's language the rows are laid out again, so that the controls that they make take
+    /// it: the owner of the grid sets the rows' own captions first, as the change reaches it before the grid.
+    void changeEvent(QEvent* event) override;
 
 private:
     friend class CPropertyGridCategory;

@@ -284,20 +284,26 @@ myToolRightClientCamera::myToolRightClientCamera(Profile& profile, CameraPaneHos
     auto* bar = new QWidget(this);
     auto* rows = new QVBoxLayout(bar);
     rows->setContentsMargins(2, 2, 2, 2);
-    rows->addWidget(new QLabel(Tr(kCameraListText), bar));
+    auto* caption = new QLabel(bar);
+    m_texts.Set(*caption, &QLabel::setText, kCameraListText);
+    rows->addWidget(caption);
     auto* top = new QHBoxLayout;
     m_cameras = new QComboBox(bar);
     m_cameras->setSizeAdjustPolicy(QComboBox::AdjustToMinimumContentsLengthWithIcon);
     m_cameras->setMinimumContentsLength(6);
     top->addWidget(m_cameras, 1);
-    m_apply = new QPushButton(Tr(kApplyText), bar);
+    m_apply = new QPushButton(bar);
+    m_texts.Set(*m_apply, &QPushButton::setText, kApplyText);
     m_apply->setObjectName("cameraApply");
     top->addWidget(m_apply);
     rows->addLayout(top);
     auto* buttons = new QGridLayout;
-    auto* expert = new QPushButton(Tr(kExpertText), bar);
-    m_adjust = new QPushButton(Tr(kCameraAdjustText), bar);
-    m_close = new QPushButton(Tr(kCloseCameraText), bar);
+    auto* expert = new QPushButton(bar);
+    m_texts.Set(*expert, &QPushButton::setText, kExpertText);
+    m_adjust = new QPushButton(bar);
+    m_texts.Set(*m_adjust, &QPushButton::setText, kCameraAdjustText);
+    m_close = new QPushButton(bar);
+    m_texts.Set(*m_close, &QPushButton::setText, kCloseCameraText);
     buttons->addWidget(expert, 0, 0);
     buttons->addWidget(m_adjust, 0, 1);
     buttons->addWidget(m_close, 1, 0, 1, 2);
@@ -319,50 +325,68 @@ myToolRightClientCamera::~myToolRightClientCamera()
     StopEffectLoop();
 }
 
+CPropertyGridCategory& myToolRightClientCamera::AddCategory(const UiString& caption)
+{
+    CPropertyGridCategory* category = m_grid->AddCategory({});
+    m_texts.Set(*category, &CPropertyGridCategory::SetCaption, caption);
+    return *category;
+}
+
 void myToolRightClientCamera::BuildGrid()
 {
-    const auto add = [](CPropertyGridCategory& category, int id, auto item) {
+    const auto add = [this](CPropertyGridCategory& category, int id, auto item, const UiString& caption) {
         item->SetID(id);
-        return category.AddChildItem(std::move(item));
+        auto* added = category.AddChildItem(std::move(item));
+        m_texts.Set(*added, &CPropertyGridItem::SetCaption, caption);
+        return added;
     };
-    CPropertyGridCategory& format = *m_grid->AddCategory(Tr(kCameraFormatCategory));
-    add(format, kAutoOpenId, std::make_unique<CPropertyGridItemBool>(Tr(kAutoOpenCameraText), m_autoOpen));
-    add(format, kSaveSettingsId, std::make_unique<CPropertyGridItemBool>(Tr(kSaveCameraSettingsText), m_saveSettings));
-    m_frames = add(format, kFramesId, std::make_unique<CPropertyGridItem>(Tr(kVideoFramesText)));
-    m_formatTypes =
-        add(format, kFormatTypeId, std::make_unique<CPropertyGridItemEnum>(Tr(kCameraFormatText), QStringList(), -1));
-    m_formatSizes =
-        add(format, kFormatSizeId, std::make_unique<CPropertyGridItemEnum>(Tr(kVideoDimText), QStringList(), -1));
-    QStringList ratios{Tr(kDefaultRatioText), Tr(kByMovieText)};
-    ratios << QStringList{"2:4", "3:4", "4:4", "5:4", "4:3", "16:11", "16:10", "16:9", "16:8"};
-    add(format, kVideoRateId,
-        std::make_unique<CPropertyGridItemEnum>(Tr(kVideoRateText), ratios,
-                                                std::clamp(m_profile.ReadInt(kSettings, "RatioID2", 0), 0, 10)));
-    add(format, kBackColorId, std::make_unique<CCustomItemColor>(Tr(kBackgroundColorText), m_backColor));
+    CPropertyGridCategory& format = AddCategory(kCameraFormatCategory);
+    add(format, kAutoOpenId, std::make_unique<CPropertyGridItemBool>(QString(), m_autoOpen), kAutoOpenCameraText);
+    add(format, kSaveSettingsId, std::make_unique<CPropertyGridItemBool>(QString(), m_saveSettings),
+        kSaveCameraSettingsText);
+    m_frames = add(format, kFramesId, std::make_unique<CPropertyGridItem>(QString()), kVideoFramesText);
+    m_formatTypes = add(format, kFormatTypeId, std::make_unique<CPropertyGridItemEnum>(QString(), QStringList(), -1),
+                        kCameraFormatText);
+    m_formatSizes = add(format, kFormatSizeId, std::make_unique<CPropertyGridItemEnum>(QString(), QStringList(), -1),
+                        kVideoDimText);
+    auto* ratio = add(format, kVideoRateId,
+                      std::make_unique<CPropertyGridItemEnum>(
+                          QString(), QStringList(), std::clamp(m_profile.ReadInt(kSettings, "RatioID2", 0), 0, 10)),
+                      kVideoRateText);
+    m_texts.Set([ratio] {
+        QStringList ratios{Tr(kDefaultRatioText), Tr(kByMovieText)};
+        ratios << QStringList{"2:4", "3:4", "4:4", "5:4", "4:3", "16:11", "16:10", "16:9", "16:8"};
+        ratio->SetChoices(ratios, ratio->GetIndex());
+    });
+    add(format, kBackColorId, std::make_unique<CCustomItemColor>(QString(), m_backColor), kBackgroundColorText);
     format.Expand();
 
-    CPropertyGridCategory& mark = *m_grid->AddCategory(Tr(kWaterMarkCategory));
+    CPropertyGridCategory& mark = AddCategory(kWaterMarkCategory);
     add(mark, kEnableWatermarkId,
-        std::make_unique<CPropertyGridItemBool>(Tr(kEnableWaterMarkText),
-                                                m_profile.ReadInt(kSettings, Tr(kEnableWaterMarkText), 0) != 0));
+        std::make_unique<CPropertyGridItemBool>(QString(),
+                                                m_profile.ReadInt(kSettings, Tr(kEnableWaterMarkText), 0) != 0),
+        kEnableWaterMarkText);
     QString text = m_profile.ReadString(kSettings, Tr(kWaterMarkTextText));
     if (text.isEmpty())
         text = Tr(kDefaultWatermarkText);
-    add(mark, kWatermarkTextId, std::make_unique<CPropertyGridItem>(Tr(kWaterMarkTextText), text));
-    add(mark, kWatermarkPositionId,
+    add(mark, kWatermarkTextId, std::make_unique<CPropertyGridItem>(QString(), text), kWaterMarkTextText);
+    auto* position = add(
+        mark, kWatermarkPositionId,
         std::make_unique<CPropertyGridItemEnum>(
-            Tr(kWaterMarkPositionText),
-            QStringList{Tr(kTopLeftText), Tr(kTopRightText), Tr(kBottomLeftText), Tr(kBottomRightText)},
-            std::clamp(m_profile.ReadInt(kSettings, Tr(kWaterMarkPositionText), 0), 0, 3)));
+            QString(), QStringList(), std::clamp(m_profile.ReadInt(kSettings, Tr(kWaterMarkPositionText), 0), 0, 3)),
+        kWaterMarkPositionText);
+    m_texts.Set([position] {
+        position->SetChoices({Tr(kTopLeftText), Tr(kTopRightText), Tr(kBottomLeftText), Tr(kBottomRightText)},
+                             position->GetIndex());
+    });
     m_watermarkFont = StoredWatermarkFont(m_profile.ReadBinary(kSettings, Tr(kWaterMarkFontText)));
     m_font = m_watermarkFont ? WatermarkFontFromRecord(*m_watermarkFont) : DefaultWatermarkFont(font(), logicalDpiY());
-    add(mark, kWatermarkFontId, std::make_unique<CWatermarkFontItem>(Tr(kWaterMarkFontText), m_font));
-    add(mark, kWatermarkColorId, std::make_unique<CCustomItemColor>(Tr(kWaterMarkColorText), m_watermarkColor));
+    add(mark, kWatermarkFontId, std::make_unique<CWatermarkFontItem>(QString(), m_font), kWaterMarkFontText);
+    add(mark, kWatermarkColorId, std::make_unique<CCustomItemColor>(QString(), m_watermarkColor), kWaterMarkColorText);
     auto strength = std::make_unique<CPropertyGridItemNumber>(
-        Tr(kWaterMarkStrengthText),
-        StoredWatermarkStrength(m_profile.ReadInt(kSettings, Tr(kWaterMarkStrengthText), kDefaultStrength)));
+        QString(), StoredWatermarkStrength(m_profile.ReadInt(kSettings, Tr(kWaterMarkStrengthText), kDefaultStrength)));
     strength->SetRange(1, 8);
-    add(mark, kStrengthId, std::move(strength));
+    add(mark, kStrengthId, std::move(strength), kWaterMarkStrengthText);
     mark.Collapse();
     BuildEffectCategory();
     FitGridRows(*m_grid);
@@ -379,13 +403,14 @@ void myToolRightClientCamera::BuildGrid()
 
 void myToolRightClientCamera::BuildEffectCategory()
 {
-    CPropertyGridCategory& effects = *m_grid->AddCategory(Tr(kSpecialEffectCategory));
+    CPropertyGridCategory& effects = AddCategory(kSpecialEffectCategory);
     const auto add = [&effects](int id, auto item) {
         item->SetID(id);
         return effects.AddChildItem(std::move(item));
     };
-    m_loop = add(kLoopEffectsId, std::make_unique<CPropertyGridItemBool>(Tr(kLoopEffectsText), false));
-    m_effectEnabled = add(kEnableEffectId, std::make_unique<CPropertyGridItemBool>(Tr(kEnableEffectText), false));
+    m_loop = add(kLoopEffectsId, std::make_unique<CPropertyGridItemBool>(QString(), false));
+    m_texts.Set(*m_loop, &CPropertyGridItem::SetCaption, kLoopEffectsText);
+    m_effectEnabled = add(kEnableEffectId, std::make_unique<CPropertyGridItemBool>(QString(), false));
     m_first = AddGridNumberItem(effects, QString(), 0, 100, 10, 0, kFirstParameterId);
     m_second = AddGridNumberItem(effects, QString(), 0, 100, 10, 0, kSecondParameterId);
     m_first->SetReadOnly(true);
@@ -393,7 +418,9 @@ void myToolRightClientCamera::BuildEffectCategory()
     m_effectColor =
         add(kEffectColorId, std::make_unique<CCustomItemColor>(QString(), Product().FrameEffects.Parameters().tint));
     m_effectColor->SetReadOnly(true);
-    auto* list = add(0, std::make_unique<CCustomItemCameraListCtrl>(Tr(kSpecialEffectCategory), true, 0));
+    m_texts.Set([this] { NameEffectRows(); });
+    auto* list = add(0, std::make_unique<CCustomItemCameraListCtrl>(QString(), true, 0));
+    m_texts.Set(*list, &CPropertyGridItem::SetCaption, kSpecialEffectCategory);
     effects.Collapse();
     // The list itself is made when its category first opens (`ConnectEffectList`).
     m_effectList = list;
@@ -417,6 +444,28 @@ void myToolRightClientCamera::ConnectEffectList()
     });
 }
 
+void myToolRightClientCamera::NameEffectRows()
+{
+    if (m_effect < 0 || m_effect >= kFrameEffectCount) {
+        m_effectEnabled->SetCaption(Tr(kEnableEffectText));
+        return;
+    }
+    const EffectItems& shown = kEffectItems[size_t(m_effect)];
+    m_effectEnabled->SetCaption(Tr(kFrameEffectNames[size_t(m_effect)]) + QStringLiteral(": "));
+    if (shown.first)
+        m_first->SetCaption(Tr(*shown.first));
+    if (shown.second)
+        m_second->SetCaption(Tr(*shown.second));
+    if (shown.tint)
+        m_effectColor->SetCaption(Tr(kTintText));
+}
+
+void myToolRightClientCamera::changeEvent(QEvent* event)
+{
+    QWidget::changeEvent(event);
+    m_texts.Follow(*event);
+}
+
 void myToolRightClientCamera::StopEffectLoop()
 {
     if (m_loop)
@@ -436,14 +485,13 @@ void myToolRightClientCamera::SelectCameraEffect(int index)
     const FrameEffectParameters parameters = stage.Parameters();
     FrameEffectParameters copy = parameters;
     const EffectItems& shown = kEffectItems[size_t(index)];
-    m_effectEnabled->SetCaption(Tr(kFrameEffectNames[size_t(index)]) + QStringLiteral(": "));
+    NameEffectRows();
     m_effectEnabled->SetBool(true);
     const auto show = [&](CPropertyGridItemNumber& item, const UiString* caption, bool first) {
         const EffectParameter* parameter = SliderParameter(copy, index, first);
         item.SetVisible(caption && parameter);
         if (!caption || !parameter)
             return;
-        item.SetCaption(Tr(*caption));
         item.SetReadOnly(false);
         SetGridItemRange(item, parameter->minimum, parameter->maximum, parameter->value);
     };
@@ -451,7 +499,6 @@ void myToolRightClientCamera::SelectCameraEffect(int index)
     show(*m_second, shown.second, false);
     m_effectColor->SetVisible(shown.tint);
     if (shown.tint) {
-        m_effectColor->SetCaption(Tr(kTintText));
         m_effectColor->SetReadOnly(false);
         m_effectColor->SetColor(parameters.tint);
     }

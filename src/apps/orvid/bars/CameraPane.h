@@ -5,6 +5,7 @@
 // format lists mirror the capture settings bar's.
 
 #include "platform/base/Bytes.h"
+#include "platform/ui/LanguageTexts.h"
 #include "platform/ui/UiString.h"
 
 #include <QFont>
@@ -17,6 +18,7 @@
 
 class CPlayerCaptureDialog;
 class CPropertyGrid;
+class CPropertyGridCategory;
 class CPropertyGridItem;
 class CPropertyGridItemBool;
 class CPropertyGridItemEnum;
@@ -109,9 +111,14 @@ protected:
     void resizeEvent(QResizeEvent* event) override;
     bool eventFilter(QObject* watched, QEvent* event) override;
     void timerEvent(QTimerEvent* event) override;
+    /// The pane's texts follow the interface's language.
+    void changeEvent(QEvent* event) override;
 
 private:
+    CPropertyGridCategory& AddCategory(const UiString& caption);
     void BuildGrid();
+    /// The captions of the chosen effect's rows, or of the enabling row while none is chosen.
+    void NameEffectRows();
     void OnGridNotify(CPropertyGridItem& item);
     void WriteColor(const QString& name, uint32_t colorref);
     void BuildEffectCategory();
@@ -147,4 +154,5 @@ private:
     CPropertyGridItem* m_frames = nullptr;
     CPropertyGridItemEnum* m_formatTypes = nullptr;
     CPropertyGridItemEnum* m_formatSizes = nullptr;
+    LanguageTexts m_texts;
 };

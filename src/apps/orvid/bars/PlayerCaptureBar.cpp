@@ -139,7 +139,8 @@ CPlayerCaptureDialog::CPlayerCaptureDialog(Profile& profile, CaptureDialogHost h
         return box;
     };
 
-    auto* video = new QGroupBox(Tr(kVideoGroupText), this);
+    auto* video = new QGroupBox(this);
+    m_texts.Set(*video, &QGroupBox::setTitle, kVideoGroupText);
     auto* videoLayout = new QGridLayout(video);
     m_videoInputs = combo();
     m_videoTypes = combo();
@@ -148,7 +149,8 @@ CPlayerCaptureDialog::CPlayerCaptureDialog(Profile& profile, CaptureDialogHost h
     m_frameRate->setMaximumWidth(70);
     m_width = spin(0);
     m_height = spin(0);
-    m_set = new QPushButton(Tr(kSetText), this);
+    m_set = new QPushButton(this);
+    m_texts.Set(*m_set, &QPushButton::setText, kSetText);
     videoLayout->addWidget(m_videoInputs, 0, 0, 1, 2);
     videoLayout->addWidget(m_videoTypes, 1, 0);
     videoLayout->addWidget(m_frameRate, 1, 1);
@@ -159,7 +161,8 @@ CPlayerCaptureDialog::CPlayerCaptureDialog(Profile& profile, CaptureDialogHost h
     size->addWidget(m_set);
     videoLayout->addLayout(size, 3, 0, 1, 2);
 
-    auto* audio = new QGroupBox(Tr(kAudioGroupText), this);
+    auto* audio = new QGroupBox(this);
+    m_texts.Set(*audio, &QGroupBox::setTitle, kAudioGroupText);
     auto* audioLayout = new QGridLayout(audio);
     m_audioInputs = combo();
     m_audioTypes = combo();
@@ -171,16 +174,21 @@ CPlayerCaptureDialog::CPlayerCaptureDialog(Profile& profile, CaptureDialogHost h
     audioLayout->addWidget(m_audioTypes, 1, 0);
     audioLayout->addWidget(m_audioFormatList, 2, 0);
 
-    auto* output = new QGroupBox(Tr(kOutputGroupText), this);
+    auto* output = new QGroupBox(this);
+    m_texts.Set(*output, &QGroupBox::setTitle, kOutputGroupText);
     auto* outputLayout = new QGridLayout(output);
-    m_recordVideo = new QCheckBox(Tr(kRecordVideoText), this);
-    m_videoPreview = new QCheckBox(Tr(kPreviewText), this);
+    m_recordVideo = new QCheckBox(this);
+    m_texts.Set(*m_recordVideo, &QCheckBox::setText, kRecordVideoText);
+    m_videoPreview = new QCheckBox(this);
+    m_texts.Set(*m_videoPreview, &QCheckBox::setText, kPreviewText);
     m_videoPreview->setTristate(true);
     m_videoCodec = combo();
     m_videoCodecTypes = combo();
     m_videoCodecSizes = combo();
-    m_recordAudio = new QCheckBox(Tr(kRecordAudioText), this);
-    m_audioPreview = new QCheckBox(Tr(kAudioPreviewText), this);
+    m_recordAudio = new QCheckBox(this);
+    m_texts.Set(*m_recordAudio, &QCheckBox::setText, kRecordAudioText);
+    m_audioPreview = new QCheckBox(this);
+    m_texts.Set(*m_audioPreview, &QCheckBox::setText, kAudioPreviewText);
     m_audioPreview->setTristate(true);
     m_audioCodec = combo();
     m_audioCodecTypes = combo();
@@ -192,7 +200,8 @@ CPlayerCaptureDialog::CPlayerCaptureDialog(Profile& profile, CaptureDialogHost h
     m_browse = new QPushButton("...", this);
     m_browse->setMaximumWidth(32);
     m_fileKind = combo();
-    m_audioToWav = new QCheckBox(Tr(kAudioToWavText), this);
+    m_audioToWav = new QCheckBox(this);
+    m_texts.Set(*m_audioToWav, &QCheckBox::setText, kAudioToWavText);
     m_record = new QPushButton(Tr(kCaptureRecordText), this);
     outputLayout->addWidget(m_recordVideo, 0, 0);
     outputLayout->addWidget(m_videoPreview, 0, 1);
@@ -205,7 +214,9 @@ CPlayerCaptureDialog::CPlayerCaptureDialog(Profile& profile, CaptureDialogHost h
     outputLayout->addWidget(m_audioCodecTypes, 1, 3);
     outputLayout->addWidget(m_audioCodecFormats, 1, 4);
     auto* buffers = new QHBoxLayout;
-    buffers->addWidget(new QLabel(Tr(kBuffersText), this));
+    auto* buffersCaption = new QLabel(this);
+    m_texts.Set(*buffersCaption, &QLabel::setText, kBuffersText);
+    buffers->addWidget(buffersCaption);
     buffers->addWidget(m_videoBuffers);
     buffers->addWidget(m_audioBuffers);
     outputLayout->addLayout(buffers, 2, 0, 1, 2);
@@ -795,6 +806,18 @@ void CPlayerCaptureDialog::LockControls(bool restore)
     m_record->setText(Tr(kCaptureRecordText));
 }
 
+void CPlayerCaptureDialog::changeEvent(QEvent* event)
+{
+    QWidget::changeEvent(event);
+    m_texts.Follow(*event);
+    if (event->type() != QEvent::LanguageChange)
+        return;
+    m_record->setText(Tr(m_states.empty() ? kCaptureRecordText : kCaptureStopText));
+    for (QComboBox* codecs : {m_videoCodec, m_audioCodec})
+        if (codecs->count() > 0)
+            codecs->setItemText(0, Tr(kUncompressedText));
+}
+
 void CPlayerCaptureDialog::RecordingEnded()
 {
     if (!m_diskTimer.isActive())
@@ -829,8 +852,15 @@ void CPlayerCaptureDialog::CheckDiskSpace()
 }
 
 CPlayerCaptureBar::CPlayerCaptureBar(Profile& profile, CaptureDialogHost host, QWidget* parent)
-    : QDockWidget(Tr(kCaptureSettingsTitle), parent), m_capdlg(profile, std::move(host), this)
+    : QDockWidget(parent), m_capdlg(profile, std::move(host), this)
 {
     setObjectName("CaptureBar");
+    m_texts.Set(*this, &QDockWidget::setWindowTitle, kCaptureSettingsTitle);
     setWidget(&m_capdlg);
+}
+
+void CPlayerCaptureBar::changeEvent(QEvent* event)
+{
+    QDockWidget::changeEvent(event);
+    m_texts.Follow(*event);
 }

@@ -7,6 +7,7 @@
 #include "capture/CaptureFormats.h"
 #include "capture/CaptureGraph.h"
 #include "platform/stock/capture/AudioCapture.h"
+#include "platform/ui/LanguageTexts.h"
 #include "platform/ui/UiString.h"
 
 #include <QDockWidget>
@@ -119,6 +120,10 @@ public:
     /// Called with the frame-rate text whenever the dialog sets it, and with the lists when they are refilled.
     std::function<void()> formatsChanged;
 
+protected:
+    /// The dialog's texts follow the interface's language.
+    void changeEvent(QEvent* event) override;
+
 private:
     void ApplyFormatChoices();
     void RefreshSizeControls();
@@ -180,11 +185,21 @@ private:
     QComboBox* m_fileKind = nullptr;
     QCheckBox* m_audioToWav = nullptr;
     QPushButton* m_record = nullptr;
+    LanguageTexts m_texts;
 };
 
 class CPlayerCaptureBar final : public QDockWidget {
     Q_OBJECT
 public:
     CPlayerCaptureBar(Profile& profile, CaptureDialogHost host, QWidget* parent);
+
+protected:
+    /// The bar's title follows the interface's language.
+    void changeEvent(QEvent* event) override;
+
+private:
+    LanguageTexts m_texts;
+
+public:
     CPlayerCaptureDialog m_capdlg;
 };

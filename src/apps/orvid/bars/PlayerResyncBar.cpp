@@ -123,15 +123,16 @@ private:
 
 CPlayerResyncBar::CPlayerResyncBar(QWidget* parent, CCritSec& subtitleLock, std::function<void(REFERENCE_TIME)> seek,
                                    std::function<void()> invalidate)
-    : QDockWidget(Tr(kResyncTitleText), parent),
+    : QDockWidget(parent),
       m_lock(subtitleLock),
       m_seek(std::move(seek)),
       m_invalidate(std::move(invalidate)),
       m_list(new QTableWidget(this))
 {
     setObjectName("ResyncBar");
+    m_texts.Set(*this, &QDockWidget::setWindowTitle, kResyncTitleText);
     m_list->setObjectName("ResyncList");
-    m_list->setAccessibleName(Tr(kResyncTitleText));
+    m_texts.Set(*m_list, &QTableWidget::setAccessibleName, kResyncTitleText);
     m_list->setSelectionBehavior(QAbstractItemView::SelectRows);
     m_list->setSelectionMode(QAbstractItemView::ExtendedSelection);
     m_list->setEditTriggers(QAbstractItemView::SelectedClicked | QAbstractItemView::EditKeyPressed);
@@ -168,11 +169,8 @@ void CPlayerResyncBar::ResetSubtitle(ISubStream* stream, double fps)
     RebuildRows();
 }
 
-void CPlayerResyncBar::SetColumns()
+std::vector<std::pair<const UiString*, int>> CPlayerResyncBar::Columns() const
 {
-    const QSignalBlocker quiet(m_list);
-    m_list->clear();
-    m_list->setRowCount(0);
     std::vector<std::pair<const UiString*, int>> columns;
     if (m_model.GetMode() == CSubtitleResync::Mode::VobSub)
         columns = {{&kResyncTimeText, 80},  {&kResyncEndText, 80},    {&kResyncPreviewText, 80}, {&kResyncEndText, 80},
@@ -182,13 +180,35 @@ void CPlayerResyncBar::SetColumns()
                    {&kResyncEndText, 90},   {&kResyncTextText, 275},   {&kResyncStyleText, 80},
                    {&kResyncFontText, 60},  {&kResyncCharSetText, 60}, {&kResyncUnicodeText, 60},
                    {&kResyncLayerText, 50}, {&kResyncActorText, 80},   {&kResyncEffectText, 80}};
+    return columns;
+}
+
+void CPlayerResyncBar::SetColumns()
+{
+    const QSignalBlocker quiet(m_list);
+    m_list->clear();
+    m_list->setRowCount(0);
+    const auto columns = Columns();
     m_list->setColumnCount(int(columns.size()));
-    QStringList titles;
-    for (const auto& [title, width] : columns)
-        titles.append(Tr(*title));
-    m_list->setHorizontalHeaderLabels(titles);
+    NameColumns();
     for (int i = 0; i < int(columns.size()); ++i)
         m_list->setColumnWidth(i, columns[size_t(i)].second);
+}
+
+void CPlayerResyncBar::NameColumns()
+{
+    QStringList titles;
+    for (const auto& [title, width] : Columns())
+        titles.append(Tr(*title));
+    m_list->setHorizontalHeaderLabels(titles);
+}
+
+void CPlayerResyncBar::changeEvent(QEvent* event)
+{
+    QDockWidget::changeEvent(event);
+    m_texts.Follow(*event);
+    if (event->type() == QEvent::LanguageChange)
+        NameColumns();
 }
 
 bool CPlayerResyncBar::IsEditable(int column) const

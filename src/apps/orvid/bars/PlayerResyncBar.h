@@ -3,6 +3,7 @@
 #include "platform/base/Com.h"
 #include "platform/base/Sync.h"
 #include "platform/base/Time.h"
+#include "platform/ui/LanguageTexts.h"
 #include "subtitles/resync/SubtitleResync.h"
 
 #include <QDockWidget>
@@ -45,9 +46,14 @@ public:
 
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
+    /// The title and the columns' names follow the interface's language.
+    void changeEvent(QEvent* event) override;
 
 private:
+    /// The columns of the subtitles' kind: each one's name and width.
+    std::vector<std::pair<const UiString*, int>> Columns() const;
     void SetColumns();
+    void NameColumns();
     void CountGroups();
     void RebuildRows();
     void ShowTimes(int row);
@@ -70,4 +76,5 @@ private:
     QTableWidget* m_list;
     std::vector<int> m_groups; ///< Each row's count of segment breaks up to it.
     bool m_filling = false;
+    LanguageTexts m_texts;
 };

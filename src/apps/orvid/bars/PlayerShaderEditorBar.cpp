@@ -9,10 +9,17 @@ constexpr QSize kEditorSize{500, 220};
 } // namespace
 
 CPlayerShaderEditorBar::CPlayerShaderEditorBar(std::function<void(const QString&)> setShader, QWidget* parent)
-    : QDockWidget(Tr(kShaderEditorTitleText), parent), m_setShader(std::move(setShader))
+    : QDockWidget(parent), m_setShader(std::move(setShader))
 {
     // The stored state of the bar goes by this name, in every interface language.
     setObjectName(QStringLiteral("ShaderEditorBar"));
+    m_texts.Set(*this, &QDockWidget::setWindowTitle, kShaderEditorTitleText);
+}
+
+void CPlayerShaderEditorBar::changeEvent(QEvent* event)
+{
+    QDockWidget::changeEvent(event);
+    m_texts.Follow(*event);
 }
 
 CShaderEditorDlg& CPlayerShaderEditorBar::Editor()

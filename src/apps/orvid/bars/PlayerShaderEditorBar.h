@@ -1,5 +1,7 @@
 #pragma once
 
+#include "platform/ui/LanguageTexts.h"
+
 #include <QDockWidget>
 
 #include <functional>
@@ -19,8 +21,11 @@ public:
 
 protected:
     void showEvent(QShowEvent* event) override;
+    /// The title follows the interface's language.
+    void changeEvent(QEvent* event) override;
 
 private:
     std::function<void(const QString&)> m_setShader;
     CShaderEditorDlg* m_editor = nullptr;
+    LanguageTexts m_texts;
 };

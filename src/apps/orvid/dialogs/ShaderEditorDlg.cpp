@@ -182,7 +182,8 @@ CShaderEditorDlg::CShaderEditorDlg(std::function<void(const QString&)> setShader
     for (const char* profile : kProfiles)
         m_profiles->addItem(QString::fromLatin1(profile));
     m_profiles->setCurrentIndex(-1);
-    m_delete = new QPushButton(Tr(kShaderDeleteText), this);
+    m_delete = new QPushButton(this);
+    m_texts.Set(*m_delete, &QPushButton::setText, kShaderDeleteText);
     m_source = new CShaderEdit(this);
     m_output = new QPlainTextEdit(this);
     m_output->setReadOnly(true);
@@ -319,6 +320,12 @@ void CShaderEditorDlg::CompileIfChanged()
 void CShaderEditorDlg::ShowOutput(QString text)
 {
     m_output->setPlainText(text);
+}
+
+void CShaderEditorDlg::changeEvent(QEvent* event)
+{
+    QWidget::changeEvent(event);
+    m_texts.Follow(*event);
 }
 
 void CShaderEditorDlg::OnDelete()

@@ -4,6 +4,7 @@
 // shader, its profile, the source with line numbers and completion, and the compiler's output.
 
 #include "apps/orvid/dialogs/LineNumberEdit.h"
+#include "platform/ui/LanguageTexts.h"
 #include "platform/ui/UiString.h"
 
 #include <QTimer>
@@ -73,6 +74,8 @@ public:
 
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
+    /// The button's text follows the interface's language.
+    void changeEvent(QEvent* event) override;
 
 private:
     void Select(int item);
@@ -89,4 +92,5 @@ private:
     std::optional<QString> m_current;
     std::unique_ptr<CPixelShaderCompiler> m_compiler;
     QTimer m_compileTimer;
+    LanguageTexts m_texts;
 };

@@ -327,7 +327,7 @@ CChildViewPlayer::CChildViewPlayer(PreviewHost host, QWidget* parent) : QWidget(
     BuildToolBar();
     m_picture = new CChildViewPlayerVideo(this);
     m_picture->show();
-    SetBannerText(Tr(kPreviewBannerText).arg(0).arg(Tr(kPreviewSloganText)));
+    m_texts.Set([this] { SetBannerText(Tr(kPreviewBannerText).arg(0).arg(Tr(kPreviewSloganText))); });
     // Where a click on the banner leads is the user's choice; without one the banner is only text.
     SetBannerLink(Product().Settings.ReadString(kSettingsSection, "PreviewBannerLink"));
 }
@@ -366,8 +366,9 @@ void CChildViewPlayer::BuildToolBar()
             m_toolBar->addSeparator();
             continue;
         }
-        QAction* action = m_toolBar->addAction(PreviewIcon(command), Tr(text));
-        action->setToolTip(Tr(text));
+        QAction* action = m_toolBar->addAction(PreviewIcon(command), QString());
+        m_texts.Set(*action, &QAction::setText, text);
+        m_texts.Set(*action, &QAction::setToolTip, text);
         action->setCheckable(command == Command::PreviewPauseCamera || command == Command::PreviewRecordPause);
         connect(action, &QAction::triggered, this, [router, command] { router->Send(command); });
         router->Watch(*m_toolBar->widgetForAction(action), [router, command] { return router->StateOf(command); });
@@ -388,6 +389,12 @@ void CChildViewPlayer::SetBannerText(QString text)
         killTimer(m_revealTimer);
     m_revealTimer = startTimer(RevealPeriodMs());
     m_revealStep = 1;
+}
+
+void CChildViewPlayer::changeEvent(QEvent* event)
+{
+    QWidget::changeEvent(event);
+    m_texts.Follow(*event);
 }
 
 void CChildViewPlayer::timerEvent(QTimerEvent* event)

@@ -6,6 +6,7 @@
 #include "content/frames/Frame.h"
 #include "platform/base/Com.h"
 #include "platform/base/Time.h"
+#include "platform/ui/LanguageTexts.h"
 #include "platform/ui/UiString.h"
 
 #include <QColor>
@@ -139,6 +140,8 @@ protected:
     void wheelEvent(QWheelEvent* event) override;
     void leaveEvent(QEvent* event) override;
     void timerEvent(QTimerEvent* event) override;
+    /// The banner and the tool bar's tips follow the interface's language.
+    void changeEvent(QEvent* event) override;
 
 private:
     void BuildToolBar();
@@ -159,6 +162,7 @@ private:
     QString m_bannerText;
     QString m_bannerLink;
     QSize m_bannerExtent;
+    LanguageTexts m_texts;
 };
 
 /// The commands of the preview's tool bar: its size and pausing the virtual camera. The size steps need media.
