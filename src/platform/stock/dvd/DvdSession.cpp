@@ -1262,13 +1262,16 @@ HRESULT DvdSession::SetDefaultSubpictureLanguage(const QString& language)
 
 DvdDomain DvdSession::Domain() const
 {
-    if (dvdnav_is_domain_vts(m_nav))
+    // libdvdnav answers -1 to each of these while its machine is not running, when the last menu's buttons are still
+    // there to press: such a machine is in no domain, and a button's command looked at as a title's would run
+    // unchecked.
+    if (dvdnav_is_domain_vts(m_nav) == 1)
         return DvdDomain::Title;
-    if (dvdnav_is_domain_vtsm(m_nav))
+    if (dvdnav_is_domain_vtsm(m_nav) == 1)
         return DvdDomain::VideoTitleSetMenu;
-    if (dvdnav_is_domain_vmgm(m_nav))
+    if (dvdnav_is_domain_vmgm(m_nav) == 1)
         return DvdDomain::VideoManagerMenu;
-    if (dvdnav_is_domain_fp(m_nav))
+    if (dvdnav_is_domain_fp(m_nav) == 1)
         return DvdDomain::FirstPlay;
     return DvdDomain::Stop;
 }
