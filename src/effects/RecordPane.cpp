@@ -129,14 +129,17 @@ CCustomItemAudioMeterCtrl* AddRecordOutputCategory(CPropertyGrid& grid, Language
     return meter;
 }
 
-void FollowChoices(LanguageTexts& texts, CPropertyGridItemEnum& item, std::vector<const UiString*> choices)
+void FollowChoices(LanguageTexts& texts, CPropertyGridItemEnum& item, std::vector<const UiString*> choices, int index)
 {
-    texts.Set([&item, choices = std::move(choices)] {
-        QStringList shown;
+    const auto shown = [choices = std::move(choices)] {
+        QStringList names;
         for (const UiString* choice : choices)
-            shown << Tr(*choice);
-        item.SetChoices(shown, item.GetIndex());
-    });
+            names << Tr(*choice);
+        return names;
+    };
+    // The first fill chooses the stored index; a change of language keeps whatever is chosen by then.
+    item.SetChoices(shown(), index);
+    texts.Set([&item, shown] { item.SetChoices(shown(), item.GetIndex()); });
 }
 
 myToolRightClientRecord::myToolRightClientRecord(QWidget* parent, IRightbarHost* host)
@@ -192,7 +195,7 @@ void myToolRightClientRecord::CreateGrid()
     auto* bitrate = settings->AddChildItem(std::make_unique<CPropertyGridItemEnum>(QString(), QStringList{}, quality));
     bitrate->SetID(kBitrateId);
     m_texts.Set(*bitrate, &CPropertyGridItem::SetCaption, kCodingBitrateText);
-    FollowChoices(m_texts, *bitrate, {&kLowBitrateText, &kMediumBitrateText, &kHighBitrateText});
+    FollowChoices(m_texts, *bitrate, {&kLowBitrateText, &kMediumBitrateText, &kHighBitrateText}, quality);
     bitrate->SetVisible(false);
     const QUrl help = HelpPage();
     auto* audio = settings->AddChildItem(std::make_unique<CheckWithButton>(

@@ -46,7 +46,7 @@ protected:
 CCustomItemAudioMeterCtrl* AddRecordOutputCategory(CPropertyGrid& grid, LanguageTexts& texts, int folderId, int fileId,
                                                    int statusId);
 /// A drop-down's choices, kept in `texts`: its choice stays at a change of the language.
-void FollowChoices(LanguageTexts& texts, CPropertyGridItemEnum& item, std::vector<const UiString*> choices);
+void FollowChoices(LanguageTexts& texts, CPropertyGridItemEnum& item, std::vector<const UiString*> choices, int index);
 
 /// The right bar's pane that records the preview's picture with the microphone and the system's sound into a file in
 /// the record folder, and lists what was recorded there. Its settings and commands drive a `RecordingControl`.

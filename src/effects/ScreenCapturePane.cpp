@@ -174,7 +174,7 @@ void myToolRightClientScreenCapture::CreateGrid()
     const auto addChoices = [&](CPropertyGridCategory* category, const UiString& text,
                                 std::vector<const UiString*> choices, int index, int id) {
         CPropertyGridItemEnum* item = addEnum(category, text, {}, index, id);
-        FollowChoices(m_texts, *item, std::move(choices));
+        FollowChoices(m_texts, *item, std::move(choices), index);
         return item;
     };
 
