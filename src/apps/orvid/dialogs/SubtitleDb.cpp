@@ -166,6 +166,8 @@ InternetRead ReadInternetUrl(const QUrl& url, qint64 limit, int timeOutMs, const
     QNetworkRequest request(url);
     request.setAttribute(QNetworkRequest::RedirectPolicyAttribute, QNetworkRequest::NoLessSafeRedirectPolicy);
     std::unique_ptr<QNetworkReply> reply(network.get(request));
+    // The network thread holds no more of an answer than the limit lets through.
+    reply->setReadBufferSize(limit + 1);
     QEventLoop wait;
     bool tooLong = false;
     bool timedOut = false;
