@@ -10,6 +10,7 @@
 #include "preview/PipSourceGraph.h"
 #include "preview/Preview.h"
 #include "support/Fixtures.h"
+#include "support/LanguageSwitch.h"
 #include "support/Process.h"
 
 #include <QAbstractButton>
@@ -220,12 +221,7 @@ TEST_F(PipPanel, ItsTextsAndTheButtonsThatItsRowsMakeFollowAChangeOfLanguage)
         return shown << m_panel.ToolButton(mdrToolRightbarViewEffectPIP::kOpenMovieCommand)->text();
     };
     const QStringList english = texts();
-    QEvent change(QEvent::LanguageChange);
-    SetUiLanguage(UiLanguage::TraditionalChinese);
-    QCoreApplication::sendEvent(&m_panel, &change);
-    const QStringList traditional = texts();
-    SetUiLanguage(UiLanguage::English);
-    QCoreApplication::sendEvent(&m_panel, &change);
+    const QStringList traditional = ReadInLanguage(m_panel, UiLanguage::TraditionalChinese, texts);
 
     EXPECT_THAT(traditional, testing::IsSupersetOf({Tr(kPipSettingsText, UiLanguage::TraditionalChinese),
                                                     Tr(kCenterText, UiLanguage::TraditionalChinese),

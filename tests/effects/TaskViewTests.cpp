@@ -13,6 +13,7 @@
 #include "platform/base/Paths.h"
 #include "platform/ui/GridRows.h"
 #include "support/Fixtures.h"
+#include "support/LanguageSwitch.h"
 #include "support/Printers.h"
 
 #include <QApplication>
@@ -343,12 +344,7 @@ TEST_F(TaskViewTest, TheGroupsEntriesAndTabsFollowAChangeOfLanguageAtOnceAndOwnN
         }
         expected << caption;
     }
-    QEvent change(QEvent::LanguageChange);
-    SetUiLanguage(UiLanguage::SimplifiedChinese);
-    QCoreApplication::sendEvent(&m_bar, &change);
-    const QStringList simplified = captions();
-    SetUiLanguage(UiLanguage::English);
-    QCoreApplication::sendEvent(&m_bar, &change);
+    const QStringList simplified = ReadInLanguage(m_bar, UiLanguage::SimplifiedChinese, captions);
 
     EXPECT_EQ(simplified, expected);
     EXPECT_THAT(simplified, testing::Contains("Party = Party")) << "a playlist's own name";
@@ -423,9 +419,7 @@ TEST_F(TaskViewTest, EveryPaneFollowsAChangeOfLanguageAtOnceInEachDirection)
         english.push_back(shown(pane));
     for (const UiLanguage language :
          {UiLanguage::SimplifiedChinese, UiLanguage::TraditionalChinese, UiLanguage::English}) {
-        QEvent change(QEvent::LanguageChange);
-        SetUiLanguage(language);
-        QCoreApplication::sendEvent(&m_bar, &change);
+        SwitchLanguage(m_bar, language);
         // Grids fit their rows anew once they are laid out, breaking captions into lines.
         QCoreApplication::processEvents();
         static const QRegularExpression kSpace(QStringLiteral("\\s"));

@@ -12,6 +12,7 @@
 #include "platform/ui/TaskPanel.h"
 #include "skin/AlphaButton.h"
 #include "support/Fixtures.h"
+#include "support/LanguageSwitch.h"
 #include "support/Mutate.h"
 
 #include <gmock/gmock.h>
@@ -470,9 +471,7 @@ TEST_F(SongList, NewItemFollowsTheLanguageThatTheTreeWasFilledIn)
     const CTaskPanelGroup& favourites = *tree.Groups().favourites;
     EXPECT_EQ(Captions(favourites).back(), Tr(kNewListText));
 
-    SetUiLanguage(UiLanguage::English);
-    QEvent change(QEvent::LanguageChange);
-    QCoreApplication::sendEvent(&box, &change);
+    SwitchLanguage(box, UiLanguage::English);
     EXPECT_EQ(Captions(favourites).back(), "New Item");
     EXPECT_EQ(CChildViewMusicBoxViewLeft::ListOf(*tree.FindEntry(favourites, "New Item"))->ListName(), "New Item");
     SetUiLanguage(before);
