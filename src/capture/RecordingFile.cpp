@@ -14,7 +14,6 @@
 #include <set>
 #include <string>
 #include <string_view>
-#include <thread>
 
 #include <cerrno>
 #include <cstring>
@@ -286,12 +285,11 @@ bool RecordingFile::GiveBackRoomAside(const QString& folder)
     }
     // The scan owns all it reads, and nobody waits for it: a folder on a mount that hangs holds up neither a stop
     // nor the program's end.
-    std::thread([folder = std::move(name), &scans] {
-        SetThreadName("record room");
+    RunUnjoined("record room", [folder = std::move(name), &scans] {
         GiveBackRoom(folder);
         const std::lock_guard lock(scans.mutex);
         scans.folders.erase(folder);
-    }).detach();
+    });
     return true;
 }
 

@@ -17,8 +17,6 @@
 #include <QFile>
 #include <QFileInfo>
 
-#include <thread>
-
 namespace {
 
 constexpr size_t kNameLengthField = 36;
@@ -159,22 +157,22 @@ void StartEffectDownload(std::shared_ptr<PackageDownload> download, QObject* rec
 {
     if (!download || download->path.isEmpty() || download->url.isEmpty())
         return;
-    std::thread([download, receiver = QPointer<QObject>(receiver), busy = std::make_unique<BusyScope>()] {
-        SetThreadName("package fetch");
-        Post(receiver, [download](IPackageDownloadReceiver& target) { target.OnDownloadStarted(download); });
-        CRangeDownloader downloader;
-        downloader.Init(download->path, download->url, [&](uint8_t percent) {
-            Post(receiver, [download, percent](IPackageDownloadReceiver& target) {
-                target.OnDownloadProgress(download, percent);
+    RunUnjoined(
+        "package fetch", [download, receiver = QPointer<QObject>(receiver), busy = std::make_unique<BusyScope>()] {
+            Post(receiver, [download](IPackageDownloadReceiver& target) { target.OnDownloadStarted(download); });
+            CRangeDownloader downloader;
+            downloader.Init(download->path, download->url, [&](uint8_t percent) {
+                Post(receiver, [download, percent](IPackageDownloadReceiver& target) {
+                    target.OnDownloadProgress(download, percent);
+                });
             });
+            // A package may be a movie that the player runs: it is kept only when it is the one the record names.
+            const bool stored =
+                downloader.Run() == RangeResult::kComplete && IsStoredPackage(download->path, download->record);
+            downloader.Free();
+            if (!stored)
+                QFile::remove(download->path);
+            Post(receiver,
+                 [download, stored](IPackageDownloadReceiver& target) { target.OnDownloadEnded(download, stored); });
         });
-        // A package may be a movie that the player runs: it is kept only when it is the one the record names.
-        const bool stored =
-            downloader.Run() == RangeResult::kComplete && IsStoredPackage(download->path, download->record);
-        downloader.Free();
-        if (!stored)
-            QFile::remove(download->path);
-        Post(receiver,
-             [download, stored](IPackageDownloadReceiver& target) { target.OnDownloadEnded(download, stored); });
-    }).detach();
 }

@@ -22,7 +22,6 @@
 #include <deque>
 #include <mutex>
 #include <optional>
-#include <thread>
 
 namespace {
 
@@ -151,14 +150,13 @@ struct CListThumbnailRefresher::Work {
         }
         work->changed.notify_all();
         if (start && queue == &Work::pictures)
-            std::thread([work] { work->ReadPictures(work); }).detach();
+            RunUnjoined("list pictures", [work] { work->ReadPictures(work); });
         else if (start)
-            std::thread([work] { work->ReadFilms(); }).detach();
+            RunUnjoined("list films", [work] { work->ReadFilms(); });
     }
 
     void ReadPictures(const std::shared_ptr<Work>& self)
     {
-        SetThreadName("list pictures");
         while (std::optional<QString> path = Take(pictures)) {
             // Only a file's contents can be a picture or a film: a pipe or a device would hold up whoever opens it,
             // and every thumbnail after it.
@@ -174,7 +172,6 @@ struct CListThumbnailRefresher::Work {
 
     void ReadFilms()
     {
-        SetThreadName("list films");
         while (std::optional<QString> path = Take(films)) {
             FilmReader reader;
             {

@@ -10,7 +10,6 @@
 #include <QPointer>
 
 #include <atomic>
-#include <thread>
 
 namespace {
 
@@ -30,9 +29,8 @@ bool StartThumbnailDownload(const QString& kind, PackageRecord record, const QSt
     ++g_thumbnailThreads;
     const QString thumbnail = PackageThumbnailPath(packagePath);
     const QString url = MakeContentUrl(kind, record, ".jpg");
-    std::thread([receiver = QPointer(receiver), record, thumbnail, url, shown = std::move(shown),
-                 busy = std::make_unique<BusyScope>()]() mutable {
-        SetThreadName("thumb fetch");
+    RunUnjoined("thumb fetch", [receiver = QPointer(receiver), record, thumbnail, url, shown = std::move(shown),
+                                busy = std::make_unique<BusyScope>()]() mutable {
         CreateDirectoryTree(thumbnail);
         const QImage picture =
             DownloadFileWithRetry(thumbnail, url, 1) ? CListThumbnailRefresher::ThumbnailOf(thumbnail) : QImage();
@@ -47,6 +45,6 @@ bool StartThumbnailDownload(const QString& kind, PackageRecord record, const QSt
                     shown(picture);
             },
             Qt::QueuedConnection);
-    }).detach();
+    });
     return true;
 }

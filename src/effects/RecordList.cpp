@@ -16,7 +16,6 @@
 #include <QStyledItemDelegate>
 
 #include <mutex>
-#include <thread>
 
 namespace {
 
@@ -163,14 +162,13 @@ void CRecordingsListCtrl::ReadFolder(const QString& folder)
 {
     // One read at a time: a folder that hangs keeps one thread, not one for each fill asked for meanwhile.
     m_reading = true;
-    std::thread([reads = m_reads, folder] {
-        SetThreadName("list folder");
+    RunUnjoined("list folder", [reads = m_reads, folder] {
         const QStringList files = ListedFilesOf(folder);
         const std::lock_guard lock(reads->mutex);
         if (CRecordingsListCtrl* list = reads->list)
             QMetaObject::invokeMethod(
                 list, [list, files] { list->OnFolderRead(files); }, Qt::QueuedConnection);
-    }).detach();
+    });
 }
 
 void CRecordingsListCtrl::OnFolderRead(const QStringList& files)

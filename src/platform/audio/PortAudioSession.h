@@ -1,12 +1,13 @@
 #pragma once
 
+#include "platform/base/Thread.h"
+
 #include <atomic>
 #include <chrono>
 #include <memory>
 #include <mutex>
 #include <optional>
 #include <string>
-#include <thread>
 #include <utility>
 #include <vector>
 
@@ -169,7 +170,7 @@ std::shared_ptr<BesideCall> RunBeside(Work&& work)
 {
     auto call = std::make_shared<BesideCall>();
     detail::BesideBegun();
-    std::thread([call, work = std::forward<Work>(work)]() mutable {
+    RunUnjoined("sound beside", [call, work = std::forward<Work>(work)]() mutable {
         detail::BesideRunning(call.get());
         {
             // What the work holds goes with it, before the thread counts as ended.
@@ -177,6 +178,6 @@ std::shared_ptr<BesideCall> RunBeside(Work&& work)
             job();
         }
         detail::BesideEnded();
-    }).detach();
+    });
     return call;
 }

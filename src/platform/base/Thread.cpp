@@ -6,7 +6,11 @@
 
 #include <charconv>
 #include <cstdint>
+#include <cstdlib>
+#include <list>
+#include <mutex>
 #include <string>
+#include <utility>
 
 void SetThreadName(const char* name)
 {
@@ -42,6 +46,79 @@ std::optional<std::chrono::nanoseconds> TimeScheduled(int thread)
     if (std::from_chars(first.ptr + 1, end, queued).ec != std::errc())
         return std::nullopt;
     return std::chrono::nanoseconds(ran + queued);
+}
+
+namespace {
+
+/// The threads of `RunUnjoined`: those whose work has returned are joined at the next start and at the program's end.
+struct Unjoined {
+    struct Entry {
+        std::thread thread;
+        bool returned = false;
+    };
+    std::mutex mutex;
+    std::list<Entry> threads;
+    bool exited = false;
+
+    /// Joins what has returned; called with `mutex` held. A returned thread only ends, so the join is short.
+    void JoinReturned()
+    {
+        for (auto entry = threads.begin(); entry != threads.end();) {
+            if (!entry->returned) {
+                ++entry;
+                continue;
+            }
+            entry->thread.join();
+            entry = threads.erase(entry);
+        }
+    }
+};
+
+Unjoined& UnjoinedThreads()
+{
+    // Never destroyed: a thread still at work at the end may return after the statics are gone.
+    static Unjoined* const threads = new Unjoined;
+    return *threads;
+}
+
+void JoinReturnedAtExit()
+{
+    Unjoined& unjoined = UnjoinedThreads();
+    const std::lock_guard lock(unjoined.mutex);
+    unjoined.JoinReturned();
+    // Those still at work keep their entries, which they mark when they return.
+    unjoined.exited = true;
+}
+
+// Registered before any program's own handlers and statics, so it runs after them: what they stop is joined.
+const bool g_joinsAtExit = [] {
+    UnjoinedThreads();
+    return std::atexit(JoinReturnedAtExit) == 0;
+}();
+
+} // namespace
+
+void RunUnjoined(const char* name, std::function<void()> work)
+{
+    Unjoined& unjoined = UnjoinedThreads();
+    const std::lock_guard lock(unjoined.mutex);
+    unjoined.JoinReturned();
+    auto run = [name = std::string(name), work = std::move(work)]() mutable {
+        SetThreadName(name.c_str());
+        // What the work holds goes with it, before the thread counts as returned.
+        std::exchange(work, nullptr)();
+    };
+    if (unjoined.exited || !g_joinsAtExit) {
+        std::thread(std::move(run)).detach();
+        return;
+    }
+    Unjoined::Entry& entry = unjoined.threads.emplace_back();
+    // The entry is the thread's from its start; its list is only changed under the lock, which the thread takes last.
+    entry.thread = std::thread([&entry, &unjoined, run = std::move(run)]() mutable {
+        run();
+        const std::lock_guard lock(unjoined.mutex);
+        entry.returned = true;
+    });
 }
 
 bool CAMThread::Create()

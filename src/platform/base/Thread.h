@@ -5,8 +5,11 @@
 
 #include <atomic>
 #include <chrono>
+#include <functional>
+#include <memory>
 #include <optional>
 #include <thread>
+#include <type_traits>
 
 /// Names the calling thread for debuggers and profilers; 15 characters are kept.
 void SetThreadName(const char* name);
@@ -18,6 +21,19 @@ int CurrentThreadId();
 /// made: the rest of its life it waited for something else. Empty where the kernel keeps no such account or the thread
 /// is gone (a moment after it has ended); zero from a kernel that keeps the account without its figures.
 std::optional<std::chrono::nanoseconds> TimeScheduled(int thread);
+
+/// Runs `work` on a thread of its own that no owner joins: work that may outlive whoever started it, such as a read
+/// from a mount that may hang or a call that may wait for a server. The program's end joins each such thread whose work
+/// has returned, so that none is still tearing itself down while the exit's own work (the C library's, a checker's)
+/// walks the threads; one still at work is left to itself.
+void RunUnjoined(const char* name, std::function<void()> work);
+
+/// The same for work that can only be moved.
+template <class Work>
+requires(!std::is_copy_constructible_v<std::decay_t<Work>>) void RunUnjoined(const char* name, Work&& work)
+{
+    RunUnjoined(name, [held = std::make_shared<std::decay_t<Work>>(std::forward<Work>(work))] { (*held)(); });
+}
 
 /// A worker that takes one command at a time and answers it. A worker without commands is a `std::jthread`.
 ///

@@ -1,5 +1,7 @@
 #include "platform/desktop/Handover.h"
 
+#include "platform/base/Thread.h"
+
 #include <QCryptographicHash>
 #include <QDir>
 #include <QFileInfo>
@@ -12,7 +14,6 @@
 #include <cerrno>
 #include <cstring>
 #include <mutex>
-#include <thread>
 
 #include <fcntl.h>
 #include <sys/file.h>
@@ -351,7 +352,7 @@ void SingleInstance::WaitToBecomeFirst(std::function<void()> onFirst)
     };
     // The thread blocks until the lock is free, for as long as that takes. It is not joined: a program that ends first
     // ends it, and once the instance is gone it lets go of what it got.
-    std::thread([wait = m_wait, path = m_lockPath] {
+    RunUnjoined("instance lock", [wait = m_wait, path = m_lockPath] {
         const int lock = OpenLock(path);
         if (lock < 0)
             return;
@@ -363,7 +364,7 @@ void SingleInstance::WaitToBecomeFirst(std::function<void()> onFirst)
             wait->deliver(lock);
         else
             close(lock);
-    }).detach();
+    });
 }
 
 void SingleInstance::StopWaiting()

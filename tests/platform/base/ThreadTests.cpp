@@ -7,8 +7,12 @@
 #include <pthread.h>
 #include <sched.h>
 
+#include <atomic>
 #include <chrono>
+#include <cstdio>
+#include <cstdlib>
 #include <latch>
+#include <memory>
 #include <thread>
 #include <vector>
 
@@ -84,4 +88,49 @@ TEST(TimeScheduled, CountsRunningAndWaitingForAProcessorButNotSleeping)
         else
             EXPECT_LT(*scheduled - *thread.atStart, kWhile / 3 + (read - thread.until));
     }
+}
+
+TEST(RunUnjoined, TheProgramsEndWaitsForAThreadWhoseWorkHasReturnedToEnd)
+{
+    // A thread still ending while the program's exit runs is one that the exit's own work (the checkers' leak scan
+    // above all) may find half torn down. Its thread-local objects go last: the exit must not come before they are
+    // gone.
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    static std::atomic<bool> tearingDown = false;
+    struct Slow {
+        ~Slow()
+        {
+            tearingDown = true;
+            std::this_thread::sleep_for(300ms);
+            std::fputs("torn down\n", stderr);
+        }
+        void Touch() {}
+    };
+    const auto runAndExit = [] {
+        RunUnjoined("slow end", [] {
+            thread_local Slow slow;
+            slow.Touch();
+        });
+        while (!tearingDown)
+            std::this_thread::sleep_for(1ms);
+        std::exit(0);
+    };
+    EXPECT_EXIT(runAndExit(), testing::ExitedWithCode(0), "torn down");
+}
+
+TEST(RunUnjoined, RunsWorkThatCanOnlyBeMovedAndLetsGoOfItBeforeItCountsAsDone)
+{
+    auto held = std::make_shared<int>(7);
+    std::weak_ptr<int> watch = held;
+    std::latch ran(1);
+    int seen = 0;
+    RunUnjoined("moved work", [owned = std::make_unique<std::shared_ptr<int>>(std::move(held)), &seen, &ran] {
+        seen = **owned;
+        ran.count_down();
+    });
+    ran.wait();
+    EXPECT_EQ(seen, 7);
+    for (int wait = 0; wait < 2000 && !watch.expired(); ++wait)
+        std::this_thread::sleep_for(1ms);
+    EXPECT_TRUE(watch.expired());
 }

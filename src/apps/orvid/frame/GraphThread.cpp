@@ -2,8 +2,6 @@
 
 #include "platform/base/Thread.h"
 
-#include <thread>
-
 struct CGraphThread::Queue {
     std::mutex mutex;
     std::condition_variable wake;
@@ -15,7 +13,6 @@ struct CGraphThread::Queue {
 
     void Loop()
     {
-        SetThreadName("graph");
         std::unique_lock lock(mutex);
         for (;;) {
             wake.wait(lock, [this] { return quitting || !jobs.empty(); });
@@ -35,7 +32,7 @@ struct CGraphThread::Queue {
 
 CGraphThread::CGraphThread() : m_queue(std::make_shared<Queue>())
 {
-    std::thread([queue = m_queue] { queue->Loop(); }).detach();
+    RunUnjoined("graph", [queue = m_queue] { queue->Loop(); });
 }
 
 CGraphThread::~CGraphThread()
