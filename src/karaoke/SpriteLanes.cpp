@@ -172,6 +172,10 @@ struct GroupPlanes {
                            block(top, run.height), block(bottom, run.height), within && run.whole);
 }
 
+/// Runs of this many pixels or fewer find each group's squares as FindGroupPlanes does: for two groups or fewer,
+/// knowing that the run lies on the sprite costs more than it saves.
+constexpr int kWithinLeast = 16;
+
 /// FindGroupPlanes for the groups of one run, at their own places or at their shifted ones. A run that keeps to one
 /// row of texels, as a sprite that is not turned has, finds its squares' row once, and takes the planes of the two
 /// rows of texels that it reads where the sprite has them.
@@ -183,8 +187,10 @@ public:
     {
         if (shift && !run.shifts)
             m_oneRow = false;
-        if (!m_oneRow)
+        if (!m_oneRow) {
+            KnowWithin();
             return;
+        }
         const int64_t top = (run.v + (shift ? run.shiftV : 0)) >> 16, bottom = top + 1;
         m_off = bottom < 0 || top >= run.height;
         m_rowWithin = top >= 0 && bottom < run.height;
@@ -201,6 +207,8 @@ public:
 
     [[gnu::always_inline]] GroupPlanes At(int first, int last) const
     {
+        if (m_within)
+            return WithinAt(first, last);
         if (!m_oneRow)
             return FindGroupPlanes(m_run, first, last, m_shift);
         if (m_off)
@@ -217,9 +225,40 @@ public:
     }
 
 private:
+    /// Whether every pixel of a turned or bent run, and the texels right of and below it, lies on the sprite: its
+    /// places move evenly, so its two ends bound them all, and no group's squares need clamping.
+    [[gnu::always_inline]] void KnowWithin()
+    {
+        const LaneRun& run = m_run;
+        if (!run.covered || !run.whole || run.count <= kWithinLeast)
+            return;
+        m_v = run.v + (m_shift ? run.shiftV : 0);
+        const int64_t last = run.count - 1;
+        const int64_t u1 = m_u + last * run.stepU, v1 = m_v + last * run.stepV;
+        const int64_t left = std::min(m_u, u1) >> 16, right = (std::max(m_u, u1) >> 16) + 1;
+        const int64_t top = std::min(m_v, v1) >> 16, bottom = (std::max(m_v, v1) >> 16) + 1;
+        m_within = left >= 0 && right < run.width && top >= 0 && bottom < run.height;
+        m_blockBits = std::countr_zero(unsigned(run.block));
+    }
+
+    /// FindGroupPlanes for a run that lies wholly on the sprite.
+    [[gnu::always_inline]] GroupPlanes WithinAt(int first, int last) const
+    {
+        const LaneRun& run = m_run;
+        const int64_t u0 = m_u + first * run.stepU, u1 = u0 + (last - first) * run.stepU;
+        const int64_t v0 = m_v + first * run.stepV, v1 = v0 + (last - first) * run.stepV;
+        const int fromX = int(std::min(u0, u1) >> 16) >> m_blockBits;
+        const int toX = int((std::max(u0, u1) >> 16) + 1) >> m_blockBits;
+        const int fromY = int(std::min(v0, v1) >> 16) >> m_blockBits;
+        const int toY = int((std::max(v0, v1) >> 16) + 1) >> m_blockBits;
+        return PlanesOfSquares(run.covered, run.whole, run.blocksAcross, fromX, toX, fromY, toY, true);
+    }
+
     const LaneRun& m_run;
     bool m_shift;
     int64_t m_u;
+    int64_t m_v = 0;
+    bool m_within = false;
     bool m_oneRow;
     bool m_off = false, m_rowWithin = false;
     /// The squares, or the rows of texels, that the run reads.
@@ -528,8 +567,10 @@ void ShadeWholeGroupSse2(std::span<const LaneLayer> layers, uint8_t* pixels, int
 }
 
 template <bool Layer>
-void ShadeRunSse2(const LaneRun& run, std::span<const LaneLayer> layers)
+void ShadeRunSse2(const LaneRun& given, std::span<const LaneLayer> layers)
 {
+    // A copy of its own, which the pixels written cannot alias, so that the run's fields stay in registers.
+    const LaneRun run = given;
     const uint32_t plainBits = PlainBits(run, layers), shiftedBits = ShiftedBits(run, layers);
     const GroupFinder plainFinder(run, false), shiftedFinder(run, true);
     const int lead = LeadGroup(run, plainFinder, plainBits, kSse2Lanes);
@@ -774,15 +815,15 @@ ShadeGroupAvx2(const LaneRun& run, std::span<const LaneLayer> layers, uint8_t* p
         // A layer that weighs nothing at every pixel leaves the channels as they are.
         if (_mm256_testz_si256(m, m))
             continue;
-            // c + ((paint - c) m >> 16) = ((c << 16) + (paint - c) m) >> 16, which is c (65536 - m) + paint m and so
-            // stays below 1 << 32: the signed product's low 32 bits wrap to it.
+        // c + ((paint - c) m >> 16) = ((c << 16) + (paint - c) m) >> 16 = (c (65536 - m) + paint m) >> 16, which
+        // stays below 1 << 32, so the low 32 bits of the products wrap to it. The paint's part does not wait for the
+        // layer before, so each layer adds one product to the chain of a channel, where it added a difference too.
+        const __m256i rest = _mm256_sub_epi32(_mm256_set1_epi32(65536), m);
 #pragma GCC unroll 4
         for (int c = 0; c < channelCount; ++c)
-            channels[c] = _mm256_srli_epi32(
-                _mm256_add_epi32(
-                    _mm256_slli_epi32(channels[c], 16),
-                    _mm256_mullo_epi32(_mm256_sub_epi32(_mm256_set1_epi32(paint[c] << 8), channels[c]), m)),
-                16);
+            channels[c] = _mm256_srli_epi32(_mm256_add_epi32(_mm256_mullo_epi32(channels[c], rest),
+                                                             _mm256_mullo_epi32(_mm256_set1_epi32(paint[c] << 8), m)),
+                                            16);
     }
     if (_mm256_testz_si256(touched, touched))
         return;
@@ -832,8 +873,10 @@ ShadeWholeGroupAvx2(std::span<const LaneLayer> layers, uint8_t* pixels, int coun
 }
 
 template <bool Layer>
-[[gnu::target("avx2")]] void ShadeRunAvx2(const LaneRun& run, std::span<const LaneLayer> layers)
+[[gnu::target("avx2")]] void ShadeRunAvx2(const LaneRun& given, std::span<const LaneLayer> layers)
 {
+    // A copy of its own, which the pixels written cannot alias, so that the run's fields stay in registers.
+    const LaneRun run = given;
     const uint32_t plainBits = PlainBits(run, layers), shiftedBits = ShiftedBits(run, layers);
     const GroupFinder plainFinder(run, false), shiftedFinder(run, true);
     const int lead = LeadGroup(run, plainFinder, plainBits, kAvx2Lanes);
