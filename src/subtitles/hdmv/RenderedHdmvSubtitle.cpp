@@ -4,6 +4,8 @@
 #include "subtitles/hdmv/PresentationObjects.h"
 #include "subtitles/subpic/RecordPositions.h"
 
+#include <QFile>
+
 extern "C" {
 #include <libavcodec/avcodec.h>
 }
@@ -170,6 +172,14 @@ bool CRenderedHdmvSubtitle::OpenSup(ByteSpan file)
         }
     }
     return any;
+}
+
+bool CRenderedHdmvSubtitle::OpenSupFile(const QString& path)
+{
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly))
+        return false;
+    return OpenSup(AsBytes(file.readAll()));
 }
 
 void CRenderedHdmvSubtitle::RemoveAll()

@@ -33,6 +33,8 @@ public:
     void RemoveAll();
     /// Reads a .sup file: each segment carries its presentation time.
     bool OpenSup(ByteSpan file);
+    /// Reads the .sup file at `path`; false when it cannot be read or holds no display set.
+    bool OpenSupFile(const QString& path);
 
     /// A position is a record's id, checked against the list on every use.
     SubPosition GetStartPosition(REFERENCE_TIME time, double fps) override;
