@@ -4,6 +4,17 @@
 
 #include <QImage>
 
+extern "C" {
+#include <libavutil/log.h>
+}
+
+/// The decoder's complaints about every damaged segment would fill the run's log.
+extern "C" int LLVMFuzzerInitialize(int*, char***)
+{
+    av_log_set_level(AV_LOG_QUIET);
+    return 0;
+}
+
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
     CCritSec lock;
