@@ -441,37 +441,6 @@ TEST_F(Disc, PlaysAnImageOfTheFolder)
 
 namespace {
 
-/// Drops files onto the middle of the player's window from a window of their own, as from a file manager; false when
-/// no window took them.
-bool DropOntoPlayer(const PlayerProcess& player, const QString& file)
-{
-    ChildProcess source({"drag-files", file});
-    QString window;
-    const auto find = [&] {
-        const QStringList found = QString(RunProcess({"xdotool", "search", "--all", "--onlyvisible", "--pid",
-                                                      QString::number(source.Id()), "--name", "^drag-files$"})
-                                              .output)
-                                      .split('\n', Qt::SkipEmptyParts);
-        window = found.value(0);
-        return !window.isEmpty();
-    };
-    if (!WaitUntil(find, 20s))
-        return false;
-    RunProcess({"xdotool", "windowactivate", "--sync", window});
-    RunProcess({"xdotool", "mousemove", "--window", window, "40", "40"});
-    RunProcess({"xdotool", "mousedown", "1"});
-    // The drag needs moves to begin and to find the window under it.
-    const QPoint centre = player.WindowRect().center();
-    for (int step = 1; step <= 8; ++step) {
-        std::this_thread::sleep_for(100ms);
-        RunProcess(
-            {"xdotool", "mousemove", QString::number(centre.x() * step / 8), QString::number(centre.y() * step / 8)});
-    }
-    std::this_thread::sleep_for(300ms);
-    RunProcess({"xdotool", "mouseup", "1"});
-    return source.Finish(20s).exitCode == 0;
-}
-
 /// An image that xorriso writes of a folder without a VIDEO_TS.
 QString DataImage()
 {

@@ -4,6 +4,7 @@
 #include "support/Fixtures.h"
 
 #include <QDir>
+#include <QFile>
 #include <QFileInfo>
 
 #include <algorithm>
@@ -400,4 +401,48 @@ void ForgetStoredState()
         throw std::runtime_error("Cannot empty the data folder");
     // Made again, as the program finds it.
     UserDataFolder();
+}
+
+void StartWithSettings(const QString& lines)
+{
+    ForgetStoredState();
+    QFile ini(UserDataFolder() + "/Melodra.ini");
+    if (!ini.open(QIODevice::WriteOnly) || ini.write(("[Settings]\n" + lines).toUtf8()) < 0)
+        throw std::runtime_error("Cannot write the settings");
+}
+
+void SendWebCommand(int port, int command)
+{
+    RunProcess({"curl", "--silent", "--max-time", "20",
+                QString("http://127.0.0.1:%1/command.html?wm_command=%2").arg(port).arg(command)});
+}
+
+bool DropOntoPlayer(const PlayerProcess& player, const QString& file)
+{
+    using namespace std::chrono_literals;
+    ChildProcess source({"drag-files", file});
+    QString window;
+    const auto find = [&] {
+        const QStringList found = QString(RunProcess({"xdotool", "search", "--all", "--onlyvisible", "--pid",
+                                                      QString::number(source.Id()), "--name", "^drag-files$"})
+                                              .output)
+                                      .split('\n', Qt::SkipEmptyParts);
+        window = found.value(0);
+        return !window.isEmpty();
+    };
+    if (!WaitUntil(find, 20s))
+        return false;
+    RunProcess({"xdotool", "windowactivate", "--sync", window});
+    RunProcess({"xdotool", "mousemove", "--window", window, "40", "40"});
+    RunProcess({"xdotool", "mousedown", "1"});
+    // The drag needs moves to begin and to find the window under it.
+    const QPoint centre = player.WindowRect().center();
+    for (int step = 1; step <= 8; ++step) {
+        std::this_thread::sleep_for(100ms);
+        RunProcess(
+            {"xdotool", "mousemove", QString::number(centre.x() * step / 8), QString::number(centre.y() * step / 8)});
+    }
+    std::this_thread::sleep_for(300ms);
+    RunProcess({"xdotool", "mouseup", "1"});
+    return source.Finish(20s).exitCode == 0;
 }

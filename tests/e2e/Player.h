@@ -124,6 +124,15 @@ std::function<bool(const QImage&)> ShowsColour(QRgb colour, int tolerance = 40);
 /// alone; `more` adds its switches, such as --dump-dom or --screenshot.
 QByteArray HeadlessChromium(const QString& profile, const QStringList& more, const QString& address);
 
+/// Starts from an empty data folder whose Melodra.ini holds these lines of its [Settings] section.
+void StartWithSettings(const QString& lines);
+/// Sends a command to the web remote on that port, as its page does.
+void SendWebCommand(int port, int command);
+
+/// Drops a file onto the middle of the player's window from a window of its own, as from a file manager; false when
+/// no window took it.
+bool DropOntoPlayer(const PlayerProcess& player, const QString& file);
+
 /// Chooses the interface language in the View menu's "Language" entry, whose choices stand in the order English,
 /// Simplified Chinese, Traditional Chinese: `choice` counts from 0.
 void ChooseLanguage(const PlayerProcess& player, int choice);

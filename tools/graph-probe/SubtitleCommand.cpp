@@ -102,9 +102,8 @@ ComPtr<ISubPicProvider> OpenProvider(const QString& file, CCritSec& lock, ComPtr
         return vobSub;
     }
     if (QFileInfo(file).suffix().compare("sup", Qt::CaseInsensitive) == 0) {
-        QFile sup(file);
         const auto hdmv = MakeCom<CRenderedHdmvSubtitle>(&lock);
-        if (!sup.open(QIODevice::ReadOnly) || !hdmv->OpenSup(AsBytes(sup.readAll())))
+        if (!hdmv->OpenSupFile(file))
             throw ProbeError("cannot read subtitles from " + file);
         return hdmv;
     }

@@ -5,10 +5,10 @@
 namespace {
 
 constexpr uint8_t kPresentationComposition = 0x16;
+constexpr uint8_t kEndOfDisplaySet = 0x80;
 /// Video size, frame rate, composition number, state, palette update flag and palette id.
 constexpr size_t kCompositionHeaderSize = 10;
 constexpr uint8_t kCroppedFlag = 0x80;
-constexpr uint8_t kForcedFlag = 0x40;
 
 std::optional<PresentationObject> ReadObject(ByteReader& in)
 {
@@ -16,7 +16,6 @@ std::optional<PresentationObject> ReadObject(ByteReader& in)
     object.objectId = in.U16BE();
     object.windowId = in.U8();
     const uint8_t flags = in.U8();
-    object.forced = (flags & kForcedFlag) != 0;
     in.Skip(4); // its place, which the decoder gives with its picture
     if (flags & kCroppedFlag) {
         const int x = in.U16BE();
@@ -47,9 +46,9 @@ std::vector<PresentationObject> ReadComposition(ByteSpan segment)
 
 } // namespace
 
-std::optional<std::vector<PresentationObject>> ReadPresentationObjects(ByteSpan segments)
+DisplaySetSegments ReadDisplaySetSegments(ByteSpan segments)
 {
-    std::optional<std::vector<PresentationObject>> objects;
+    DisplaySetSegments read;
     ByteReader in(segments);
     while (!in.AtEnd()) {
         const uint8_t type = in.U8();
@@ -57,7 +56,9 @@ std::optional<std::vector<PresentationObject>> ReadPresentationObjects(ByteSpan 
         if (in.Overrun())
             break;
         if (type == kPresentationComposition)
-            objects = ReadComposition(segment);
+            read.objects = ReadComposition(segment);
+        else if (type == kEndOfDisplaySet)
+            read.ended = true;
     }
-    return objects;
+    return read;
 }

@@ -11,12 +11,19 @@
 struct PresentationObject {
     uint16_t objectId = 0;
     uint8_t windowId = 0;
-    bool forced = false;
     /// The part of the object that shows, in the object's own pixels; the whole object when none.
     std::optional<QRect> crop;
 };
 
-/// The objects that the last presentation composition segment among `segments` places, in its order, which is the
-/// order of the decoder's pictures; none when they hold no such segment. A segment that ends inside an object gives
-/// the objects before it.
-std::optional<std::vector<PresentationObject>> ReadPresentationObjects(ByteSpan segments);
+/// What the decoder leaves to us of some segments of a display set.
+struct DisplaySetSegments {
+    /// The objects that the last presentation composition segment places, in its order, which is the order of the
+    /// decoder's pictures; none when there is no such segment. A segment that ends inside an object gives the objects
+    /// before it.
+    std::optional<std::vector<PresentationObject>> objects;
+    /// An end segment is among them: the decoder gives the display set's pictures.
+    bool ended = false;
+};
+
+/// Reads segment headers up to the first that passes the end of `segments`.
+DisplaySetSegments ReadDisplaySetSegments(ByteSpan segments);

@@ -4,6 +4,8 @@
 #include "subtitles/hdmv/PresentationObjects.h"
 #include "subtitles/subpic/RecordPositions.h"
 
+#include <QFile>
+
 extern "C" {
 #include <libavcodec/avcodec.h>
 }
@@ -34,6 +36,9 @@ struct CRenderedHdmvSubtitle::Decoder {
     AVCodecContext* context = nullptr;
     /// The objects of the composition that the decoder holds.
     std::vector<PresentationObject> objects;
+    /// When the display set being read shows: the time of its presentation composition segment, which a stream may
+    /// bring in a sample before the others.
+    std::optional<REFERENCE_TIME> start;
 };
 
 CRenderedHdmvSubtitle::CRenderedHdmvSubtitle(CCritSec* lock, QString name)
@@ -51,31 +56,28 @@ void* CRenderedHdmvSubtitle::NonDelegatingQueryInterface(const IID& iid)
 
 void CRenderedHdmvSubtitle::Add(REFERENCE_TIME start, ByteSpan segments)
 {
+    const std::lock_guard decoderLock(m_decoderLock);
     AVCodecContext* context = m_decoder->context;
     if (!context || segments.empty() || segments.size() > INT_MAX)
         return;
-    AVPacket* packet = av_packet_alloc();
-    if (!packet)
-        return;
-    // The decoder reads the segments in place, and needs its padding after them.
-    Bytes padded(segments.begin(), segments.end());
-    padded.resize(segments.size() + AV_INPUT_BUFFER_PADDING_SIZE, 0);
-    packet->data = padded.data();
-    packet->size = int(segments.size());
-    packet->pts = start / 10 * 9 / 1000; // in the 90 kHz clock
     // The decoder places each whole object and leaves its cropping to us. A stream may bring each segment of a
     // display set in a sample of its own, and the decoder keeps the composition until the next.
-    if (std::optional<std::vector<PresentationObject>> objects = ReadPresentationObjects(segments))
-        m_decoder->objects = *std::move(objects);
+    DisplaySetSegments read = ReadDisplaySetSegments(segments);
+    if (read.objects) {
+        m_decoder->objects = *std::move(read.objects);
+        m_decoder->start = start;
+    }
     AVSubtitle subtitle{};
-    int got = 0;
-    const int used = avcodec_decode_subtitle2(context, &subtitle, &got, packet);
-    av_packet_free(&packet);
-
-    Composition composition{.start = start, .stop = kMaxTime, .frame = {context->width, context->height}};
-    if (used >= 0 && got) {
+    const bool got = Decode(*context, segments, subtitle);
+    if (!got && !read.ended)
+        return;
+    // A display set without a presentation segment of its own shows when its end came.
+    Composition composition{
+        .start = m_decoder->start.value_or(start), .stop = kMaxTime, .frame = {context->width, context->height}};
+    m_decoder->start.reset();
+    if (got) {
         if (subtitle.end_display_time != UINT32_MAX)
-            composition.stop = start + REFERENCE_TIME(subtitle.end_display_time) * 10000;
+            composition.stop = composition.start + REFERENCE_TIME(subtitle.end_display_time) * 10000;
         const std::vector<PresentationObject>& objects = m_decoder->objects;
         for (unsigned i = 0; i < subtitle.num_rects; ++i) {
             const std::optional<QRect> crop = i < objects.size() ? objects[i].crop : std::nullopt;
@@ -84,13 +86,37 @@ void CRenderedHdmvSubtitle::Add(REFERENCE_TIME start, ByteSpan segments)
         }
         avsubtitle_free(&subtitle);
     }
+    Append(std::move(composition));
+}
 
+bool CRenderedHdmvSubtitle::Decode(AVCodecContext& context, ByteSpan segments, AVSubtitle& subtitle)
+{
+    AVPacket* packet = av_packet_alloc();
+    if (!packet)
+        return false;
+    // The decoder reads the segments in place, and needs its padding after them.
+    Bytes padded(segments.begin(), segments.end());
+    padded.resize(segments.size() + AV_INPUT_BUFFER_PADDING_SIZE, 0);
+    packet->data = padded.data();
+    packet->size = int(segments.size());
+    int got = 0;
+    const int used = avcodec_decode_subtitle2(&context, &subtitle, &got, packet);
+    av_packet_free(&packet);
+    if (used >= 0 && got)
+        return true;
+    if (got)
+        avsubtitle_free(&subtitle);
+    return false;
+}
+
+void CRenderedHdmvSubtitle::Append(Composition composition)
+{
     const std::lock_guard lock(m_listLock);
     // Every display set ends the one before it, also one that clears the screen or could not be read.
-    while (!m_compositions.empty() && m_compositions.back().start >= start)
+    while (!m_compositions.empty() && m_compositions.back().start >= composition.start)
         m_compositions.pop_back();
-    if (!m_compositions.empty() && m_compositions.back().stop > start)
-        m_compositions.back().stop = start;
+    if (!m_compositions.empty() && m_compositions.back().stop > composition.start)
+        m_compositions.back().stop = composition.start;
     if (composition.windows.empty())
         return;
     composition.id = m_nextId++;
@@ -148,8 +174,21 @@ bool CRenderedHdmvSubtitle::OpenSup(ByteSpan file)
     return any;
 }
 
+bool CRenderedHdmvSubtitle::OpenSupFile(const QString& path)
+{
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly))
+        return false;
+    return OpenSup(AsBytes(file.readAll()));
+}
+
 void CRenderedHdmvSubtitle::RemoveAll()
 {
+    {
+        // What comes after a seek is read by a decoder that holds nothing of what came before it.
+        const std::lock_guard decoderLock(m_decoderLock);
+        m_decoder = std::make_unique<Decoder>();
+    }
     const std::lock_guard lock(m_listLock);
     m_compositions.clear();
 }

@@ -12,6 +12,8 @@
 #include <mutex>
 #include <optional>
 
+struct AVCodecContext;
+struct AVSubtitle;
 struct AVSubtitleRect;
 
 /// The provider for Blu-ray graphics (PGS) subtitles: each display set is decoded as it arrives, and its windows
@@ -23,11 +25,16 @@ public:
 
     void* NonDelegatingQueryInterface(const IID& iid) override;
 
-    /// One display set (PCS, WDS, PDS, ODS and END segments, without the .sup file's headers) that starts at `start`.
+    /// Some segments of a display set (PCS, WDS, PDS, ODS and END, without the .sup file's headers) that a sample
+    /// at `start` carries: a whole set, or a part of one in the order of the stream. The set shows at the time of its
+    /// presentation segment, and is kept when its end segment has come.
     void Add(REFERENCE_TIME start, ByteSpan segments);
+    /// Forgets the display sets and whatever the decoder kept of them, as after a seek.
     void RemoveAll();
     /// Reads a .sup file: each segment carries its presentation time.
     bool OpenSup(ByteSpan file);
+    /// Reads the .sup file at `path`; false when it cannot be read or holds no display set.
+    bool OpenSupFile(const QString& path);
 
     /// A position is a record's id, checked against the list on every use.
     SubPosition GetStartPosition(REFERENCE_TIME time, double fps) override;
@@ -60,6 +67,10 @@ private:
     };
     struct Decoder;
 
+    /// True when the decoder gave `subtitle`, which the caller then frees.
+    static bool Decode(AVCodecContext& context, ByteSpan segments, AVSubtitle& subtitle);
+    /// Ends the display sets before it and keeps it when it shows anything.
+    void Append(Composition composition);
     /// The decoder's picture of an object, cut to `crop` (in its own pixels); none when nothing of it shows.
     static std::optional<Window> ShownPart(const AVSubtitleRect& rect, std::optional<QRect> crop);
 
@@ -67,5 +78,6 @@ private:
     std::mutex m_listLock;
     std::list<Composition> m_compositions;
     SubPosition m_nextId = 1;
+    std::mutex m_decoderLock; ///< Taken before the list's lock; guards the decoder.
     std::unique_ptr<Decoder> m_decoder;
 };

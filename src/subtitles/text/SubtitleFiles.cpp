@@ -12,8 +12,7 @@ QStringList SubtitleFilesIn(const QDir& folder, const QString& baseName)
 {
     QStringList names = folder.entryList(QDir::Files, QDir::Name | QDir::IgnoreCase);
     names.removeIf([&](const QString& name) {
-        return !name.startsWith(baseName + '.', Qt::CaseInsensitive) ||
-               std::ranges::count(kSubtitleExtensions, LowerCaseExtension(name).mid(1)) == 0;
+        return !name.startsWith(baseName + '.', Qt::CaseInsensitive) || !IsSubtitleFileName(name);
     });
 
     QStringList paths;
@@ -28,6 +27,12 @@ QStringList SubtitleFilesIn(const QDir& folder, const QString& baseName)
 }
 
 } // namespace
+
+bool IsSubtitleFileName(const QString& name)
+{
+    const QString extension = LowerCaseExtension(name).mid(1);
+    return extension == u"sup" || std::ranges::count(kSubtitleExtensions, extension) > 0;
+}
 
 QStringList FindSubtitleFiles(const QString& mediaPathOrUrl, const QStringList& folders)
 {

@@ -66,11 +66,12 @@ struct Receiver : SubtitleSink {
     }
 
     /// Sends the text for the first to the second second of the segment.
-    void Send(std::string_view text)
+    void Send(std::string_view text) { Send(text, kUnitsPerSecond, 2 * kUnitsPerSecond); }
+    void Send(std::string_view data, REFERENCE_TIME start, REFERENCE_TIME stop)
     {
         const ComPtr<IMediaSample> sample = *pin.Allocator()->GetBuffer();
-        sample->SetData(AsBytes(text));
-        sample->Properties().SetTime(kUnitsPerSecond, 2 * kUnitsPerSecond);
+        sample->SetData(AsBytes(data));
+        sample->Properties().SetTime(start, stop);
         EXPECT_EQ(pin.Receive(*sample), S_OK);
     }
 
@@ -253,19 +254,44 @@ TEST(SubtitleInputPin, EachConnectionFillsAProviderOfItsStreamsKindAndGivesItBac
     }
 }
 
+namespace {
+
+// As a transport stream brings them: a presentation segment that crops the middle of a 4 x 2 object, white, red,
+// red, white, at (10, 10); its window, palette, object and end each in a sample of its own.
+constexpr std::string_view kCroppingComposition = "\x16\x00\x1B\x02\xD0\x01\xE0\x10\x00\x00\x80\x00\x00\x01"
+                                                  "\x00\x00\x00\x80\x00\x0A\x00\x0A\x00\x01\x00\x00\x00\x02\x00\x02"sv;
+constexpr std::string_view kFullWindow = "\x17\x00\x0A\x01\x00\x00\x00\x00\x00\x02\xD0\x01\xE0"sv;
+constexpr std::string_view kWhiteAndRed = "\x14\x00\x0C\x00\x00\x01\xEB\x80\x80\xFF\x02\x51\xF0\x5A\xFF"sv;
+constexpr std::string_view kBandedObject = "\x15\x00\x17\x00\x00\x00\xC0\x00\x00\x10\x00\x04\x00\x02"
+                                           "\x01\x02\x02\x01\x00\x00\x01\x02\x02\x01\x00\x00"sv;
+constexpr std::string_view kEnd = "\x80\x00\x00"sv;
+constexpr std::string_view kSegments[] = {kCroppingComposition, kFullWindow, kWhiteAndRed, kBandedObject, kEnd};
+/// A new epoch that shows object 0 whole at (100, 100).
+constexpr std::string_view kWholeComposition = "\x16\x00\x13\x02\xD0\x01\xE0\x10\x00\x01\x80\x00\x00\x01"
+                                               "\x00\x00\x00\x00\x00\x64\x00\x64"sv;
+/// Shows again object 0 of the epoch, at (10, 10), with nothing new.
+constexpr std::string_view kUpdateComposition = "\x16\x00\x13\x02\xD0\x01\xE0\x10\x00\x02\x00\x00\x00\x01"
+                                                "\x00\x00\x00\x00\x00\x0A\x00\x0A"sv;
+
+REFERENCE_TIME Seconds(double seconds)
+{
+    return REFERENCE_TIME(seconds * double(kUnitsPerSecond));
+}
+
+/// Where the provider draws on a 720 x 480 frame at that time; empty where it draws nothing.
+QRect DrawnAt(ISubPicProvider& pictures, double seconds)
+{
+    std::vector<uint32_t> pixels(720 * 480);
+    const SubPicBufferDesc target{720, 480, 720 * 4, reinterpret_cast<uint8_t*>(pixels.data())};
+    QRect bounds;
+    pictures.Render(target, Seconds(seconds), 25, bounds);
+    return bounds;
+}
+
+} // namespace
+
 TEST(SubtitleInputPin, BluRayGraphicsSegmentsInSamplesOfTheirOwnShowTheCroppedObject)
 {
-    // As a transport stream brings them: a presentation segment that crops the middle of a 4 x 2 object, white,
-    // red, red, white, at (10, 10); its window, palette, object and end each in a sample of its own.
-    constexpr std::string_view kSegments[] = {
-        "\x16\x00\x1B\x02\xD0\x01\xE0\x10\x00\x00\x80\x00\x00\x01"
-        "\x00\x00\x00\x80\x00\x0A\x00\x0A\x00\x01\x00\x00\x00\x02\x00\x02"sv,
-        "\x17\x00\x0A\x01\x00\x00\x00\x00\x00\x02\xD0\x01\xE0"sv,
-        "\x14\x00\x0C\x00\x00\x01\xEB\x80\x80\xFF\x02\x51\xF0\x5A\xFF"sv,
-        "\x15\x00\x17\x00\x00\x00\xC0\x00\x00\x10\x00\x04\x00\x02"
-        "\x01\x02\x02\x01\x00\x00\x01\x02\x02\x01\x00\x00"sv,
-        "\x80\x00\x00"sv,
-    };
     Receiver receiver(SubtitleType(MEDIASUBTYPE_HDMV_SUBTITLE));
     for (const std::string_view segment : kSegments)
         receiver.Send(segment);
@@ -281,4 +307,46 @@ TEST(SubtitleInputPin, BluRayGraphicsSegmentsInSamplesOfTheirOwnShowTheCroppedOb
         EXPECT_GT(pixel >> 16 & 0xFF, 0xF0u) << at.x() << ", " << at.y();
         EXPECT_LT(pixel >> 8 & 0xFF, 0x10u) << at.x() << ", " << at.y();
     }
+}
+
+TEST(SubtitleInputPin, BluRayGraphicsShowFromTheirPresentationSegmentsTime)
+{
+    // As a disc times them: the presentation and window segments at the moment the set shows, the palette, object
+    // and end earlier, when they are decoded.
+    struct Sent {
+        std::string_view segment;
+        double seconds;
+    };
+    const Sent sent[] = {
+        {kCroppingComposition, 1.0}, {kFullWindow, 1.0}, {kWhiteAndRed, 0.6}, {kBandedObject, 0.6}, {kEnd, 0.6},
+        {kWholeComposition, 3.0},    {kFullWindow, 3.0}, {kWhiteAndRed, 2.6}, {kBandedObject, 2.6}, {kEnd, 2.6},
+    };
+    Receiver receiver(SubtitleType(MEDIASUBTYPE_HDMV_SUBTITLE));
+    for (const auto& [segment, seconds] : sent)
+        receiver.Send(segment, Seconds(seconds), Seconds(seconds + 1));
+    const auto pictures = ComQuery<ISubPicProvider>(receiver.pin.added);
+    EXPECT_EQ(DrawnAt(*pictures, 0.8), QRect());
+    EXPECT_EQ(DrawnAt(*pictures, 1.2), QRect(10, 10, 2, 2));
+    EXPECT_EQ(DrawnAt(*pictures, 2.8), QRect(10, 10, 2, 2));
+    EXPECT_EQ(DrawnAt(*pictures, 3.2), QRect(100, 100, 4, 2));
+    EXPECT_EQ(pictures->GetStop(pictures->GetStartPosition(Seconds(1.2), 25), 25), Seconds(3.0));
+}
+
+TEST(SubtitleInputPin, BluRayGraphicsAfterASeekKeepNothingOfTheCompositionBeforeIt)
+{
+    Receiver receiver(SubtitleType(MEDIASUBTYPE_HDMV_SUBTITLE));
+    for (const std::string_view segment : kSegments)
+        receiver.Send(segment, Seconds(1), Seconds(2));
+    const auto pictures = ComQuery<ISubPicProvider>(receiver.pin.added);
+    ASSERT_EQ(DrawnAt(*pictures, 1.5), QRect(10, 10, 2, 2));
+
+    receiver.pin.NewSegment(0, kMaxTime, 1);
+    // The stream goes on inside the epoch: its object was not sent since the seek.
+    receiver.Send(kUpdateComposition, Seconds(1), Seconds(2));
+    receiver.Send(kEnd, Seconds(1), Seconds(2));
+    EXPECT_EQ(DrawnAt(*pictures, 1.5), QRect());
+    // A new epoch after the seek shows.
+    for (const std::string_view segment : {kWholeComposition, kFullWindow, kWhiteAndRed, kBandedObject, kEnd})
+        receiver.Send(segment, Seconds(2), Seconds(3));
+    EXPECT_EQ(DrawnAt(*pictures, 2.5), QRect(100, 100, 4, 2));
 }

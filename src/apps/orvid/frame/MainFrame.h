@@ -388,7 +388,8 @@ public:
     mdrToolRightbar* RightBar() const { return m_rightBar; }
     /// The file of the open media, as it was handed over.
     const QString& CurrentFileName() const { return m_lastFile; }
-    /// Files dropped onto the window go to the playlist as dropped on it; other links are appended to it.
+    /// Files dropped onto the window go to the playlist as dropped on it; other links are appended to it. Subtitle
+    /// files alone, dropped while media plays, are loaded for it and the last one is shown.
     bool OnDrop(const QMimeData& data);
 
     /// For a controller: what plays now, then its subtitle and audio tracks.
@@ -774,6 +775,9 @@ private:
     void AddFavoriteCommands();
     void AddFileCommands();
     void OnLoadSubtitle();
+    /// Loads the file for the open media and makes it the current subtitle, or says on the status line that it
+    /// cannot be shown.
+    bool LoadSubtitleAndShow(const QString& path);
     void OnSaveSubtitle();
     void OnFileProperties();
     void BuildFavoritesMenu(QMenu& menu);

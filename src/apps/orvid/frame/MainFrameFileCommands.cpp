@@ -35,9 +35,10 @@ constexpr UiString kNoPresenterForSubtitlesText{
     "- ShockWave：無法使用\n"};
 constexpr UiString kLoadSubtitleCaption{"Load Subtitle", "加载字幕", "載入字幕"};
 constexpr UiString kSaveSubtitleCaption{"Save Subtitle", "保存字幕", "儲存字幕"};
-constexpr UiString kSubtitleFilesFilter{"Subtitles (*.srt *.sub *.ssa *.ass *.smi *.psb *.txt *.idx *.usf *.xss *.ssf)",
-                                        "字幕 (*.srt *.sub *.ssa *.ass *.smi *.psb *.txt *.idx *.usf *.xss *.ssf)",
-                                        "字幕 (*.srt *.sub *.ssa *.ass *.smi *.psb *.txt *.idx *.usf *.xss *.ssf)"};
+constexpr UiString kSubtitleFilesFilter{
+    "Subtitles (*.srt *.sub *.ssa *.ass *.smi *.psb *.txt *.idx *.sup *.usf *.xss *.ssf)",
+    "字幕 (*.srt *.sub *.ssa *.ass *.smi *.psb *.txt *.idx *.sup *.usf *.xss *.ssf)",
+    "字幕 (*.srt *.sub *.ssa *.ass *.smi *.psb *.txt *.idx *.sup *.usf *.xss *.ssf)"};
 constexpr UiString kCannotLoadSubtitleText{"%1 holds no subtitle that can be shown.", "%1 中没有可显示的字幕。",
                                            "%1 中沒有可顯示的字幕。"};
 constexpr UiString kCannotSaveSubtitleText{"The subtitle could not be saved as %1.", "无法将字幕保存为 %1。",
@@ -84,10 +85,14 @@ void CMainFrame::OnLoadSubtitle()
     dialog.setFileMode(QFileDialog::ExistingFile);
     if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty())
         return;
-    const QString path = dialog.selectedFiles().front();
+    LoadSubtitleAndShow(dialog.selectedFiles().front());
+}
+
+bool CMainFrame::LoadSubtitleAndShow(const QString& path)
+{
     if (!LoadSubtitle(path)) {
         ShowStatusMessage(Tr(kCannotLoadSubtitleText).arg(path), kStatusNoticeMs);
-        return;
+        return false;
     }
     ComPtr<ISubStream> last;
     {
@@ -95,6 +100,7 @@ void CMainFrame::OnLoadSubtitle()
         last = m_pSubStreams.back();
     }
     ApplySubtitleStyle(last.Get(), false);
+    return true;
 }
 
 void CMainFrame::OnSaveSubtitle()

@@ -17,6 +17,7 @@
 #include "platform/desktop/Handover.h"
 #include "preview/Preview.h"
 #include "settings/Settings.h"
+#include "subtitles/text/SubtitleFiles.h"
 #include "util/Disc.h"
 
 #include <QCheckBox>
@@ -294,6 +295,13 @@ bool CMainFrame::OnDrop(const QMimeData& data)
     QStringList links;
     for (const QUrl& url : data.urls())
         url.isLocalFile() ? files.append(url.toLocalFile()) : links.append(url.toString());
+    const auto session = Session();
+    if (links.isEmpty() && !files.isEmpty() && IsLoaded() && session && session->subtitlePresenter &&
+        std::ranges::all_of(files, IsSubtitleFileName)) {
+        for (const QString& file : files)
+            LoadSubtitleAndShow(file);
+        return true;
+    }
     if (!links.isEmpty())
         bar->Service().Append(links, true);
     bar->DropFiles(files);

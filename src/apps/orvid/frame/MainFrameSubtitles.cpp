@@ -11,6 +11,7 @@
 #include "platform/graph/MediaGuids.h"
 #include "platform/graph/Topology.h"
 #include "settings/Settings.h"
+#include "subtitles/hdmv/RenderedHdmvSubtitle.h"
 #include "subtitles/render/RenderedTextSubtitle.h"
 #include "subtitles/vobsub/VobSubFile.h"
 #include "util/OutsideFilters.h"
@@ -29,7 +30,7 @@ bool IsTextType(const GUID& major)
 
 QStringList CMainFrame::SubtitleFilesBeside(const QString& path)
 {
-    static const QStringList kExtensions{"srt", "ass", "ssa", "smi", "sub", "txt", "psb", "ssf", "usf", "rt"};
+    static const QStringList kExtensions{"srt", "ass", "ssa", "smi", "sub", "txt", "psb", "ssf", "usf", "rt", "sup"};
     const QFileInfo media(path);
     if (!media.isFile())
         return {};
@@ -137,6 +138,14 @@ bool CMainFrame::LoadSubtitle(const QString& path)
         vobSub->SetAlignment(settings->SPOverridePlacement, settings->SPHorPos, settings->SPVerPos, 1, 1);
         const CAutoLock lock(m_csSubLock);
         m_pSubStreams.push_back(ComPtr<ISubStream>(vobSub.Get()));
+        return true;
+    }
+    if (suffix == u"sup") {
+        const auto pictures = MakeCom<CRenderedHdmvSubtitle>(&m_csSubLock, file.fileName());
+        if (!pictures->OpenSupFile(path))
+            return false;
+        const CAutoLock lock(m_csSubLock);
+        m_pSubStreams.push_back(ComPtr<ISubStream>(pictures.Get()));
         return true;
     }
     const auto provider = MakeCom<CRenderedTextSubtitle>(&m_csSubLock);
