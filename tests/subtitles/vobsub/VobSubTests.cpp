@@ -664,6 +664,34 @@ TEST(VobSubFile, ScriptsEndAFrameBeforeTheNextStartAndLastAtLeastAFrame)
     EXPECT_EQ(red.left(), 101);
 }
 
+TEST(VobSubFile, ScriptsAreAsWideAsTheFrameAndFailWhereTheirPaletteIsNotWritten)
+{
+    const QString folder = ScratchPath("vobsub-wide-scripts");
+    QDir(folder).removeRecursively();
+    QDir().mkpath(folder);
+    CVobSubFile file(nullptr);
+    const QByteArray index = kHeader + "size: 1280x720\nid: en, index: 0\ntimestamp: 00:00:01:000, filepos: 0\n";
+    ASSERT_TRUE(file.OpenFromMemory(Text(index), Pack(Packet(1100, 600, 40, 10))));
+    file.SetStream(0);
+    ASSERT_TRUE(file.Save(folder + "/wide", CVobSubFile::kSstScript));
+    EXPECT_THAT(TextOf(folder + "/wide.sst"), testing::HasSubstr("Display_Area\t(0 2 1279 574)\r\n"));
+    // The picture right of the 720th column is drawn where it stands, the bitmap's rows starting at the frame's third.
+    const QImage bitmap = DecodedByFfmpeg(folder + "/wide_0001.bmp", {1280, 718});
+    ASSERT_FALSE(bitmap.isNull());
+    QRect red;
+    for (int y = 0; y < bitmap.height(); ++y)
+        for (int x = 0; x < bitmap.width(); ++x)
+            if (bitmap.pixel(x, y) == qRgb(255, 0, 0))
+                red |= QRect(x, y, 1, 1);
+    EXPECT_EQ(red, QRect(1101, 600 + 1 - 2, 38, 8));
+
+    // The .son script's palette file is part of what it writes.
+    ASSERT_TRUE(QDir().mkpath(folder + "/blocked.spf"));
+    EXPECT_FALSE(file.Save(folder + "/blocked", CVobSubFile::kSonScript));
+    ASSERT_TRUE(file.Save(folder + "/open", CVobSubFile::kSonScript));
+    EXPECT_EQ(QFileInfo(folder + "/open.spf").size(), 64);
+}
+
 TEST(VobSubStream, HeaderOriginOutlivesThePlacementAppliedAgain)
 {
     CVobSubStream stream(nullptr);
