@@ -774,7 +774,7 @@ TEST_F(DvdNavigator, DamagedDiscPlaysWhatItCanAndSaysWhatFailed)
     ASSERT_EQ(navigator->PlayTitle(1, kFlushAndBlock), S_OK);
     ASSERT_EQ(navigator->PlayTitle(2, kFlushAndBlock), S_OK);
     ASSERT_TRUE(WaitForEvent(EC_DVD_WARNING));
-    EXPECT_THAT(navigator->GetReadFailures().join("\n").toStdString(), HasSubstr("cannot be read"));
+    EXPECT_THAT(navigator->GetReadFailures().latest.join("\n").toStdString(), HasSubstr("cannot be read"));
     ASSERT_EQ(navigator->PlayTitle(1, kFlushAndBlock), S_OK);
     EXPECT_EQ(navigator->GetCurrentLocation()->title, 1);
 }
@@ -821,7 +821,7 @@ TEST_P(DamagedTitleSet, LeavesTheMenu)
     EXPECT_NE(navigator->PlayTitle(1, kFlushAndBlock), S_OK);
     // The menu's buttons lead there too.
     EXPECT_NE(navigator->ActivateAtPosition({150, 240}), S_OK);
-    EXPECT_THAT(navigator->GetReadFailures().join("\n").toStdString(), HasSubstr("VTS_01_0"));
+    EXPECT_THAT(navigator->GetReadFailures().latest.join("\n").toStdString(), HasSubstr("VTS_01_0"));
 }
 
 // Both information files unreadable, or a table of chapters without titles in the file alone: the reader parses the
@@ -843,7 +843,7 @@ TEST(DvdInformationFiles, DamageThatTheDiscsMachineCannotSurviveIsRefusedWithIts
     // The sound disc opens, and the look at title sets that it has not leaves nothing about them to report.
     const auto sound = DvdSession::Open(DiscFolder());
     ASSERT_TRUE(sound);
-    EXPECT_THAT((*sound)->ReadFailures().join("\n").toStdString(), testing::Not(HasSubstr("VTS_02")));
+    EXPECT_THAT((*sound)->ReadFailures().latest.join("\n").toStdString(), testing::Not(HasSubstr("VTS_02")));
     // Each case damages one byte or word of the menu disc's information files, as the standard lays them out.
     const auto u16 = [](QByteArray& file, qsizetype at) { return qFromBigEndian<uint16_t>(file.constData() + at); };
     const auto u32 = [](QByteArray& file, qsizetype at) { return qFromBigEndian<uint32_t>(file.constData() + at); };

@@ -7,6 +7,8 @@
 
 #include <QMenu>
 
+#include <algorithm>
+
 namespace {
 
 constexpr uint32_t kFlushAndBlock = kDvdCmdFlush | kDvdCmdBlock;
@@ -155,12 +157,20 @@ bool DiscPlayback::OnEvent(const GraphEvent& event)
 
 void DiscPlayback::TellReadFailures()
 {
-    // The navigator plays on past what it cannot read; the user hears of each place once.
-    const QStringList failures = m_info ? m_info->GetReadFailures() : QStringList();
-    if (failures.size() <= m_failuresTold)
+    // The navigator plays on past what it cannot read; the user hears of each place once. It keeps the latest few
+    // hundred: of more between two looks, the rest are counted.
+    if (!m_info)
         return;
-    m_host.showNotice(failures.mid(m_failuresTold).join(u' '));
-    m_failuresTold = failures.size();
+    const DvdReadFailures failures = m_info->GetReadFailures();
+    const int64_t untold = failures.count - m_failuresTold;
+    if (untold <= 0)
+        return;
+    const qsizetype kept = qsizetype(std::min<int64_t>(untold, failures.latest.size()));
+    QStringList sentences = failures.latest.mid(failures.latest.size() - kept);
+    if (untold > kept)
+        sentences.prepend(Tr(kDiscFailuresNotKeptText).arg(untold - kept));
+    m_host.showNotice(sentences.join(u' '));
+    m_failuresTold = failures.count;
 }
 
 void DiscPlayback::OnDomainChange(DvdDomain domain)

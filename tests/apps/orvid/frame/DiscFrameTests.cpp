@@ -99,7 +99,7 @@ public:
     DvdStreamChoice audio{2, 0};
     DvdStreamChoice subpictures{1, 0, true};
     uint32_t forbidden = 0;
-    QStringList failures;
+    DvdReadFailures failures;
 
     void Note(const QString& call) { calls.push_back(call); }
     bool Called(const QString& call) const { return std::ranges::count(calls, call) > 0; }
@@ -299,7 +299,7 @@ public:
     QString GetDefaultSubpictureLanguage() override { return "de"; }
     Result<DvdVideoAttributes> GetCurrentVideoAttributes() override { return DvdVideoAttributes{}; }
     Result<ComPtr<IDvdState>> GetState() override { return Failure{E_NOTIMPL}; }
-    QStringList GetReadFailures() override { return failures; }
+    DvdReadFailures GetReadFailures() override { return failures; }
 
 private:
     PicturePin m_picture{*this};
@@ -603,15 +603,40 @@ TEST_F(DiscWindow, SaysWhyADiscDidNotOpenOrStoppedAsTheClosedStateMessage)
     FakeNavigator::refuseFolder = false;
     FakeNavigator& navigator = OpenDisc();
     // What the disc could not read is told, and it plays on.
-    navigator.failures = {"VTS_01_1.VOB: the sectors 1024 to 1279 cannot be read"};
+    navigator.failures = {{"VTS_01_1.VOB: the sectors 1024 to 1279 cannot be read"}, 1};
     navigator.NotifyEvent(GraphEventCode(EC_DVD_WARNING), int64_t(DvdWarning::Read));
-    EXPECT_TRUE(Pump([&] { return frame->GetStatusBarText() == navigator.failures.front(); }))
+    EXPECT_TRUE(Pump([&] { return frame->GetStatusBarText() == navigator.failures.latest.front(); }))
         << frame->GetStatusBarText().toStdString();
     EXPECT_TRUE(frame->IsLoaded());
     navigator.NotifyEvent(GraphEventCode(EC_DVD_ERROR), int64_t(DvdError::CopyProtectFail));
     EXPECT_TRUE(Pump([&] {
         return frame->GetLoadState() == LoadState::Closed && frame->ClosedStateMessage() == Tr(kDvdErrorTexts[0]);
     })) << frame->ClosedStateMessage().toStdString();
+}
+
+TEST_F(DiscWindow, GoesOnTellingReadFailuresPastThoseTheNavigatorKeeps)
+{
+    FakeNavigator& navigator = OpenDisc();
+    constexpr int kKept = 200;
+    const auto failuresUpTo = [&](int last) {
+        QStringList latest;
+        for (int place = std::max(last - kKept, 0) + 1; place <= last; ++place)
+            latest.append(QString("Sector %1 cannot be read.").arg(place));
+        navigator.failures = {latest, last};
+        navigator.NotifyEvent(GraphEventCode(EC_DVD_WARNING), int64_t(DvdWarning::Read));
+    };
+    failuresUpTo(kKept);
+    EXPECT_TRUE(Pump([&] { return frame->GetStatusBarText().endsWith("Sector 200 cannot be read."); }));
+    // The list is full: a new failure only pushes out the oldest.
+    failuresUpTo(kKept + 1);
+    EXPECT_TRUE(Pump([&] { return frame->GetStatusBarText() == "Sector 201 cannot be read."; }))
+        << frame->GetStatusBarText().toStdString();
+    // More at once than are kept: the rest are counted.
+    failuresUpTo(kKept + 1 + 250);
+    const QString told = Tr(kDiscFailuresNotKeptText).arg(50) + " Sector 252 cannot be read.";
+    EXPECT_TRUE(Pump([&] { return frame->GetStatusBarText().startsWith(told); }))
+        << frame->GetStatusBarText().left(80).toStdString();
+    EXPECT_TRUE(frame->GetStatusBarText().endsWith("Sector 451 cannot be read."));
 }
 
 namespace {
