@@ -1,4 +1,6 @@
+#include "platform/stock/dvd/DvdSession.h"
 #include "platform/stock/dvd/UnpackedFolders.h"
+#include "support/DiscFixtures.h"
 
 #include <gtest/gtest.h>
 
@@ -80,4 +82,22 @@ TEST(UnpackedFolders, AFolderThatAnotherPlayerHoldsIsNeverRemovedHere)
     reader.reset();
     RemoveLeftUnpackedFolders(root.path());
     EXPECT_TRUE(QFileInfo::exists(folder + "/VIDEO_TS/VIDEO_TS.IFO"));
+}
+
+TEST(UnpackedFolders, AnImageThatTheReaderCannotReadIsUnpackedWhileItsDiscIsOpen)
+{
+    const QString image = DiscImage(); // ISO 9660 alone, which the DVD reader does not read
+    const auto unpacked = [] { return QDir(UnpackedImagesFolder()).entryList(QDir::Dirs | QDir::NoDotAndDotDot); };
+    QDir(UnpackedImagesFolder()).removeRecursively();
+    {
+        auto first = DvdSession::Open(image);
+        ASSERT_TRUE(first);
+        auto second = DvdSession::Open(image);
+        ASSERT_TRUE(second);
+        ASSERT_EQ(unpacked().size(), 1);
+        EXPECT_TRUE(QFileInfo::exists(UnpackedImagesFolder() + '/' + unpacked().front() + "/VIDEO_TS/VIDEO_TS.IFO"));
+        first->reset();
+        EXPECT_EQ(unpacked().size(), 1) << "the other disc still reads it";
+    }
+    EXPECT_EQ(unpacked(), QStringList());
 }

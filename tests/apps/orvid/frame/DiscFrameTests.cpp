@@ -693,6 +693,36 @@ TEST_F(DiscWindow, TheTopBarsOpenDiscPlaysTheFolderOfTheSettingsWhenItIsToBeUsed
     settings.DVDPath.clear();
 }
 
+TEST_F(DiscWindow, ABluRayFolderPlaysItsLongestPlaylistFromThePlaylist)
+{
+    const QString folder = ScratchPath("blu-ray");
+    QDir().mkpath(folder + "/BDMV/PLAYLIST");
+    QDir().mkpath(folder + "/BDMV/STREAM");
+    ScratchFile("blu-ray/BDMV/PLAYLIST/00000.mpls", BluRayPlaylist({"00001", "00002"}, 60));
+    ScratchFile("blu-ray/BDMV/PLAYLIST/00001.mpls", BluRayPlaylist({"00003"}, 10));
+    const QStringList clips{ScratchFile("blu-ray/BDMV/STREAM/00001.m2ts", {}),
+                            ScratchFile("blu-ray/BDMV/STREAM/00002.m2ts", {})};
+    frame->PlaylistBar()->EmptyNow();
+    AppSettings& settings = CurrentSettings();
+    settings.DVDPath = folder;
+    settings.UseDVDPath = true;
+    // The playlists are read beside the window, which opens the last clip from the playlist then.
+    ASSERT_TRUE(frame->Commands().Send(Command::TopbarOpenDisc));
+    PlaylistService& playlist = frame->PlaylistBar()->Service();
+    const auto listed = [&] {
+        QStringList names;
+        for (int row = 0; row < playlist.GetCount(); ++row)
+            names << playlist.FindPos(row)->fileNames.value(0);
+        return names;
+    };
+    EXPECT_TRUE(Pump([&] { return listed() == clips; })) << listed().join(", ").toStdString();
+    EXPECT_EQ(playlist.FindCurItem(), 1);
+    EXPECT_TRUE(Pump([&] { return frame->GetLoadState() != LoadState::Loading; }));
+    EXPECT_NE(g_playbackMode.load(), PlaybackMode::Dvd);
+    settings.UseDVDPath = false;
+    settings.DVDPath.clear();
+}
+
 TEST(DiscOpening, AFileThatHoldsADiscsFolderOpensAsTheDiscWithWhatTheRequestCarried)
 {
     OpenFileData request;
