@@ -647,34 +647,36 @@ bool DvdSession::ReadLayout(dvd_reader_t& reader, const std::optional<QSet<QStri
         } else
             m_bounds.unreadableTitleSets.set(size_t(titleSet));
     }
-    // The machine enters a title set that it cannot read, and reads through its null tables.
-    for (size_t i = 0; i < titles.size(); ++i) {
-        const int set = titles[i].first;
-        if (set < 1 || size_t(set) >= m_bounds.unreadableTitleSets.size() || m_bounds.unreadableTitleSets[size_t(set)])
-            m_bounds.unplayableTitles.set(i + 1);
-    }
-    if (!CommandsSound(manager->first_play_pgc, DvdCommandDomain::FirstPlay, m_bounds) ||
-        !MenuCommandsSound(manager->pgci_ut, DvdCommandDomain::ManagerMenu, m_bounds)) {
-        Log(1, Tr(kDvdManagerCommandsText));
-        return false;
-    }
-    m_layout.titles.resize(titles.size());
-    m_titleChains.resize(titles.size());
-    for (const auto& [titleSet, handle] : present) {
+    // The machine enters a title set that it cannot read, and reads through its null tables: the program must not
+    // lead there.
+    const auto markUnplayable = [&] {
+        for (size_t i = 0; i < titles.size(); ++i) {
+            const int set = titles[i].first;
+            if (set < 1 || size_t(set) >= m_bounds.unreadableTitleSets.size() ||
+                m_bounds.unreadableTitleSets[size_t(set)])
+                m_bounds.unplayableTitles.set(i + 1);
+        }
+    };
+    markUnplayable();
+    m_layout.titles.assign(titles.size(), {});
+    m_titleChains.assign(titles.size(), {});
+    // A title set whose chains or commands lead where the machine cannot survive is left out as one that cannot be
+    // read, its titles and menus with it, and the rest of the disc plays. Leaving one out can leave another's commands
+    // leading into it: the look goes round until it leaves out no more.
+    const auto titleSetSound = [&](int titleSet, const ifo_handle_t& handle) {
         DvdProgramBounds bounds = m_bounds;
-        bounds.titleSetTitles = handle->vts_ptt_srpt ? handle->vts_ptt_srpt->nr_of_srpts : 0;
-        bounds.titleSetMenus = MenuIdsOf(handle->pgci_ut);
+        bounds.titleSetTitles = handle.vts_ptt_srpt ? handle.vts_ptt_srpt->nr_of_srpts : 0;
+        bounds.titleSetMenus = MenuIdsOf(handle.pgci_ut);
         for (const auto& [set, title] : titles) {
             if (set == titleSet && title >= 1 && size_t(title) < bounds.listedTitles.size())
                 bounds.listedTitles.set(size_t(title));
         }
-        bool consistent = ChainsSound(handle->vts_pgcit) && MenusSound(handle->pgci_ut) &&
-                          ChainCommandsSound(handle->vts_pgcit, DvdCommandDomain::Title, bounds) &&
-                          MenuCommandsSound(handle->pgci_ut, DvdCommandDomain::TitleSetMenu, bounds);
+        bool consistent = ChainsSound(handle.vts_pgcit) && MenusSound(handle.pgci_ut) &&
+                          ChainCommandsSound(handle.vts_pgcit, DvdCommandDomain::Title, bounds) &&
+                          MenuCommandsSound(handle.pgci_ut, DvdCommandDomain::TitleSetMenu, bounds);
         std::vector<ChainShape> chains;
-        for (int i = 0; handle->vts_pgcit && handle->vts_pgcit->pgci_srp && i < handle->vts_pgcit->nr_of_pgci_srp;
-             ++i) {
-            const pgc_t* chain = handle->vts_pgcit->pgci_srp[i].pgc;
+        for (int i = 0; handle.vts_pgcit && handle.vts_pgcit->pgci_srp && i < handle.vts_pgcit->nr_of_pgci_srp; ++i) {
+            const pgc_t* chain = handle.vts_pgcit->pgci_srp[i].pgc;
             chains.push_back(chain ? ChainShape{chain->nr_of_cells, chain->nr_of_programs, chain->prev_pgc_nr,
                                                 chain->next_pgc_nr, chain->goup_pgc_nr}
                                    : ChainShape{});
@@ -683,15 +685,37 @@ bool DvdSession::ReadLayout(dvd_reader_t& reader, const std::optional<QSet<QStri
             if (titles[i].first != titleSet)
                 continue;
             m_titleChains[i] = chains;
-            m_layout.titles[i] = TimesOf(*handle, titles[i].second);
+            m_layout.titles[i] = TimesOf(handle, titles[i].second);
             consistent = consistent && !m_layout.titles[i].chapterStarts.empty();
         }
-        // The disc's machine jumps into such a title set without looking, and reads through a null chain.
-        if (!consistent) {
+        return consistent;
+    };
+    for (bool leftOut = true; leftOut;) {
+        leftOut = false;
+        for (const auto& [titleSet, handle] : present) {
+            if (m_bounds.unreadableTitleSets[size_t(titleSet)] || titleSetSound(titleSet, *handle))
+                continue;
             Log(1, Tr(kDvdTitleSetDamagedText).arg(titleSet, 2, 10, QChar(u'0')));
-            return false;
+            m_bounds.unreadableTitleSets.set(size_t(titleSet));
+            m_menuChains[size_t(titleSet)] = {};
+            for (size_t i = 0; i < titles.size(); ++i) {
+                if (titles[i].first == titleSet) {
+                    m_titleChains[i].clear();
+                    m_layout.titles[i] = {};
+                }
+            }
+            markUnplayable();
+            leftOut = true;
         }
     }
+    if (!CommandsSound(manager->first_play_pgc, DvdCommandDomain::FirstPlay, m_bounds) ||
+        !MenuCommandsSound(manager->pgci_ut, DvdCommandDomain::ManagerMenu, m_bounds)) {
+        Log(1, Tr(kDvdManagerCommandsText));
+        return false;
+    }
+    // What was left out is told once the disc plays.
+    if (m_bounds.unplayableTitles.any())
+        Notice(DvdNotice::Kind::Warning, int64_t(DvdWarning::Open));
     std::array<uint8_t, 16> digest{};
     if (DVDDiscID(&reader, digest.data()) == 0)
         std::memcpy(&m_layout.discId, digest.data(), sizeof m_layout.discId);

@@ -44,9 +44,9 @@ inline constexpr UiString kDvdManagerCommandsText{"VIDEO_TS.IFO has commands tha
 /// %1 is the title set's number, two digits.
 inline constexpr UiString kDvdTitleSetDamagedText{
     "VTS_%1_0.IFO does not lead to each of its titles, has program chains without their cells, or commands that lead "
-    "where its program cannot go",
-    "VTS_%1_0.IFO 未通向其每个标题、有节目链缺少其单元，或有命令通向其程序无法到达之处",
-    "VTS_%1_0.IFO 未通往其每個標題、有節目鏈缺少其單元，或有命令通往其程式無法到達之處"};
+    "where its program cannot go: its titles and menus do not play",
+    "VTS_%1_0.IFO 未通向其每个标题、有节目链缺少其单元，或有命令通向其程序无法到达之处：其标题和菜单无法播放",
+    "VTS_%1_0.IFO 未通往其每個標題、有節目鏈缺少其單元，或有命令通往其程式無法到達之處：其標題和選單無法播放"};
 
 // What happens while the disc plays.
 inline constexpr UiString kDvdProgramLoopsText{"The disc's program runs in a circle without pictures",
