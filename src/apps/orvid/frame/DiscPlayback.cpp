@@ -7,8 +7,6 @@
 
 #include <QMenu>
 
-#include <algorithm>
-
 namespace {
 
 constexpr uint32_t kFlushAndBlock = kDvdCmdFlush | kDvdCmdBlock;
@@ -157,19 +155,18 @@ bool DiscPlayback::OnEvent(const GraphEvent& event)
 
 void DiscPlayback::TellReadFailures()
 {
-    // The navigator plays on past what it cannot read; the user hears of each place once. It keeps the latest few
-    // hundred: of more between two looks, the rest are counted.
+    // The navigator plays on past what it cannot read. The user hears of the latest place, and of how many more came
+    // since the last notice, which the navigator may no longer keep.
     if (!m_info)
         return;
     const DvdReadFailures failures = m_info->GetReadFailures();
     const int64_t untold = failures.count - m_failuresTold;
-    if (untold <= 0)
+    if (untold <= 0 || failures.latest.isEmpty())
         return;
-    const qsizetype kept = qsizetype(std::min<int64_t>(untold, failures.latest.size()));
-    QStringList sentences = failures.latest.mid(failures.latest.size() - kept);
-    if (untold > kept)
-        sentences.prepend(Tr(kDiscFailuresNotKeptText).arg(untold - kept));
-    m_host.showNotice(sentences.join(u' '));
+    QString text = failures.latest.last();
+    if (untold > 1)
+        text += u' ' + Tr(kDiscMoreFailuresText).arg(untold - 1);
+    m_host.showNotice(text);
     m_failuresTold = failures.count;
 }
 

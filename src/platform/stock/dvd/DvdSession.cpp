@@ -15,6 +15,7 @@
 #include <QDir>
 #include <QFileInfo>
 
+#include <algorithm>
 #include <cstdarg>
 #include <cstdio>
 #include <cstring>
@@ -733,7 +734,9 @@ bool DvdSession::ReadLayout(dvd_reader_t& reader, const std::optional<QSet<QStri
 
 void DvdSession::Log(int level, const QString& text)
 {
-    if (level == 0 || text.isEmpty() || m_quiet)
+    // The libraries frame some messages in rows of stars, which say nothing.
+    const bool words = std::any_of(text.begin(), text.end(), [](QChar c) { return c.isLetter(); });
+    if (level == 0 || !words || m_quiet)
         return;
     if (m_failures.size() >= kMostFailures)
         m_failures.removeFirst();

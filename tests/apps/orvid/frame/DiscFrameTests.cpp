@@ -625,18 +625,18 @@ TEST_F(DiscWindow, GoesOnTellingReadFailuresPastThoseTheNavigatorKeeps)
         navigator.failures = {latest, last};
         navigator.NotifyEvent(GraphEventCode(EC_DVD_WARNING), int64_t(DvdWarning::Read));
     };
+    const auto told = [&](const QString& text) { return Pump([&] { return frame->GetStatusBarText() == text; }); };
+    failuresUpTo(1);
+    EXPECT_TRUE(told("Sector 1 cannot be read.")) << frame->GetStatusBarText().toStdString();
+    // The latest first, and the count of the rest, whether the navigator still keeps them or not.
     failuresUpTo(kKept);
-    EXPECT_TRUE(Pump([&] { return frame->GetStatusBarText().endsWith("Sector 200 cannot be read."); }));
-    // The list is full: a new failure only pushes out the oldest.
-    failuresUpTo(kKept + 1);
-    EXPECT_TRUE(Pump([&] { return frame->GetStatusBarText() == "Sector 201 cannot be read."; }))
+    EXPECT_TRUE(told("Sector 200 cannot be read. " + Tr(kDiscMoreFailuresText).arg(198)))
         << frame->GetStatusBarText().toStdString();
-    // More at once than are kept: the rest are counted.
+    failuresUpTo(kKept + 1);
+    EXPECT_TRUE(told("Sector 201 cannot be read.")) << frame->GetStatusBarText().toStdString();
     failuresUpTo(kKept + 1 + 250);
-    const QString told = Tr(kDiscFailuresNotKeptText).arg(50) + " Sector 252 cannot be read.";
-    EXPECT_TRUE(Pump([&] { return frame->GetStatusBarText().startsWith(told); }))
-        << frame->GetStatusBarText().left(80).toStdString();
-    EXPECT_TRUE(frame->GetStatusBarText().endsWith("Sector 451 cannot be read."));
+    EXPECT_TRUE(told("Sector 451 cannot be read. " + Tr(kDiscMoreFailuresText).arg(249)))
+        << frame->GetStatusBarText().toStdString();
 }
 
 namespace {
