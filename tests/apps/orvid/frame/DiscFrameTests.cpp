@@ -693,6 +693,19 @@ TEST_F(DiscWindow, TheTopBarsOpenDiscPlaysTheFolderOfTheSettingsWhenItIsToBeUsed
     settings.DVDPath.clear();
 }
 
+namespace {
+
+/// The first file of each item of the playlist, in its order.
+QStringList ListedFiles(PlaylistService& playlist)
+{
+    QStringList names;
+    for (int row = 0; row < playlist.GetCount(); ++row)
+        names << playlist.FindPos(row)->fileNames.value(0);
+    return names;
+}
+
+} // namespace
+
 TEST_F(DiscWindow, ABluRayFolderPlaysItsLongestPlaylistFromThePlaylist)
 {
     const QString folder = ScratchPath("blu-ray");
@@ -709,12 +722,7 @@ TEST_F(DiscWindow, ABluRayFolderPlaysItsLongestPlaylistFromThePlaylist)
     // The playlists are read beside the window, which opens the last clip from the playlist then.
     ASSERT_TRUE(frame->Commands().Send(Command::TopbarOpenDisc));
     PlaylistService& playlist = frame->PlaylistBar()->Service();
-    const auto listed = [&] {
-        QStringList names;
-        for (int row = 0; row < playlist.GetCount(); ++row)
-            names << playlist.FindPos(row)->fileNames.value(0);
-        return names;
-    };
+    const auto listed = [&] { return ListedFiles(playlist); };
     EXPECT_TRUE(Pump([&] { return listed() == clips; })) << listed().join(", ").toStdString();
     EXPECT_EQ(playlist.FindCurItem(), 1);
     EXPECT_TRUE(Pump([&] { return frame->GetLoadState() != LoadState::Loading; }));
@@ -832,12 +840,7 @@ TEST_F(DiscWindow, AnAudioCdsImageIsReadBesideTheWindowAndItsTracksTakeItsPlaceI
     ASSERT_EQ(HandOver({cue}), HandoverOutcome::Delivered);
     const QStringList tracks{cue + "/track01.cda", cue + "/track03.cda"};
     PlaylistService& playlist = frame->PlaylistBar()->Service();
-    const auto listed = [&] {
-        QStringList names;
-        for (int row = 0; row < playlist.GetCount(); ++row)
-            names << playlist.FindPos(row)->fileNames.value(0);
-        return names;
-    };
+    const auto listed = [&] { return ListedFiles(playlist); };
     EXPECT_TRUE(Pump([&] { return listed() == tracks; })) << listed().join(", ").toStdString();
     EXPECT_EQ(playlist.FindCurItem(), 0);
     ASSERT_TRUE(Pump([&] { return frame->IsLoaded(); })) << frame->ClosedStateMessage().toStdString();
