@@ -692,6 +692,28 @@ TEST(VobSubFile, ScriptsAreAsWideAsTheFrameAndFailWhereTheirPaletteIsNotWritten)
     EXPECT_EQ(QFileInfo(folder + "/open.spf").size(), 64);
 }
 
+TEST(VobSubStream, HeaderSettingsReadAsAnIndexReadsThem)
+{
+    // What an index written by the save holds, and what such a header holds in a Matroska file, in any case.
+    const QByteArray settings = "size: 640x480\norg: 30, 40\nscale: 50%, 60%\nalpha: 80%\nsmooth: OLD\n"
+                                "fadein/out: 10, 20\nALIGN: ON at RIGHT BOTTOM\ntime offset: 00:00:01:500\n"
+                                "forced subs: ON\ncustom colors: ON, tridx: 1010, colors: 000001, 000002, 000003, "
+                                "000004\n# fadein/out: 90, 90\n";
+    CVobSubFile file(nullptr);
+    ASSERT_TRUE(file.OpenFromMemory(Text(kHeader + settings), {})) << file.ErrorText().toStdString();
+    CVobSubStream stream(nullptr);
+    stream.Open("Subtitle", AsBytes(std::string_view(kHeader + settings)));
+    const auto fields = [](const CVobSubSettings& s) {
+        return std::tuple(s.frameSize, s.origin, s.scaleX, s.scaleY, s.alpha, s.smoothing, s.fadeIn, s.fadeOut,
+                          s.alignmentOn, s.horizontalAlignment, s.verticalAlignment, s.timeOffset, s.forcedOnly,
+                          s.customPaletteOn, s.transparencyMask, s.customColours, s.dvdPalette);
+    };
+    EXPECT_EQ(fields(stream), fields(file));
+    EXPECT_EQ(stream.fadeIn, 10);
+    EXPECT_EQ(stream.timeOffset, 1500);
+    EXPECT_EQ(stream.transparencyMask, 0b0101);
+}
+
 TEST(VobSubStream, HeaderOriginOutlivesThePlacementAppliedAgain)
 {
     CVobSubStream stream(nullptr);
