@@ -274,7 +274,7 @@ void CMainFrame::BuildOpenDiscMenu(QMenu& menu)
 {
     m_openDiscMenu = &menu;
     FillOpenDiscMenu(menu);
-    if (m_iMediaLoadState == LoadState::Loading || CurrentSettings().HideCDROMsSubMenu ||
+    if (m_iMediaLoadState == LoadState::Loading || CurrentSettings().HideCDROMsSubMenu || !m_pGraphThread ||
         std::exchange(m_readingDiscs, true))
         return;
     ReadBesideWindow([this] {
