@@ -5,6 +5,8 @@
 #include "e2e/InStep.h"
 #include "e2e/Player.h"
 #include "platform/base/Paths.h"
+#include "platform/stock/dvd/DvdTexts.h"
+#include "subtitles/vobsub/VobSubFile.h"
 #include "support/DiscFixtures.h"
 #include "support/Fixtures.h"
 #include "support/NullSink.h"
@@ -406,7 +408,7 @@ TEST_P(DiscInLanguage, TheAudioStepsAreNotedOnTheOnScreenDisplay)
 
 INSTANTIATE_TEST_SUITE_P(Languages, DiscInLanguage, testing::Values(0, 13, 14));
 
-TEST_F(Disc, ADamagedDiscSaysInTheStatusBarWhatCouldNotBeReadAndPlaysOn)
+TEST_P(DiscInLanguage, ADamagedDiscSaysInTheStatusBarWhatCouldNotBeReadAndPlaysOn)
 {
     // The title set's video ends in the middle of the second title.
     const QString cut = ScratchPath("cut disc/VIDEO_TS");
@@ -422,12 +424,28 @@ TEST_F(Disc, ADamagedDiscSaysInTheStatusBarWhatCouldNotBeReadAndPlaysOn)
     player->WaitForWindow();
     ASSERT_TRUE(Shows(kMenuColour)) << "The damaged disc's menu did not show";
     player->Keys({"alt+Right", "ctrl+alt+space"});
-    EXPECT_TRUE(WaitUntil([&] { return StatusText().contains("cannot be read"); }, 20s)) << StatusText().toStdString();
-    if (const QByteArray folder = qgetenv("LOOK_SCREENSHOTS"); !folder.isEmpty())
-        player->Screenshot().save(QDir(folder).filePath("damaged disc.png"));
+    // The reader's own words follow the sentence, in English.
+    const QString told = Tr(kDvdReadFailedText, UiLanguage(GetParam())).section("%1", 0, 0);
+    EXPECT_TRUE(WaitUntil([&] { return StatusText().contains(told); }, 20s)) << StatusText().toStdString();
+    KeepScreenshot("damaged disc");
     // What can be read still plays.
     Command(2400);
     EXPECT_TRUE(Shows(kTitle1Colour)) << "Title 1 of the damaged disc did not play";
+}
+
+TEST_P(DiscInLanguage, AnIndexWithALineThatDoesNotReadNamesTheLine)
+{
+    const QString index = ScratchPath("bad line.idx");
+    QFile file(index);
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    file.write("# VobSub index file, v7 (do not modify this line!)\nsize: 720x576\nscale: 90%\n");
+    file.close();
+    player.emplace(QStringList{"/dvd", DiscFolder(kTitleSeconds), "/sub", index});
+    player->WaitForWindow();
+    const QString told =
+        Tr(CVobSubFile::kBadIndexLineText, UiLanguage(GetParam())).arg("bad line.idx", "3", "scale: 90%");
+    EXPECT_TRUE(WaitUntil([&] { return StatusText().contains(told); }, 20s)) << StatusText().toStdString();
+    KeepScreenshot("bad index line");
 }
 
 TEST_F(Disc, PlaysAnImageOfTheFolder)

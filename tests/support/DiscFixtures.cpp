@@ -1,5 +1,6 @@
 #include "support/DiscFixtures.h"
 
+#include "platform/base/ByteWriter.h"
 #include "support/Fixtures.h"
 
 #include <QDir>
@@ -197,4 +198,22 @@ mkvextract film.mkv tracks 1:extracted.idx > /dev/null
 sed '1a size: 720x576' extracted.idx > "$OUT"
 mv extracted.sub "${OUT%.idx}.sub"
 )");
+}
+
+Bytes BluRayPlaylist(const std::vector<std::string>& clips, uint32_t secondsEach)
+{
+    Bytes bytes = ToBytes(AsBytes(std::string_view("MPLS0200")));
+    ByteWriter out(bytes);
+    out.U32BE(12);
+    out.U64BE(clips.size());
+    out.U16BE(0);
+    for (const std::string& clip : clips) {
+        out.U16BE(22);
+        out.Put(AsBytes(clip + "M2TS"));
+        out.U24BE(0);
+        out.U32BE(1000);
+        out.U32BE(1000 + secondsEach * 45'000);
+        out.U16BE(0);
+    }
+    return bytes;
 }

@@ -4,8 +4,13 @@
 // (green), each in three chapters at its thirds, with audio in English (440 Hz) and German (880 Hz), a sub-picture
 // stream in English (a white box from 1 to 3 s), and a return to the menu at the end.
 
+#include "platform/base/Bytes.h"
+
 #include <QRect>
 #include <QString>
+
+#include <string>
+#include <vector>
 
 /// How long each title of the disc plays, in whole seconds; a multiple of 3, at least 6 for the sub-pictures.
 inline constexpr int kDiscTitleSeconds = 6;
@@ -34,3 +39,6 @@ QString ImageWithFolder(const QString& name, const QString& folder);
 /// spumux and taken out of a Matroska file by mkvextract: the .idx, beside its .sub. The index states the frame's size
 /// and no palette.
 QString VobSubBox(const QString& name, QRect box, const QString& colour, int seconds);
+
+/// A Blu-ray playlist (.mpls) of the clips named, such as "00001", each playing `secondsEach`.
+Bytes BluRayPlaylist(const std::vector<std::string>& clips, uint32_t secondsEach);

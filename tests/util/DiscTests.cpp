@@ -1,4 +1,5 @@
 #include "platform/base/ByteWriter.h"
+#include "support/DiscFixtures.h"
 #include "support/Fixtures.h"
 #include "support/Printers.h"
 #include "util/Disc.h"
@@ -35,24 +36,6 @@ std::string ReadToEnd(CVobFile& vob)
     for (std::array<uint8_t, CVobFile::kSectorSize> sector; vob.Read(sector);)
         marks += char(sector.back());
     return marks;
-}
-
-Bytes Playlist(const std::vector<std::string>& clips, uint32_t secondsEach)
-{
-    Bytes bytes = ToBytes(AsBytes(std::string_view("MPLS0200")));
-    ByteWriter out(bytes);
-    out.U32BE(12);
-    out.U64BE(clips.size());
-    out.U16BE(0);
-    for (const std::string& clip : clips) {
-        out.U16BE(22);
-        out.Put(AsBytes(clip + "M2TS"));
-        out.U24BE(0);
-        out.U32BE(1000);
-        out.U32BE(1000 + secondsEach * 45'000);
-        out.U16BE(0);
-    }
-    return bytes;
 }
 
 } // namespace
@@ -97,11 +80,11 @@ TEST(VobFile, ReadsATitleAcrossItsFiles)
 TEST(Hdmv, TheLongestSoundPlaylistWinsWithAllItsItems)
 {
     const QString clip = DiscFile("bd/BDMV/STREAM/00007.m2ts");
-    Bytes cut = Playlist({"00001", "00002"}, 500);
+    Bytes cut = BluRayPlaylist({"00001", "00002"}, 500);
     cut.resize(cut.size() - 5);
-    DiscFile("bd/BDMV/PLAYLIST/1.mpls", Playlist({"00001"}, 60));
-    DiscFile("bd/BDMV/PLAYLIST/2.MPLS", Playlist(std::vector<std::string>(7, "00007"), 10));
-    DiscFile("bd/BDMV/PLAYLIST/3.mpls", Playlist({"../.."}, 500));
+    DiscFile("bd/BDMV/PLAYLIST/1.mpls", BluRayPlaylist({"00001"}, 60));
+    DiscFile("bd/BDMV/PLAYLIST/2.MPLS", BluRayPlaylist(std::vector<std::string>(7, "00007"), 10));
+    DiscFile("bd/BDMV/PLAYLIST/3.mpls", BluRayPlaylist({"../.."}, 500));
     DiscFile("bd/BDMV/PLAYLIST/4.mpls", cut);
 
     for (const char* folder : {"bd", "bd/BDMV", "bd/BDMV/PLAYLIST/"}) {

@@ -103,6 +103,13 @@ enum class DvdWarning : int32_t {
     Read = 6,
 };
 
+/// What could not be read of a disc: the latest sentences, the oldest first, such as "VTS_01_1.VOB: the sectors 1024
+/// to 1279 cannot be read", and how many there were since it opened, of which older ones are no longer kept.
+struct DvdReadFailures {
+    QStringList latest;
+    int64_t count = 0;
+};
+
 struct DvdPlaybackLocation {
     int32_t title = 0; ///< 0 in a menu.
     int32_t chapter = 0;
@@ -266,7 +273,6 @@ struct IDvdInfo2 : virtual IUnknown {
     virtual Result<DvdVideoAttributes> GetCurrentVideoAttributes() = 0;
 
     virtual Result<ComPtr<IDvdState>> GetState() = 0;
-    /// What could not be read of the disc since it was opened, one plain sentence each, such as "VTS_01_1.VOB: the
-    /// sectors 1024 to 1279 cannot be read". The navigator plays on past such places.
-    virtual QStringList GetReadFailures() = 0;
+    /// What could not be read of the disc since it was opened. The navigator plays on past such places.
+    virtual DvdReadFailures GetReadFailures() = 0;
 };

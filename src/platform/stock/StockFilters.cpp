@@ -16,6 +16,7 @@
 #include "platform/stock/capture/AudioCapture.h"
 #include "platform/stock/capture/VideoCapture.h"
 #include "platform/stock/dvd/DvdNavigator.h"
+#include "platform/stock/dvd/UnpackedFolders.h"
 #include "platform/stock/video/VideoRenderer.h"
 
 namespace {
@@ -56,6 +57,8 @@ void RegisterAudioOutputDevices()
 
 void RegisterStockFilters()
 {
+    // What an ended player unpacked of disc images is no longer read.
+    RemoveLeftUnpackedFolders(UnpackedImagesFolder());
     const MediaTypePair anything;
     const MediaTypePair bytes{MEDIATYPE_Stream};
     const MediaTypePair video{MEDIATYPE_Video};

@@ -47,62 +47,6 @@ QByteArray Latin(const QString& text)
     return text.toLatin1();
 }
 
-/// The longest time an index may state or sum its delays to, in milliseconds: about 34 years, far from where the
-/// sums and differences of such times overflow.
-constexpr int64_t kMostIndexTime = int64_t(1) << 40;
-
-/// A number as "%d" reads it, after blanks and with its sign, moving `text` past it. Empty when there is none;
-/// `overflow` is set when there is one that a 32-bit number does not hold, which "%d" would cut silently.
-std::optional<int> ReadNumber(const char*& text, bool& overflow)
-{
-    char* end = nullptr;
-    errno = 0;
-    const long long number = std::strtoll(text, &end, 10);
-    if (end == text)
-        return std::nullopt;
-    text = end;
-    if (errno == ERANGE || number < std::numeric_limits<int>::min() || number > std::numeric_limits<int>::max()) {
-        overflow = true;
-        return std::nullopt;
-    }
-    return int(number);
-}
-
-/// "[sign]hh:mm:ss:ms" in milliseconds, its fields read as "%d%c%d%c%d%c%d" reads them; with `oneNumber`, a plain
-/// number of milliseconds is taken too. Empty when a field leaves the 32-bit range or the time `kMostIndexTime`.
-std::optional<int64_t> ReadSignedTime(QString value, bool oneNumber)
-{
-    const bool negative = value.startsWith(u'-');
-    while (value.startsWith(u'+') || value.startsWith(u'-'))
-        value.remove(0, 1);
-    const QByteArray latin = Latin(value);
-    const char* text = latin.constData();
-    std::array<int64_t, 4> fields{};
-    size_t read = 0;
-    bool overflow = false;
-    for (; read < fields.size(); ++read) {
-        // Any character parts two fields, as "%c" takes it.
-        if (read > 0 && *text++ == 0)
-            break;
-        const std::optional<int> number = ReadNumber(text, overflow);
-        if (!number)
-            break;
-        fields[read] = *number;
-    }
-    if (overflow)
-        return std::nullopt;
-    int64_t time = 0;
-    if (read == fields.size())
-        time = fields[0] * 3600000 + fields[1] * 60000 + fields[2] * 1000 + fields[3];
-    else if (oneNumber && read >= 1)
-        time = fields[0];
-    else
-        return std::nullopt;
-    if (time > kMostIndexTime || time < -kMostIndexTime)
-        return std::nullopt;
-    return negative ? -time : time;
-}
-
 /// An id of a "Vob/Cell ID" comment: 8 bits, or none for one that was not given (a negative one) or that 8 bits
 /// do not hold.
 std::optional<uint8_t> IdOf(int id)
@@ -154,7 +98,7 @@ bool CVobSubFile::Open(QString path)
     CWebTextFile index;
     const QString indexPath = VobSubPartPath(path, ".idx");
     if (!index.Open(indexPath)) {
-        m_error = QStringLiteral("cannot open %1").arg(indexPath);
+        m_error = Tr(kIndexUnopenedText).arg(indexPath);
         return false;
     }
     if (!ReadIndex(index, QFileInfo(indexPath).fileName(), version))
@@ -162,13 +106,13 @@ bool CVobSubFile::Open(QString path)
     if (version < kFirstPaletteVersion) {
         QFile ifo(VobSubPartPath(path, ".ifo"));
         if (!ifo.open(QIODevice::ReadOnly) || ifo.size() > kMostSubSize || !ReadIfoPalette(AsBytes(ifo.readAll()))) {
-            m_error = QStringLiteral("cannot read the palette from %1").arg(ifo.fileName());
+            m_error = Tr(kIfoPaletteUnreadText).arg(ifo.fileName());
             return Finish({});
         }
     }
     const QString subPath = VobSubPartPath(path, ".sub");
     if (!ReadSubFile(subPath) && !ReadSubFromRar(VobSubPartPath(path, ".rar"))) {
-        m_error = QStringLiteral("cannot read %1").arg(subPath);
+        m_error = Tr(kSubUnreadText).arg(subPath);
         return Finish({});
     }
     return Finish(path);
@@ -183,7 +127,7 @@ bool CVobSubFile::OpenFromMemory(Bytes index, Bytes sub, ByteSpan ifo)
     if (!ReadIndex(text, QStringLiteral("index"), version))
         return Finish({});
     if (version < kFirstPaletteVersion && !ReadIfoPalette(ifo)) {
-        m_error = QStringLiteral("cannot read the palette");
+        m_error = Tr(kPaletteUnreadText);
         return Finish({});
     }
     const ByteSpan bytes(sub);
@@ -204,8 +148,10 @@ bool CVobSubFile::Finish(const QString& title)
 {
     if (title.isEmpty()) {
         const QString error = m_error;
+        const bool wrongVersion = m_wrongVersion;
         Close();
         m_error = error;
+        m_wrongVersion = wrongVersion;
         return false;
     }
     m_title = title;
@@ -248,6 +194,7 @@ void CVobSubFile::Close()
     for (SubLanguage& language : m_languages)
         language = {};
     m_error.clear();
+    m_wrongVersion = false;
 }
 
 bool CVobSubFile::ReadIndex(CTextFile& file, const QString& name, int& version)
@@ -263,8 +210,9 @@ bool CVobSubFile::ReadIndex(CTextFile& file, const QString& name, int& version)
             int number = kHighestVersion + 1;
             if (at < 0 || std::sscanf(Latin(line.mid(at + 20)).constData(), "%d", &number) != 1 ||
                 number > kHighestVersion) {
-                m_error = QString::fromLatin1(kWrongVersionText.english);
-                CurrentSubtitleMessages().showError(Tr(kWrongVersionText));
+                m_error = Tr(kWrongVersionText);
+                m_wrongVersion = true;
+                CurrentSubtitleMessages().showError(m_error);
                 return false;
             }
             version = number;
@@ -272,7 +220,7 @@ bool CVobSubFile::ReadIndex(CTextFile& file, const QString& name, int& version)
         if (line.isEmpty())
             continue;
         if (!ReadIndexLine(line, version, currentId, delay, vobId, cellId, cellTimeStamp)) {
-            m_error = QStringLiteral("%1, line %2: %3").arg(name).arg(lineNumber).arg(line);
+            m_error = Tr(kBadIndexLineText).arg(name, QString::number(lineNumber), line);
             return false;
         }
     }
@@ -302,101 +250,11 @@ bool CVobSubFile::ReadIndexLine(const QString& line, int version, int& currentId
     const QString lower = value.toLower();
     const char* text = bytes.constData();
 
-    if (key == u"size") {
-        int w = 0, h = 0;
-        if (std::sscanf(text, "%dx%d", &w, &h) != 2)
-            return false;
-        SetFrameSize({w, h});
-    } else if (key == u"org") {
-        int x = 0, y = 0;
-        if (std::sscanf(text, "%d,%d", &x, &y) != 2)
-            return false;
-        originRead = origin = {x, y};
-    } else if (key == u"scale") {
-        if (version > 4) {
-            if (std::sscanf(text, "%d%%,%d%%", &scaleX, &scaleY) != 2)
-                return false;
-        } else {
-            int scale = 100;
-            if (std::sscanf(text, "%d%%", &scale) != 1)
-                return false;
-            scaleX = scaleY = scale;
-        }
-    } else if (key == u"alpha") {
-        if (std::sscanf(text, "%d", &alpha) != 1)
-            return false;
-    } else if (key == u"smooth") {
-        if (lower.contains(u"old") || lower.contains(u'2'))
-            smoothing = 2;
-        else if (lower.contains(u"on") || lower.contains(u'1'))
-            smoothing = 1;
-        else if (lower.contains(u"off") || lower.contains(u'0'))
-            smoothing = 0;
-        else
-            return false;
-    } else if (key == u"fadein/out") {
-        if (std::sscanf(text, "%d,%d", &fadeIn, &fadeOut) != 2)
-            return false;
-    } else if (key == u"align") {
-        const QStringList words = lower.split(u' ', Qt::SkipEmptyParts);
-        int used = 0;
-        for (const QString& word : words) {
-            if (used == 3)
-                break;
-            if (used == 0 && (word == u"on" || word == u"1"))
-                alignmentOn = true;
-            else if (used == 0 && (word == u"off" || word == u"0"))
-                alignmentOn = false;
-            else if (used == 1 && word == u"at")
-                continue;
-            else if (used == 1 && (word == u"left" || word == u"center" || word == u"right"))
-                horizontalAlignment = word == u"left" ? 0 : word == u"center" ? 1 : 2;
-            else if (used == 2 && (word == u"top" || word == u"center" || word == u"bottom"))
-                verticalAlignment = word == u"top" ? 0 : word == u"center" ? 1 : 2;
-            else
-                return false;
-            ++used;
-        }
-    } else if (key == u"time offset") {
-        // The offset is kept in 32 bits; one that they do not hold is refused rather than cut.
-        const std::optional<int64_t> offset = ReadSignedTime(value, true);
-        if (!offset || *offset < std::numeric_limits<int>::min() || *offset > std::numeric_limits<int>::max())
-            return false;
-        timeOffset = int(*offset);
-    } else if (key == u"forced subs") {
-        if (lower.contains(u"on") || lower.contains(u'1'))
-            forcedOnly = true;
-        else if (lower.contains(u"off") || lower.contains(u'0'))
-            forcedOnly = false;
-        else
-            return false;
-    } else if (key == u"langidx") {
+    if (const VobSubSettingLine read = ReadSettingLine(key, value, version); read != VobSubSettingLine::Other)
+        return read == VobSubSettingLine::Read;
+    if (key == u"langidx") {
         if (std::sscanf(text, "%d", &m_currentLanguage) != 1)
             return false;
-    } else if (key == u"palette") {
-        unsigned c[16];
-        if (std::sscanf(text, "%x,%x,%x,%x,%x,%x,%x,%x,%x,%x,%x,%x,%x,%x,%x,%x", &c[0], &c[1], &c[2], &c[3], &c[4],
-                        &c[5], &c[6], &c[7], &c[8], &c[9], &c[10], &c[11], &c[12], &c[13], &c[14], &c[15]) != 16)
-            return false;
-        for (size_t i = 0; i < 16; ++i)
-            dvdPalette[i] = c[i];
-    } else if (key == u"custom colors") {
-        bool on = false;
-        if (lower.startsWith(u"on") || lower.startsWith(u'1'))
-            on = true;
-        else if (!lower.startsWith(u"off") && !lower.startsWith(u'0'))
-            return false;
-        const qsizetype tridx = lower.indexOf(u"tridx:");
-        const qsizetype colours = lower.indexOf(u"colors:");
-        unsigned digits = 0;
-        unsigned c[4];
-        if (tridx < 0 || colours < 0 || std::sscanf(Latin(lower.mid(tridx + 6)).constData(), "%x", &digits) != 1 ||
-            std::sscanf(Latin(lower.mid(colours + 7)).constData(), "%x,%x,%x,%x", &c[0], &c[1], &c[2], &c[3]) != 4)
-            return false;
-        const int mask = ((digits & 0x1000) ? 1 : 0) | ((digits & 0x100) ? 2 : 0) | ((digits & 0x10) ? 4 : 0) |
-                         ((digits & 0x1) ? 8 : 0);
-        customPaletteOn = on;
-        SetCustomPal({c[0], c[1], c[2], c[3]}, mask);
     } else if (key == u"id") {
         if (lower.size() < 2)
             return false;
@@ -416,13 +274,13 @@ bool CVobSubFile::ReadIndexLine(const QString& line, int version, int& currentId
             return false;
         m_languages[size_t(currentId)].alternativeName = value;
     } else if (key == u"delay") {
-        const std::optional<int64_t> time = currentId < 0 ? std::nullopt : ReadSignedTime(value, false);
-        if (!time || std::abs(delay + *time) > kMostIndexTime)
+        const std::optional<int64_t> time = currentId < 0 ? std::nullopt : ReadVobSubTime(value, false);
+        if (!time || std::abs(delay + *time) > kMostVobSubTime)
             return false;
         delay += *time;
     } else if (key == u"timestamp") {
         const qsizetype at = lower.indexOf(u"filepos:");
-        const std::optional<int64_t> time = currentId < 0 ? std::nullopt : ReadSignedTime(value, false);
+        const std::optional<int64_t> time = currentId < 0 ? std::nullopt : ReadVobSubTime(value, false);
         uint64_t position = 0;
         if (!time || at < 0 || std::sscanf(Latin(lower.mid(at + 8)).constData(), "%" SCNx64, &position) != 1)
             return false;

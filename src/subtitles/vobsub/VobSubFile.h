@@ -60,10 +60,19 @@ public:
     /// What a box says of an index whose first line names no version that is read, as `Open` finds it.
     static constexpr UiString kWrongVersionText{"Wrong file version!", "文件版本不对！", "檔案版本不對！"};
 
-    /// Why the last `Open` failed: the English `kWrongVersionText` for an index of a version that is not read,
-    /// or the line that could not be read.
+    // Why an open failed. %1 is a file's path, or the index's name in `kBadIndexLineText`.
+    static constexpr UiString kIndexUnopenedText{"Cannot open %1", "无法打开 %1", "無法開啟 %1"};
+    static constexpr UiString kIfoPaletteUnreadText{"Cannot read the palette from %1", "无法从 %1 读取调色板",
+                                                    "無法從 %1 讀取調色盤"};
+    static constexpr UiString kPaletteUnreadText{"Cannot read the palette", "无法读取调色板", "無法讀取調色盤"};
+    static constexpr UiString kSubUnreadText{"Cannot read %1", "无法读取 %1", "無法讀取 %1"};
+    /// %2 is the line's number, %3 the line.
+    static constexpr UiString kBadIndexLineText{"%1, line %2: %3", "%1，第 %2 行：%3", "%1，第 %2 行：%3"};
+
+    /// Why the last `Open` failed, in the interface language: `kWrongVersionText` for an index of a version that is
+    /// not read, or the file or line that could not be read.
     const QString& ErrorText() const { return m_error; }
-    bool HadWrongVersion() const { return m_error == QLatin1String(kWrongVersionText.english); }
+    bool HadWrongVersion() const { return m_wrongVersion; }
     /// Keeps the valid entries of `source` and only the packs that they need.
     bool Copy(const CVobSubFile& source);
     bool Save(QString path, int kind) const;
@@ -118,6 +127,7 @@ private:
     int m_currentLanguage = -1;
     std::array<SubLanguage, kLanguageCount> m_languages;
     QString m_error;
+    bool m_wrongVersion = false;
 };
 
 /// Removes ".ifo", ".idx", ".sub", ".sst", ".son" or ".rar" from the end, in any case.

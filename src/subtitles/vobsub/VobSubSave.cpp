@@ -32,6 +32,8 @@ QString FileNameText(const QString& name)
     return QString::fromLatin1(QFile::encodeName(name));
 }
 
+constexpr int kMostScriptFrameSide = 8192;
+
 /// `base`, an underscore and the number in `digits` digits, of a bitmap.
 QString BitmapName(const QString& base, int number, int digits)
 {
@@ -82,6 +84,18 @@ bool WriteBitmap(const QString& path, int width, int height, int pitch, const st
     return file.open(QIODevice::WriteOnly) &&
            file.write(reinterpret_cast<const char*>(out.data()), qint64(out.size())) == qint64(out.size()) &&
            file.commit();
+}
+
+/// The DVD palette as sixteen entries of red, green, blue and 0.
+bool WritePaletteFile(const QString& path, const std::array<uint32_t, 16>& palette)
+{
+    QByteArray entries;
+    for (const uint32_t colour : palette) {
+        const char entry[4] = {char(colour >> 16), char(colour >> 8), char(colour), 0};
+        entries.append(entry, 4);
+    }
+    QSaveFile file(path);
+    return file.open(QIODevice::WriteOnly) && file.write(entries) == entries.size() && file.commit();
 }
 
 int FirstTransparentSlot(const CVobSubImage& image)
@@ -384,6 +398,9 @@ bool CVobSubFile::WriteTimingList(const QString& path)
 
 bool CVobSubFile::WriteScript(const QString& path, int kind)
 {
+    // The bitmaps are frame-sized: a frame size that no picture has would take gigabytes for each.
+    if (frameSize.width() > kMostScriptFrameSide || frameSize.height() > kMostScriptFrameSide)
+        return false;
     CTextFile script;
     if (!script.Save(path + (kind == kSstScript ? ".sst" : ".son"), TextEncoding::Plain))
         return false;
@@ -394,6 +411,7 @@ bool CVobSubFile::WriteScript(const QString& path, int kind)
     if (directory.isEmpty())
         return false;
     const QString name = info.fileName();
+    const int width = frameSize.width();
     const int height = frameSize.height();
     const bool ntsc = height == 480;
 
@@ -404,7 +422,7 @@ bool CVobSubFile::WriteScript(const QString& path, int kind)
     header += Format("Pixel_Area\t(0 %d)\n", height - 3);
     header += "Directory\t" + FileNameText(directory) + u'\n';
     header += "Subtitle\t" + FileNameText(name) + u'\n';
-    header += Format("Display_Area\t(0 2 719 %d)\n", ntsc ? 479 : 574);
+    header += Format("Display_Area\t(0 2 %d %d)\n", width - 1, ntsc ? 479 : 574);
     header += "Contrast\t(15 15 15 0)\n\n";
     if (kind == kSstScript)
         header += "PA\t(0 0 255 - - - )\nE1\t(255 0 0 - - - )\nE2\t(0 0 0 - - - )\nBG\t(255 255 255 - - - )\n\n";
@@ -412,6 +430,7 @@ bool CVobSubFile::WriteScript(const QString& path, int kind)
     script.WriteString(header);
 
     std::array<int, 16> colourNumbers{};
+    bool allWritten = true;
     if (kind == kSstScript) {
         static constexpr int kTable[16][3] = {{0, 0, 255},     {255, 0, 0},     {0, 0, 0},     {255, 255, 255},
                                               {0, 255, 0},     {255, 0, 255},   {255, 255, 0}, {0, 125, 125},
@@ -436,14 +455,7 @@ bool CVobSubFile::WriteScript(const QString& path, int kind)
     } else {
         for (size_t i = 0; i < 16; ++i)
             colourNumbers[i] = int(i);
-        QSaveFile palette(path + ".spf");
-        if (palette.open(QIODevice::WriteOnly)) {
-            for (const uint32_t colour : dvdPalette) {
-                const char entry[4] = {char(colour >> 16), char(colour >> 8), char(colour), 0};
-                palette.write(entry, 4);
-            }
-            palette.commit();
-        }
+        allWritten = WritePaletteFile(path + ".spf", dvdPalette);
     }
 
     const bool savedOn = customPaletteOn;
@@ -453,16 +465,16 @@ bool CVobSubFile::WriteScript(const QString& path, int kind)
     customPaletteOn = true;
     SetCustomPal(markers, 0);
 
+    // The bitmaps are the whole frame without two rows, each row padded to 4 bytes.
     const int rows = std::max(height - 2, 0);
-    constexpr int kPitch = 360;
-    Bytes picture(size_t(kPitch) * size_t(rows));
+    const int pitch = ((width + 1) / 2 + 3) & ~3;
+    Bytes picture(size_t(pitch) * size_t(rows));
     const double rate = ntsc ? 29.97 : 25;
     const int framesPerSecond = ntsc ? 30 : 25;
     const std::array<int, 4> order = kind == kSstScript ? std::array{2, 1, 0, 3} : std::array{1, 2, 0, 3};
     std::array<int, 4> lastColours = {1, 1, 1, 1};
     std::array<int, 4> lastContrasts = {15, 15, 15, 0};
     int counter = 0;
-    bool allWritten = true;
     const std::vector<SubEntry> entries = m_currentLanguage >= 0 && m_currentLanguage < kLanguageCount
                                               ? m_languages[size_t(m_currentLanguage)].entries
                                               : std::vector<SubEntry>{};
@@ -477,12 +489,12 @@ bool CVobSubFile::WriteScript(const QString& path, int kind)
             const int row = height - j - 1;
             if (row < 0 || row >= rows)
                 continue;
-            for (int k = r.left + 1; k < r.right - 1 && k < 720; ++k) {
+            for (int k = r.left + 1; k < r.right - 1 && k < width; ++k) {
                 if (k < 0)
                     continue;
                 const uint32_t colour = image.pixels[size_t(j - r.top) * size_t(iw) + size_t(k - r.left)] & 0xFFFFFF;
                 const int value = colour == 0x0000FF ? 0 : colour == 0xFF0000 ? 1 : colour == 0 ? 2 : 3;
-                uint8_t& byte = picture[size_t(row) * kPitch + size_t(k / 2)];
+                uint8_t& byte = picture[size_t(row) * size_t(pitch) + size_t(k / 2)];
                 byte = (k & 1) ? uint8_t((byte & 0xF0) | value) : uint8_t((byte & 0x0F) | value << 4);
             }
         }
@@ -513,7 +525,7 @@ bool CVobSubFile::WriteScript(const QString& path, int kind)
         script.WriteString(Format("%04d\t%02d:%02d:%02d:%02d\t%02d:%02d:%02d:%02d\t", counter, start.h, start.m,
                                   start.s, start.f, stop.h, stop.m, stop.s, stop.f) +
                            FileNameText(bitmap) + u'\n');
-        allWritten &= WriteBitmap(QFileInfo(path).absolutePath() + u'/' + bitmap, 720, rows, kPitch, markers, picture);
+        allWritten &= WriteBitmap(QFileInfo(path).absolutePath() + u'/' + bitmap, width, rows, pitch, markers, picture);
     }
     customPaletteOn = savedOn;
     SetCustomPal(savedColours, savedMask);

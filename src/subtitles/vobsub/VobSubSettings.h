@@ -8,6 +8,23 @@
 #include <QRect>
 #include <QSize>
 
+#include <optional>
+
+/// The longest time that an index may state or sum its delays to, in milliseconds: about 34 years, far from where
+/// the sums and differences of such times overflow.
+inline constexpr int64_t kMostVobSubTime = int64_t(1) << 40;
+
+/// "[sign]hh:mm:ss:ms" in milliseconds, its fields read as "%d%c%d%c%d%c%d" reads them; with `oneNumber`, a plain
+/// number of milliseconds is taken too. Empty when a field leaves the 32-bit range or the time `kMostVobSubTime`.
+std::optional<int64_t> ReadVobSubTime(QString value, bool oneNumber);
+
+/// What a "key: value" line did to the settings.
+enum class VobSubSettingLine {
+    Other, ///< Its key names no setting.
+    Read,
+    Malformed, ///< A setting's key with a value that does not match its form; fields before the fault may be set.
+};
+
 /// Where and how VobSub images are shown, and their scaling into a subpicture buffer.
 class CVobSubSettings {
 public:
@@ -23,6 +40,10 @@ public:
     void SetCustomPal(const std::array<uint32_t, 4>& colours, int mask);
     /// A size below 1 either way keeps the one that is set.
     void SetFrameSize(QSize size);
+
+    /// Reads one line of the settings that an index and a stream's header share. The key is in lower case, the value
+    /// trimmed and not empty; `version` is the index's, and from 5 on the scale has two numbers.
+    VobSubSettingLine ReadSettingLine(const QString& key, const QString& value, int version);
 
     /// In frame co-ordinates after scale and alignment.
     VobSubRect GetDestRect() const;

@@ -5,43 +5,12 @@
 
 #include <QStringList>
 
-#include <cerrno>
-#include <cstdio>
-#include <cstdlib>
-#include <limits>
 #include <ranges>
 
 namespace {
 
-/// At most two trimmed parts, split at the first `separator`.
-QStringList SplitOnce(const QString& text, QChar separator)
-{
-    const qsizetype at = text.indexOf(separator);
-    if (at < 0)
-        return {text.trimmed()};
-    return {text.left(at).trimmed(), text.mid(at + 1).trimmed()};
-}
-
-/// At most `count` trimmed parts; the last keeps the rest.
-QStringList SplitAtMost(const QString& text, QChar separator, int count)
-{
-    QStringList parts;
-    QString rest = text;
-    while (parts.size() + 1 < count) {
-        const qsizetype at = rest.indexOf(separator);
-        if (at < 0)
-            break;
-        parts.push_back(rest.left(at).trimmed());
-        rest = rest.mid(at + 1);
-    }
-    parts.push_back(rest.trimmed());
-    return parts;
-}
-
-uint32_t Hex(const QString& text)
-{
-    return uint32_t(std::strtoul(text.toLatin1().constData(), nullptr, 16));
-}
+/// The settings lines of a stream's header are those of the latest index.
+constexpr int kHeaderVersion = 7;
 
 } // namespace
 
@@ -61,71 +30,13 @@ void CVobSubStream::Open(const QString& name, ByteSpan header)
     const std::lock_guard lock(m_listLock);
     m_name = name;
     const QString text = QString::fromLatin1(reinterpret_cast<const char*>(header.data()), qsizetype(header.size()));
+    // The header is an index's settings: a line that does not read leaves what it did not reach as it was.
     for (const QString& line : text.split(u'\n')) {
-        const QStringList parts = SplitOnce(line, u':');
-        if (parts.size() != 2)
+        const qsizetype colon = line.indexOf(u':');
+        const QString value = line.mid(colon + 1).trimmed();
+        if (line.trimmed().startsWith(u'#') || colon < 1 || value.isEmpty())
             continue;
-        const QString& key = parts[0];
-        const QString& value = parts[1];
-        const QByteArray latin = value.toLatin1();
-        const char* v = latin.constData();
-        if (key == u"size") {
-            int w = 0, h = 0;
-            if (std::sscanf(v, "%dx %d", &w, &h) == 2)
-                SetFrameSize({w, h});
-        } else if (key == u"org") {
-            // The header's origin is the stream's own, which a placement that is turned off again comes back to.
-            int x = originRead.x(), y = originRead.y();
-            std::sscanf(v, "%d, %d", &x, &y);
-            originRead = origin = {x, y};
-        } else if (key == u"scale") {
-            std::sscanf(v, "%d%%, %d%%", &scaleX, &scaleY);
-        } else if (key == u"alpha") {
-            std::sscanf(v, "%d%%", &alpha);
-        } else if (key == u"smooth") {
-            smoothing = value == u"1" || value == u"ON" ? 1 : value == u"2" || value == u"OLD" ? 2 : 0;
-        } else if (key == u"align") {
-            QStringList words = value.split(u' ', Qt::SkipEmptyParts);
-            if (words.size() == 4)
-                words.removeAt(1);
-            if (words.size() == 3) {
-                alignmentOn = words[0] == u"ON";
-                horizontalAlignment = words[1] == u"LEFT" ? 0 : words[1] == u"RIGHT" ? 2 : 1;
-                verticalAlignment = words[2] == u"TOP" ? 0 : words[2] == u"CENTER" ? 1 : 2;
-            }
-        } else if (key == u"fade in/out") {
-            std::sscanf(v, "%d%*c, %d", &fadeIn, &fadeOut);
-        } else if (key == u"time offset") {
-            // A number that 32 bits do not hold leaves the offset as it was, like one that is no number.
-            char* end = nullptr;
-            errno = 0;
-            const long long offset = std::strtoll(v, &end, 10);
-            if (end != v && errno != ERANGE && offset >= std::numeric_limits<int>::min() &&
-                offset <= std::numeric_limits<int>::max())
-                timeOffset = int(offset);
-        } else if (key == u"forced subs") {
-            forcedOnly = value == u"1" || value == u"ON";
-        } else if (key == u"palette") {
-            const QStringList colours = SplitAtMost(value, u',', 16);
-            for (qsizetype i = 0; i < colours.size(); ++i)
-                dvdPalette[size_t(i)] = Hex(colours[i]);
-        } else if (key == u"custom colors") {
-            const QStringList parts3 = SplitAtMost(value, u',', 3);
-            customPaletteOn = parts3[0] == u"ON";
-            if (parts3.size() == 3) {
-                const QStringList tridx = SplitOnce(parts3[1], u':');
-                if (tridx.size() == 2 && tridx[0] == u"tridx") {
-                    for (qsizetype i = 0; i < std::min<qsizetype>(4, tridx[1].size()); ++i)
-                        transparencyMask |= tridx[1][i] == u'1' ? 1 << i : 0;
-                }
-                const QStringList colours = SplitOnce(parts3[2], u':');
-                if (colours.size() == 2 && colours[0] == u"colors") {
-                    const QStringList each = SplitAtMost(colours[1], u',', 4);
-                    for (qsizetype i = 0; i < each.size(); ++i)
-                        customColours[size_t(i)] = Hex(each[i]);
-                }
-            }
-        }
+        ReadSettingLine(line.left(colon).trimmed().toLower(), value, kHeaderVersion);
     }
     image.Invalidate();
     m_decoded = kNoSubPosition;

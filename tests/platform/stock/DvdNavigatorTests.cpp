@@ -774,7 +774,7 @@ TEST_F(DvdNavigator, DamagedDiscPlaysWhatItCanAndSaysWhatFailed)
     ASSERT_EQ(navigator->PlayTitle(1, kFlushAndBlock), S_OK);
     ASSERT_EQ(navigator->PlayTitle(2, kFlushAndBlock), S_OK);
     ASSERT_TRUE(WaitForEvent(EC_DVD_WARNING));
-    EXPECT_THAT(navigator->GetReadFailures().join("\n").toStdString(), HasSubstr("cannot be read"));
+    EXPECT_THAT(navigator->GetReadFailures().latest.join("\n").toStdString(), HasSubstr("cannot be read"));
     ASSERT_EQ(navigator->PlayTitle(1, kFlushAndBlock), S_OK);
     EXPECT_EQ(navigator->GetCurrentLocation()->title, 1);
 }
@@ -821,7 +821,7 @@ TEST_P(DamagedTitleSet, LeavesTheMenu)
     EXPECT_NE(navigator->PlayTitle(1, kFlushAndBlock), S_OK);
     // The menu's buttons lead there too.
     EXPECT_NE(navigator->ActivateAtPosition({150, 240}), S_OK);
-    EXPECT_THAT(navigator->GetReadFailures().join("\n").toStdString(), HasSubstr("VTS_01_0"));
+    EXPECT_THAT(navigator->GetReadFailures().latest.join("\n").toStdString(), HasSubstr("VTS_01_0"));
 }
 
 // Both information files unreadable, or a table of chapters without titles in the file alone: the reader parses the
@@ -838,12 +838,12 @@ INSTANTIATE_TEST_SUITE_P(
                                    }}),
     [](const testing::TestParamInfo<TitleSetDamage>& info) { return std::string(info.param.name); });
 
-TEST(DvdInformationFiles, DamageThatTheDiscsMachineCannotSurviveIsRefusedWithItsFileNamed)
+TEST(DvdInformationFiles, DamageThatTheDiscsMachineCannotSurviveIsRefusedOrLeftOutWithItsFileNamed)
 {
     // The sound disc opens, and the look at title sets that it has not leaves nothing about them to report.
     const auto sound = DvdSession::Open(DiscFolder());
     ASSERT_TRUE(sound);
-    EXPECT_THAT((*sound)->ReadFailures().join("\n").toStdString(), testing::Not(HasSubstr("VTS_02")));
+    EXPECT_THAT((*sound)->ReadFailures().latest.join("\n").toStdString(), testing::Not(HasSubstr("VTS_02")));
     // Each case damages one byte or word of the menu disc's information files, as the standard lays them out.
     const auto u16 = [](QByteArray& file, qsizetype at) { return qFromBigEndian<uint16_t>(file.constData() + at); };
     const auto u32 = [](QByteArray& file, qsizetype at) { return qFromBigEndian<uint32_t>(file.constData() + at); };
@@ -884,14 +884,18 @@ TEST(DvdInformationFiles, DamageThatTheDiscsMachineCannotSurviveIsRefusedWithIts
         std::function<void(QByteArray& manager, QByteArray& set)> apply;
         const char* named = "VTS_01_0.IFO";
         bool backupsOnly = false; ///< The information files stay sound.
+        /// The damage is in the title set's chains or commands: the title set is left out, its titles with it, and
+        /// the disc plays its menu.
+        bool leftOut = false;
     } damages[] = {
         {"a cell marked as in an angle block without a place in one",
          [&](QByteArray&, QByteArray& set) {
              const qsizetype chain = firstChain(set);
              set[chain + u16(set, chain + 0xE8)] = char(set[chain + u16(set, chain + 0xE8)] | 0x10);
-         }},
+         },
+         "VTS_01_0.IFO", false, true},
         {"a chain whose next chain is beyond its table",
-         [&](QByteArray&, QByteArray& set) { put16(set, firstChain(set) + 0x9C, 99); }},
+         [&](QByteArray&, QByteArray& set) { put16(set, firstChain(set) + 0x9C, 99); }, "VTS_01_0.IFO", false, true},
         {"a command that links to cell 0",
          [&](QByteArray&, QByteArray& set) {
              const qsizetype chain = firstChain(set);
@@ -899,7 +903,8 @@ TEST(DvdInformationFiles, DamageThatTheDiscsMachineCannotSurviveIsRefusedWithIts
              ASSERT_GT(u16(set, commands) + u16(set, commands + 2) + u16(set, commands + 4), 0);
              const char link[] = {0x20, 0x07, 0, 0, 0, 0, 0, 0};
              set.replace(commands + 8, 8, QByteArray(link, 8));
-         }},
+         },
+         "VTS_01_0.IFO", false, true},
         {"a call that resumes at a cell that its chain has not",
          [&](QByteArray&, QByteArray& set) {
              const qsizetype chain = firstChain(set);
@@ -907,26 +912,31 @@ TEST(DvdInformationFiles, DamageThatTheDiscsMachineCannotSurviveIsRefusedWithIts
              const qsizetype call = commands + 8 + 8 * u16(set, commands);
              ASSERT_EQ(set.mid(call, 2), QByteArray::fromHex("3008"));
              set[call + 4] = char(0xF8);
-         }},
+         },
+         "VTS_01_0.IFO", false, true},
         {"a title's last command that links to no place, where the machine stays past the last cell",
          [&](QByteArray&, QByteArray& set) {
              set.replace(titlePostCommand(set), 8, QByteArray::fromHex("2001000000000000"));
-         }},
+         },
+         "VTS_01_0.IFO", false, true},
         {"a title's last command that links to the tail of its chain, which runs it again",
          [&](QByteArray&, QByteArray& set) {
              set.replace(titlePostCommand(set), 8, QByteArray::fromHex("200100000000000D"));
-         }},
+         },
+         "VTS_01_0.IFO", false, true},
         {"a title's first command that links to no place, where the machine stays before the first cell",
          [&](QByteArray&, QByteArray& set) {
              // The chain's commands become this one alone, before its cells.
              const qsizetype commands = titleCommands(set);
              set.replace(commands, 6, QByteArray::fromHex("000100000000"));
              set.replace(commands + 8, 8, QByteArray::fromHex("2001000000000000"));
-         }},
+         },
+         "VTS_01_0.IFO", false, true},
         {"a command that links by a reserved code",
          [&](QByteArray&, QByteArray& set) {
              set.replace(titlePostCommand(set), 8, QByteArray::fromHex("2001000000000004"));
-         }},
+         },
+         "VTS_01_0.IFO", false, true},
         {"a table of chapters that counts more titles than it holds",
          [&](QByteArray&, QByteArray& set) { put16(set, qsizetype(u32(set, 0xC8)) * 2048, 0x7FFF); }},
         {"a table of chapters in the backup alone that counts more titles than it holds",
@@ -988,8 +998,20 @@ TEST(DvdInformationFiles, DamageThatTheDiscsMachineCannotSurviveIsRefusedWithIts
         for (const QString& file : QDir(DiscFolder()).entryList({"*.VOB"}, QDir::Files))
             QFile::copy(QDir(DiscFolder()).filePath(file), QDir(folder).filePath(file));
         QString reason;
-        EXPECT_FALSE(DvdSession::Open(folder, &reason));
-        EXPECT_THAT(reason.toStdString(), HasSubstr(damage.named));
+        auto session = DvdSession::Open(folder, &reason);
+        if (!damage.leftOut) {
+            EXPECT_FALSE(session);
+            EXPECT_THAT(reason.toStdString(), HasSubstr(damage.named));
+            continue;
+        }
+        ASSERT_TRUE(session) << reason.toStdString();
+        EXPECT_THAT((*session)->ReadFailures().latest.join("\n").toStdString(), HasSubstr(damage.named));
+        EXPECT_NE((*session)->PlayTitle(1), S_OK);
+        EXPECT_NE((*session)->PlayChapterInTitle(2, 2), S_OK);
+        const std::vector<DvdNotice> notices = (*session)->TakeNotices();
+        EXPECT_TRUE(std::ranges::any_of(notices, [](const DvdNotice& notice) {
+            return notice.kind == DvdNotice::Kind::Warning && notice.value == int64_t(DvdWarning::Open);
+        }));
     }
 }
 

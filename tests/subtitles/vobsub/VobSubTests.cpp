@@ -664,6 +664,56 @@ TEST(VobSubFile, ScriptsEndAFrameBeforeTheNextStartAndLastAtLeastAFrame)
     EXPECT_EQ(red.left(), 101);
 }
 
+TEST(VobSubFile, ScriptsAreAsWideAsTheFrameAndFailWhereTheirPaletteIsNotWritten)
+{
+    const QString folder = ScratchPath("vobsub-wide-scripts");
+    QDir(folder).removeRecursively();
+    QDir().mkpath(folder);
+    CVobSubFile file(nullptr);
+    const QByteArray index = kHeader + "size: 1280x720\nid: en, index: 0\ntimestamp: 00:00:01:000, filepos: 0\n";
+    ASSERT_TRUE(file.OpenFromMemory(Text(index), Pack(Packet(1100, 600, 40, 10))));
+    file.SetStream(0);
+    ASSERT_TRUE(file.Save(folder + "/wide", CVobSubFile::kSstScript));
+    EXPECT_THAT(TextOf(folder + "/wide.sst"), testing::HasSubstr("Display_Area\t(0 2 1279 574)\r\n"));
+    // The picture right of the 720th column is drawn where it stands, the bitmap's rows starting at the frame's third.
+    const QImage bitmap = DecodedByFfmpeg(folder + "/wide_0001.bmp", {1280, 718});
+    ASSERT_FALSE(bitmap.isNull());
+    QRect red;
+    for (int y = 0; y < bitmap.height(); ++y)
+        for (int x = 0; x < bitmap.width(); ++x)
+            if (bitmap.pixel(x, y) == qRgb(255, 0, 0))
+                red |= QRect(x, y, 1, 1);
+    EXPECT_EQ(red, QRect(1101, 600 + 1 - 2, 38, 8));
+
+    // The .son script's palette file is part of what it writes.
+    ASSERT_TRUE(QDir().mkpath(folder + "/blocked.spf"));
+    EXPECT_FALSE(file.Save(folder + "/blocked", CVobSubFile::kSonScript));
+    ASSERT_TRUE(file.Save(folder + "/open", CVobSubFile::kSonScript));
+    EXPECT_EQ(QFileInfo(folder + "/open.spf").size(), 64);
+}
+
+TEST(VobSubStream, HeaderSettingsReadAsAnIndexReadsThem)
+{
+    // What an index written by the save holds, and what such a header holds in a Matroska file, in any case.
+    const QByteArray settings = "size: 640x480\norg: 30, 40\nscale: 50%, 60%\nalpha: 80%\nsmooth: OLD\n"
+                                "fadein/out: 10, 20\nALIGN: ON at RIGHT BOTTOM\ntime offset: 00:00:01:500\n"
+                                "forced subs: ON\ncustom colors: ON, tridx: 1010, colors: 000001, 000002, 000003, "
+                                "000004\n# fadein/out: 90, 90\n";
+    CVobSubFile file(nullptr);
+    ASSERT_TRUE(file.OpenFromMemory(Text(kHeader + settings), {})) << file.ErrorText().toStdString();
+    CVobSubStream stream(nullptr);
+    stream.Open("Subtitle", AsBytes(std::string_view(kHeader + settings)));
+    const auto fields = [](const CVobSubSettings& s) {
+        return std::tuple(s.frameSize, s.origin, s.scaleX, s.scaleY, s.alpha, s.smoothing, s.fadeIn, s.fadeOut,
+                          s.alignmentOn, s.horizontalAlignment, s.verticalAlignment, s.timeOffset, s.forcedOnly,
+                          s.customPaletteOn, s.transparencyMask, s.customColours, s.dvdPalette);
+    };
+    EXPECT_EQ(fields(stream), fields(file));
+    EXPECT_EQ(stream.fadeIn, 10);
+    EXPECT_EQ(stream.timeOffset, 1500);
+    EXPECT_EQ(stream.transparencyMask, 0b0101);
+}
+
 TEST(VobSubStream, HeaderOriginOutlivesThePlacementAppliedAgain)
 {
     CVobSubStream stream(nullptr);

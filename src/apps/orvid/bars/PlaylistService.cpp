@@ -145,7 +145,10 @@ void PlaylistService::ReplaceWithTracks(const QString& image, const QStringList&
         }
         endInsertRows();
     }
-    EraseRow(row);
+    // Every item of the image goes: the tracks stand for each.
+    for (int r = rowCount() - 1; r >= 0; --r)
+        if (SameName(m_rows[size_t(r)]->fileNames.value(0), image))
+            EraseRow(r);
     m_names.reset();
     MakeCurrent(FindItemOf(tracks.first()));
     SavePlaylist();

@@ -2,6 +2,7 @@
 
 #include "platform/stock/dvd/DiscImage.h"
 #include "util/Disc.h"
+#include "util/HdmvClipInfo.h"
 
 #include <QFileInfo>
 
@@ -53,6 +54,12 @@ bool HoldsDiscFileSystem(const QString& path)
 DiscOpening OpenFolderOfRequest(const OpenDVDData& request)
 {
     const QFileInfo file(request.path);
+    if (file.isDir()) {
+        const auto playlist = CHdmvClipInfoFile::FindLongestPlaylist(request.path);
+        if (!playlist || playlist->clips.isEmpty())
+            return {};
+        return {.clips = playlist->clips};
+    }
     if (!file.isFile() || HoldsDiscFileSystem(request.path))
         return {};
     auto folder = std::make_unique<OpenDVDData>();

@@ -14,9 +14,12 @@ struct DiscOpening {
     /// For an audio CD's image: the image, and its audio tracks, which take its place in the playlist.
     QString image;
     QStringList tracks;
+    /// For a Blu-ray folder, in place of the request: the clips of its longest playlist, to play from the playlist.
+    QStringList clips;
 };
 
 /// A file request whose first file is a DVD's image opens as the disc, with what the request carried; one whose first
 /// file is an audio CD's image opens the image's first audio track. A disc request whose path is a file that holds no
-/// disc's file system, such as a VIDEO_TS.IFO, opens the file's folder.
+/// disc's file system, such as a VIDEO_TS.IFO, opens the file's folder; one whose folder holds a Blu-ray playlist plays
+/// its clips instead.
 DiscOpening OpenDiscOfRequest(const OpenMediaData& request);

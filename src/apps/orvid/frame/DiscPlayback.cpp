@@ -155,12 +155,19 @@ bool DiscPlayback::OnEvent(const GraphEvent& event)
 
 void DiscPlayback::TellReadFailures()
 {
-    // The navigator plays on past what it cannot read; the user hears of each place once.
-    const QStringList failures = m_info ? m_info->GetReadFailures() : QStringList();
-    if (failures.size() <= m_failuresTold)
+    // The navigator plays on past what it cannot read. The user hears of the latest place, and of how many more came
+    // since the last notice, which the navigator may no longer keep.
+    if (!m_info)
         return;
-    m_host.showNotice(failures.mid(m_failuresTold).join(u' '));
-    m_failuresTold = failures.size();
+    const DvdReadFailures failures = m_info->GetReadFailures();
+    const int64_t untold = failures.count - m_failuresTold;
+    if (untold <= 0 || failures.latest.isEmpty())
+        return;
+    QString text = failures.latest.last();
+    if (untold > 1)
+        text += u' ' + Tr(kDiscMoreFailuresText).arg(untold - 1);
+    m_host.showNotice(text);
+    m_failuresTold = failures.count;
 }
 
 void DiscPlayback::OnDomainChange(DvdDomain domain)

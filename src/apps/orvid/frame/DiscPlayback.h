@@ -142,7 +142,7 @@ private:
     /// Whether the disc's start has been seen, at which a remembered place is resumed.
     bool m_started = false;
     /// How many of the navigator's read failures have been told.
-    qsizetype m_failuresTold = 0;
+    int64_t m_failuresTold = 0;
     QPoint m_lastPointer; ///< On the screen, where the pointer last moved over the window.
     /// The point to highlight the button at, which the call beside the window takes; empty while none waits.
     struct Hover {

@@ -55,6 +55,9 @@ inline constexpr UiString kDiscSubtitleNoteText{"Subtitle : %1 %2", "字幕：%1
 inline constexpr UiString kDiscErrorWordText{"Error", "错误", "錯誤"};
 inline constexpr UiString kDiscPlaceText{"Title %1, Chapter %2", "标题 %1，章节 %2", "標題 %1，章節 %2"};
 inline constexpr UiString kDiscInMenuText{"Menu", "菜单", "選單"};
+/// After the latest place that the disc could not read, when more came since the last was told.
+inline constexpr UiString kDiscMoreFailuresText{"(%1 more places could not be read)", "（另有 %1 处无法读取）",
+                                                "（另有 %1 處無法讀取）"};
 
 inline constexpr UiString kInvalidInputText{"Can't open, invalid input parameters", "无法打开，输入参数无效",
                                             "無法開啟，輸入參數無效"};

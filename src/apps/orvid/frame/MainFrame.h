@@ -486,9 +486,16 @@ private:
     void OpenDiscFromSettings();
     /// A disc's folder, its image, or none for the navigator to find a drive.
     void OpenDiscFolder(const QString& path);
-    /// The optical drives that hold a disc to play, by the order of their items.
+    /// A Blu-ray folder's longest playlist: its clips join the playlist, and the last of them opens.
+    void PutClipsInPlaylist(const QStringList& clips);
+    /// The optical drives that hold a disc to play, by the order of their items, as they were last read: each
+    /// showing reads them again beside the window, and the menu follows when that ends.
     void BuildOpenDiscMenu(QMenu& menu);
+    void FillOpenDiscMenu(QMenu& menu);
     void OnFileOpenDisc(int index);
+    /// Runs `read` on the graph thread, where a drive or a mount may take seconds to answer, and what it returns on
+    /// the window's thread.
+    void ReadBesideWindow(std::function<std::function<void()>()> read);
 
     // MainFrameCapture.cpp
 public:
@@ -876,6 +883,10 @@ private:
     CFullscreenWnd* m_pFullscreenWnd = nullptr;
     std::unique_ptr<CGraphThread> m_pGraphThread;
     CJobCount m_graphJobs; ///< The window's jobs on graph threads, those of abandoned ones too.
+    /// The Open Disc items as the drives were last read: each item's text and the files that it plays.
+    std::vector<std::pair<QString, QStringList>> m_openDiscItems;
+    QPointer<QMenu> m_openDiscMenu;
+    bool m_readingDiscs = false;
     bool m_openedThroughThread = false;
     bool m_maximizedBeforeFullscreen = false;
     bool m_minimiseAsked = false; ///< The next minimising is the player's own, which full screen does not undo.

@@ -19,7 +19,6 @@
 #include "settings/Settings.h"
 #include "util/Disc.h"
 #include "util/FilterLoading.h"
-#include "util/HdmvClipInfo.h"
 
 #include <QDir>
 #include <QFileInfo>
@@ -48,24 +47,24 @@ QString DiscRenderFailureText(HRESULT result, bool haveInterfaces)
     return {};
 }
 
-/// The drives whose discs play, each with what plays of it.
-std::vector<std::pair<Drive, Disc>> PlayableDiscs()
-{
-    std::vector<std::pair<Drive, Disc>> discs;
-    for (const Drive& drive : OpticalDrives()) {
-        Disc disc = ClassifyDisc(drive);
-        if (disc.kind == DiscKind::AudioCd || disc.kind == DiscKind::VideoCd || disc.kind == DiscKind::Dvd)
-            discs.emplace_back(drive, std::move(disc));
-    }
-    return discs;
-}
-
 QString DiscItemText(const Drive& drive, DiscKind kind)
 {
     QString label = QueryVolumeLabel(drive);
     if (label.isEmpty())
         label = Tr(kind == DiscKind::AudioCd ? kAudioCdText : kind == DiscKind::VideoCd ? kVideoCdText : kDvdVideoText);
     return Tr(kDiscDriveItemText).arg(label, drive.device);
+}
+
+/// The drives whose discs play: each item's text and what plays of it. Reads every drive.
+std::vector<std::pair<QString, QStringList>> PlayableDiscItems()
+{
+    std::vector<std::pair<QString, QStringList>> items;
+    for (const Drive& drive : OpticalDrives()) {
+        Disc disc = ClassifyDisc(drive);
+        if (disc.kind == DiscKind::AudioCd || disc.kind == DiscKind::VideoCd || disc.kind == DiscKind::Dvd)
+            items.emplace_back(DiscItemText(drive, disc.kind), std::move(disc.files));
+    }
+    return items;
 }
 
 /// Which of the request's two devices a display name is, by the category that registered it.
@@ -230,20 +229,18 @@ void CMainFrame::OnFileOpenDvd()
     dialog.setWindowTitle(Tr(kSelectDvdFolderText));
     if (dialog.exec() != QDialog::Accepted || dialog.SelectedNames().isEmpty())
         return;
-    // What another file holds is read where the disc opens, beside the window.
+    // What another file holds, and a Blu-ray folder's playlists, are read where the disc opens, beside the window.
     QString chosen = dialog.SelectedNames().first();
     if (chosen.endsWith(u".ifo", Qt::CaseInsensitive))
         chosen = QFileInfo(chosen).absolutePath() + u'/';
     settings.DVDPath = chosen;
-    // A Blu-ray disc plays its longest playlist's clips as files.
-    if (QFileInfo(chosen).isDir())
-        if (const auto playlist = CHdmvClipInfoFile::FindLongestPlaylist(chosen);
-            playlist && !playlist->clips.isEmpty()) {
-            AppendToPlaylist(playlist->clips, playlist->clips.size() > 1, {}, true);
-            OpenCurrentPlaylistItem();
-            return;
-        }
     OpenDiscFolder(chosen);
+}
+
+void CMainFrame::PutClipsInPlaylist(const QStringList& clips)
+{
+    AppendToPlaylist(clips, clips.size() > 1, {}, true);
+    OpenCurrentPlaylistItem();
 }
 
 void CMainFrame::OpenDiscFolder(const QString& path)
@@ -264,27 +261,53 @@ void CMainFrame::OpenDiscFromSettings()
     OpenDiscFolder(settings.UseDVDPath ? settings.DVDPath : QString());
 }
 
+void CMainFrame::ReadBesideWindow(std::function<std::function<void()>()> read)
+{
+    if (!m_pGraphThread)
+        return;
+    m_pGraphThread->Post([this, read = std::move(read), token = m_graphJobs.Enter()] {
+        QMetaObject::invokeMethod(this, read(), Qt::QueuedConnection);
+    });
+}
+
 void CMainFrame::BuildOpenDiscMenu(QMenu& menu)
+{
+    m_openDiscMenu = &menu;
+    FillOpenDiscMenu(menu);
+    if (m_iMediaLoadState == LoadState::Loading || CurrentSettings().HideCDROMsSubMenu || !m_pGraphThread ||
+        std::exchange(m_readingDiscs, true))
+        return;
+    ReadBesideWindow([this] {
+        return [this, items = PlayableDiscItems()] {
+            m_readingDiscs = false;
+            m_openDiscItems = items;
+            if (m_openDiscMenu) {
+                FillOpenDiscMenu(*m_openDiscMenu);
+                m_openDiscMenu->menuAction()->setEnabled(!m_openDiscMenu->isEmpty());
+            }
+        };
+    });
+}
+
+void CMainFrame::FillOpenDiscMenu(QMenu& menu)
 {
     menu.clear();
     if (m_iMediaLoadState == LoadState::Loading || CurrentSettings().HideCDROMsSubMenu)
         return;
     int id = 0;
-    for (const auto& [drive, disc] : PlayableDiscs()) {
+    for (const auto& [text, files] : m_openDiscItems) {
         if (id >= kOpenDiscItems.Size())
             break;
-        m_commands.AddMenuItem(menu, kOpenDiscItems.At(id++), EscapeMenuText(DiscItemText(drive, disc.kind)));
+        m_commands.AddMenuItem(menu, kOpenDiscItems.At(id++), EscapeMenuText(text));
     }
 }
 
 void CMainFrame::OnFileOpenDisc(int index)
 {
-    const std::vector<std::pair<Drive, Disc>> discs = PlayableDiscs();
-    if (index < 0 || index >= int(discs.size()) || discs[size_t(index)].second.files.isEmpty())
+    if (index < 0 || index >= int(m_openDiscItems.size()) || m_openDiscItems[size_t(index)].second.isEmpty())
         return;
     m_commands.Send(Command::CloseMedia);
-    const QStringList& files = discs[size_t(index)].second.files;
-    AppendToPlaylist(files, true, {}, true);
+    AppendToPlaylist(m_openDiscItems[size_t(index)].second, true, {}, true);
     OpenCurrentPlaylistItem();
 }
 

@@ -146,11 +146,15 @@ void CMainFrame::HandleCommandLine(const QStringList& arguments)
     } else if (flags & CL_CD) {
         m_commands.Send(Command::CloseMedia);
         ++m_commandLinesAfterClose;
-        const QStringList discFiles = CommandLineDiscFiles(files);
-        if (!discFiles.isEmpty()) {
-            AppendToPlaylist(discFiles, true, {}, true);
-            OpenCurrentPlaylistItem();
-        }
+        // A drive may take seconds to answer.
+        ReadBesideWindow([this, files] {
+            return [this, discFiles = CommandLineDiscFiles(files)] {
+                if (discFiles.isEmpty())
+                    return;
+                AppendToPlaylist(discFiles, true, {}, true);
+                OpenCurrentPlaylistItem();
+            };
+        });
     } else if (!files.isEmpty()) {
         QStringList list = files;
         if (files.size() == 1)

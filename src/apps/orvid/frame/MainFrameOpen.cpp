@@ -121,7 +121,15 @@ bool CMainFrame::DoOpenMedia(std::shared_ptr<OpenMediaData> request, const std::
     if (m_iMediaLoadState != LoadState::Loading || Session() != session)
         return false;
     // What a disc's file or image holds is read here, beside the window.
-    if (DiscOpening disc = OpenDiscOfRequest(*request); disc.request) {
+    DiscOpening disc = OpenDiscOfRequest(*request);
+    if (!disc.clips.isEmpty()) {
+        // A Blu-ray folder plays from the playlist, which this open gives way to.
+        DoCloseMedia();
+        QMetaObject::invokeMethod(
+            this, [this, clips = disc.clips] { PutClipsInPlaylist(clips); }, Qt::QueuedConnection);
+        return false;
+    }
+    if (disc.request) {
         request = std::move(disc.request);
         // The tracks are listed whether or not the first of them opens, and before the open is told of.
         if (!disc.tracks.isEmpty())

@@ -1164,8 +1164,8 @@ Result<ComPtr<IDvdState>> CDVDNavigator::GetState()
     });
 }
 
-QStringList CDVDNavigator::GetReadFailures()
+DvdReadFailures CDVDNavigator::GetReadFailures()
 {
     std::lock_guard lock(m_sessionMutex);
-    return m_session ? m_session->ReadFailures() : QStringList();
+    return m_session ? m_session->ReadFailures() : DvdReadFailures{};
 }

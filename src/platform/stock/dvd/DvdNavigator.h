@@ -76,7 +76,7 @@ public:
     QString GetDefaultSubpictureLanguage() override;
     Result<DvdVideoAttributes> GetCurrentVideoAttributes() override;
     Result<ComPtr<IDvdState>> GetState() override;
-    QStringList GetReadFailures() override;
+    DvdReadFailures GetReadFailures() override;
 
     class OutputPin;
 

@@ -3,7 +3,9 @@
 #include "platform/base/Paths.h"
 #include "platform/stock/dvd/DiscImage.h"
 #include "platform/stock/dvd/DvdCommands.h"
+#include "platform/stock/dvd/DvdTexts.h"
 #include "platform/stock/dvd/IfoCheck.h"
+#include "platform/stock/dvd/UnpackedFolders.h"
 
 #include <dvdnav/dvdnav.h>
 #include <dvdread/ifo_read.h>
@@ -13,6 +15,7 @@
 #include <QDir>
 #include <QFileInfo>
 
+#include <algorithm>
 #include <cstdarg>
 #include <cstdio>
 #include <cstring>
@@ -71,29 +74,30 @@ const dvdnav_logger_cb kNavigatorLogger{LogNavigator};
 const dvd_logger_cb kReaderLogger{LogReader};
 
 /// The image itself when the DVD reader can read it, else its VIDEO_TS folder unpacked into the user's data folder,
-/// once for each image (by its path, size and time).
-std::optional<QString> UnpackedImage(const QString& path, QString* reason)
+/// once for each image (by its path, size and time), and held in `hold` while it is read.
+std::optional<QString> UnpackedImage(const QString& path, QString* reason, std::shared_ptr<void>& hold)
 {
     const std::unique_ptr<ImageSource> image = OpenImageFile(path);
     if (!image) {
-        *reason = QString("%1 cannot be read").arg(path);
+        *reason = Tr(kDvdImageUnreadableText).arg(path);
         return std::nullopt;
     }
     if (HasUdfFileSystem(*image))
         return path;
     const std::optional<std::vector<IsoFile>> files = ReadIsoVideoFolder(*image);
     if (!files || files->empty()) {
-        *reason = QString("%1 is no disc image with a VIDEO_TS folder").arg(path);
+        *reason = Tr(kDvdImageWithoutVideoText).arg(path);
         return std::nullopt;
     }
     const QFileInfo info(path);
     const QByteArray key = QFileInfo(path).absoluteFilePath().toUtf8() + '\n' + QByteArray::number(info.size()) + '\n' +
                            QByteArray::number(info.lastModified().toMSecsSinceEpoch());
     const QString folder =
-        QDir(UserDataFolder())
-            .filePath("disc-images/" + QCryptographicHash::hash(key, QCryptographicHash::Sha1).toHex());
+        QDir(UnpackedImagesFolder()).filePath(QCryptographicHash::hash(key, QCryptographicHash::Sha1).toHex());
+    hold = HoldUnpackedFolder(folder);
     if (!UnpackVideoFolder(*image, *files, folder)) {
-        *reason = QString("The VIDEO_TS folder of %1 cannot be unpacked into %2").arg(path, folder);
+        hold.reset();
+        *reason = Tr(kDvdImageNotUnpackedText).arg(path, folder);
         return std::nullopt;
     }
     return folder;
@@ -107,7 +111,7 @@ std::optional<QString> DiscPathOf(const QString& path, QString* reason)
             if (QFileInfo::exists(drive))
                 return QString(drive);
         }
-        *reason = "No DVD drive was found";
+        *reason = Tr(kDvdNoDriveText);
         return std::nullopt;
     }
     QString native = QDir::fromNativeSeparators(path);
@@ -115,7 +119,7 @@ std::optional<QString> DiscPathOf(const QString& path, QString* reason)
         native.chop(1);
     const QFileInfo info(native);
     if (!info.exists()) {
-        *reason = QString("%1 does not exist").arg(path);
+        *reason = Tr(kDvdPathMissingText).arg(path);
         return std::nullopt;
     }
     if (!info.isDir())
@@ -130,7 +134,7 @@ std::optional<QString> DiscPathOf(const QString& path, QString* reason)
     const QStringList inner = folder.entryList({"VIDEO_TS"}, QDir::Dirs);
     if (!inner.isEmpty() && holds(QDir(folder.filePath(inner.first())), "VIDEO_TS.IFO"))
         return native;
-    *reason = QString("%1 holds no VIDEO_TS folder with a VIDEO_TS.IFO").arg(path);
+    *reason = Tr(kDvdNoVideoFolderText).arg(path);
     return std::nullopt;
 }
 
@@ -500,7 +504,7 @@ Result<std::unique_ptr<DvdSession>> DvdSession::Open(const QString& path, QStrin
     std::unique_ptr<DvdSession> session(new DvdSession);
     QString readable = *disc;
     if (QFileInfo(*disc).isFile()) {
-        const std::optional<QString> unpacked = UnpackedImage(*disc, reason);
+        const std::optional<QString> unpacked = UnpackedImage(*disc, reason, session->m_unpacked);
         if (!unpacked)
             return Failure{E_INVALIDARG};
         readable = *unpacked;
@@ -513,9 +517,8 @@ Result<std::unique_ptr<DvdSession>> DvdSession::Open(const QString& path, QStrin
     // The disc's machine does not survive a manager's information that the reader finds damaged.
     if (!managerReadable) {
         // What the look at the information files found names the file and the damage.
-        *reason = session->m_failures.isEmpty()
-                      ? QString("VIDEO_TS.IFO of %1 cannot be read").arg(path)
-                      : QString("%1 cannot be played: %2").arg(path, session->m_failures.last());
+        *reason = session->m_failures.isEmpty() ? Tr(kDvdManagerUnreadableText).arg(path)
+                                                : Tr(kDvdNotPlayableText).arg(path, session->m_failures.last());
         session->Log(1, *reason);
         return Failure{VFW_E_INVALID_FILE_FORMAT};
     }
@@ -527,8 +530,7 @@ Result<std::unique_ptr<DvdSession>> DvdSession::Open(const QString& path, QStrin
 Result<std::unique_ptr<DvdSession>> DvdSession::Finish(std::unique_ptr<DvdSession> session, QString* reason)
 {
     if (!session->m_nav) {
-        *reason = session->m_failures.isEmpty() ? QString("The disc's menus and titles cannot be read")
-                                                : session->m_failures.last();
+        *reason = session->m_failures.isEmpty() ? Tr(kDvdNothingReadableText) : session->m_failures.last();
         return Failure{VFW_E_INVALID_FILE_FORMAT};
     }
     // The read-ahead allocates by a cell's length as the disc states it, up to gigabytes for a damaged one; the
@@ -569,8 +571,7 @@ bool DvdSession::CheckInformationFile(dvd_reader_t& reader, int titleSet, bool* 
             continue;
         const QString name =
             titleSet == 0 ? QString("VIDEO_TS") : QString("VTS_%1_0").arg(titleSet, 2, 10, QChar(u'0'));
-        Log(1, QString("%1.%2 points beyond its end, or counts more than its tables hold")
-                   .arg(name, backup ? "BUP" : "IFO"));
+        Log(1, Tr(kDvdTablesBeyondEndText).arg(name, backup ? "BUP" : "IFO"));
         return false;
     }
     if (present)
@@ -615,7 +616,7 @@ bool DvdSession::ReadLayout(dvd_reader_t& reader, const std::optional<QSet<QStri
         (!firstPlay && !hasMenuChains(manager->pgci_ut)) ||
         (firstPlay && firstPlay->nr_of_cells == 0 && !jumps(firstPlay)) || !ChainSound(firstPlay) ||
         !MenusSound(manager->pgci_ut)) {
-        Log(1, "VIDEO_TS.IFO has no titles, no first chain to play, or program chains without their cells");
+        Log(1, Tr(kDvdManagerDamagedText));
         return false;
     }
     m_bounds = ManagerBounds(*manager);
@@ -639,7 +640,7 @@ bool DvdSession::ReadLayout(dvd_reader_t& reader, const std::optional<QSet<QStri
             return false;
         IfoHandle handle = found ? OpenTitleSet(reader, titleSet) : IfoHandle(nullptr, ifoClose);
         if (found && !handle)
-            Log(1, QString("%1IFO cannot be read whole: its titles and menus do not play").arg(name));
+            Log(1, Tr(kDvdTitleSetUnreadableText).arg(name));
         if (handle) {
             MenuChains& menus = m_menuChains[size_t(titleSet)];
             std::tie(menus.sectors, menus.entryMenu, menus.places) = MenuSectorsOf(handle->pgci_ut);
@@ -647,34 +648,36 @@ bool DvdSession::ReadLayout(dvd_reader_t& reader, const std::optional<QSet<QStri
         } else
             m_bounds.unreadableTitleSets.set(size_t(titleSet));
     }
-    // The machine enters a title set that it cannot read, and reads through its null tables.
-    for (size_t i = 0; i < titles.size(); ++i) {
-        const int set = titles[i].first;
-        if (set < 1 || size_t(set) >= m_bounds.unreadableTitleSets.size() || m_bounds.unreadableTitleSets[size_t(set)])
-            m_bounds.unplayableTitles.set(i + 1);
-    }
-    if (!CommandsSound(manager->first_play_pgc, DvdCommandDomain::FirstPlay, m_bounds) ||
-        !MenuCommandsSound(manager->pgci_ut, DvdCommandDomain::ManagerMenu, m_bounds)) {
-        Log(1, "VIDEO_TS.IFO has commands that lead where its program cannot go");
-        return false;
-    }
-    m_layout.titles.resize(titles.size());
-    m_titleChains.resize(titles.size());
-    for (const auto& [titleSet, handle] : present) {
+    // The machine enters a title set that it cannot read, and reads through its null tables: the program must not
+    // lead there.
+    const auto markUnplayable = [&] {
+        for (size_t i = 0; i < titles.size(); ++i) {
+            const int set = titles[i].first;
+            if (set < 1 || size_t(set) >= m_bounds.unreadableTitleSets.size() ||
+                m_bounds.unreadableTitleSets[size_t(set)])
+                m_bounds.unplayableTitles.set(i + 1);
+        }
+    };
+    markUnplayable();
+    m_layout.titles.assign(titles.size(), {});
+    m_titleChains.assign(titles.size(), {});
+    // A title set whose chains or commands lead where the machine cannot survive is left out as one that cannot be
+    // read, its titles and menus with it, and the rest of the disc plays. Leaving one out can leave another's commands
+    // leading into it: the look goes round until it leaves out no more.
+    const auto titleSetSound = [&](int titleSet, const ifo_handle_t& handle) {
         DvdProgramBounds bounds = m_bounds;
-        bounds.titleSetTitles = handle->vts_ptt_srpt ? handle->vts_ptt_srpt->nr_of_srpts : 0;
-        bounds.titleSetMenus = MenuIdsOf(handle->pgci_ut);
+        bounds.titleSetTitles = handle.vts_ptt_srpt ? handle.vts_ptt_srpt->nr_of_srpts : 0;
+        bounds.titleSetMenus = MenuIdsOf(handle.pgci_ut);
         for (const auto& [set, title] : titles) {
             if (set == titleSet && title >= 1 && size_t(title) < bounds.listedTitles.size())
                 bounds.listedTitles.set(size_t(title));
         }
-        bool consistent = ChainsSound(handle->vts_pgcit) && MenusSound(handle->pgci_ut) &&
-                          ChainCommandsSound(handle->vts_pgcit, DvdCommandDomain::Title, bounds) &&
-                          MenuCommandsSound(handle->pgci_ut, DvdCommandDomain::TitleSetMenu, bounds);
+        bool consistent = ChainsSound(handle.vts_pgcit) && MenusSound(handle.pgci_ut) &&
+                          ChainCommandsSound(handle.vts_pgcit, DvdCommandDomain::Title, bounds) &&
+                          MenuCommandsSound(handle.pgci_ut, DvdCommandDomain::TitleSetMenu, bounds);
         std::vector<ChainShape> chains;
-        for (int i = 0; handle->vts_pgcit && handle->vts_pgcit->pgci_srp && i < handle->vts_pgcit->nr_of_pgci_srp;
-             ++i) {
-            const pgc_t* chain = handle->vts_pgcit->pgci_srp[i].pgc;
+        for (int i = 0; handle.vts_pgcit && handle.vts_pgcit->pgci_srp && i < handle.vts_pgcit->nr_of_pgci_srp; ++i) {
+            const pgc_t* chain = handle.vts_pgcit->pgci_srp[i].pgc;
             chains.push_back(chain ? ChainShape{chain->nr_of_cells, chain->nr_of_programs, chain->prev_pgc_nr,
                                                 chain->next_pgc_nr, chain->goup_pgc_nr}
                                    : ChainShape{});
@@ -683,18 +686,37 @@ bool DvdSession::ReadLayout(dvd_reader_t& reader, const std::optional<QSet<QStri
             if (titles[i].first != titleSet)
                 continue;
             m_titleChains[i] = chains;
-            m_layout.titles[i] = TimesOf(*handle, titles[i].second);
+            m_layout.titles[i] = TimesOf(handle, titles[i].second);
             consistent = consistent && !m_layout.titles[i].chapterStarts.empty();
         }
-        // The disc's machine jumps into such a title set without looking, and reads through a null chain.
-        if (!consistent) {
-            Log(1,
-                QString("VTS_%1_0.IFO does not lead to each of its titles, has program chains without their cells, or "
-                        "commands that lead where its program cannot go")
-                    .arg(titleSet, 2, 10, QChar(u'0')));
-            return false;
+        return consistent;
+    };
+    for (bool leftOut = true; leftOut;) {
+        leftOut = false;
+        for (const auto& [titleSet, handle] : present) {
+            if (m_bounds.unreadableTitleSets[size_t(titleSet)] || titleSetSound(titleSet, *handle))
+                continue;
+            Log(1, Tr(kDvdTitleSetDamagedText).arg(titleSet, 2, 10, QChar(u'0')));
+            m_bounds.unreadableTitleSets.set(size_t(titleSet));
+            m_menuChains[size_t(titleSet)] = {};
+            for (size_t i = 0; i < titles.size(); ++i) {
+                if (titles[i].first == titleSet) {
+                    m_titleChains[i].clear();
+                    m_layout.titles[i] = {};
+                }
+            }
+            markUnplayable();
+            leftOut = true;
         }
     }
+    if (!CommandsSound(manager->first_play_pgc, DvdCommandDomain::FirstPlay, m_bounds) ||
+        !MenuCommandsSound(manager->pgci_ut, DvdCommandDomain::ManagerMenu, m_bounds)) {
+        Log(1, Tr(kDvdManagerCommandsText));
+        return false;
+    }
+    // What was left out is told once the disc plays.
+    if (m_bounds.unplayableTitles.any())
+        Notice(DvdNotice::Kind::Warning, int64_t(DvdWarning::Open));
     std::array<uint8_t, 16> digest{};
     if (DVDDiscID(&reader, digest.data()) == 0)
         std::memcpy(&m_layout.discId, digest.data(), sizeof m_layout.discId);
@@ -712,11 +734,14 @@ bool DvdSession::ReadLayout(dvd_reader_t& reader, const std::optional<QSet<QStri
 
 void DvdSession::Log(int level, const QString& text)
 {
-    if (level == 0 || text.isEmpty() || m_quiet)
+    // The libraries frame some messages in rows of stars, which say nothing.
+    const bool words = std::any_of(text.begin(), text.end(), [](QChar c) { return c.isLetter(); });
+    if (level == 0 || !words || m_quiet)
         return;
     if (m_failures.size() >= kMostFailures)
         m_failures.removeFirst();
     m_failures.append(text);
+    ++m_failureCount;
 }
 
 void DvdSession::Fail(const QString& sentence, DvdWarning kind)
@@ -734,7 +759,7 @@ DvdSession::Step DvdSession::Next()
 {
     for (int events = 0, navPackets = 0;; ++events) {
         if (events == kMostEventsInRow || navPackets == kMostNavPacketsInRow) {
-            Fail("The disc's program runs in a circle without pictures", DvdWarning::IllegalNavCommand);
+            Fail(Tr(kDvdProgramLoopsText), DvdWarning::IllegalNavCommand);
             return {Step::Kind::Failed};
         }
         int event = DVDNAV_NOP;
@@ -747,7 +772,7 @@ DvdSession::Step DvdSession::Next()
             m_notices.insert(m_notices.begin(), {DvdNotice::Kind::Domain, int64_t(DvdDomain::FirstPlay)});
         }
         if (!read) {
-            Fail(QString("The disc cannot be read here: %1").arg(dvdnav_err_to_string(m_nav)), DvdWarning::Read);
+            Fail(Tr(kDvdReadFailedText).arg(dvdnav_err_to_string(m_nav)), DvdWarning::Read);
             // A machine that did not start, or that is in no title or menu, has no program to skip to: the library
             // reads the place it does not have.
             int32_t title = 0;
@@ -903,7 +928,7 @@ HRESULT DvdSession::Answer(int status)
 {
     if (status == DVDNAV_STATUS_OK)
         return S_OK;
-    Log(1, QString("A command failed: %1").arg(dvdnav_err_to_string(m_nav)));
+    Log(1, Tr(kDvdCommandFailedText).arg(dvdnav_err_to_string(m_nav)));
     return VFW_E_DVD_OPERATION_INHIBITED;
 }
 
@@ -914,7 +939,7 @@ bool DvdSession::TitleReadable(int title)
     if (title >= 1 && size_t(title) <= m_layout.titles.size() &&
         !m_layout.titles[size_t(title) - 1].chapterStarts.empty())
         return true;
-    Log(1, QString("Title %1 cannot be played: its title set's tables do not lead to it").arg(title));
+    Log(1, Tr(kDvdTitleUnreachableText).arg(title));
     return false;
 }
 
@@ -1120,7 +1145,7 @@ bool DvdSession::ButtonSound(int button)
                                                                            : DvdCommandDomain::ManagerMenu;
     if (DvdCommandSound(DvdCommandBytes(pci->hli.btnit[button - 1].cmd.bytes), from, m_bounds, CurrentChainPlace()))
         return true;
-    Log(1, QString("Button %1 leads where the disc's program cannot go").arg(button));
+    Log(1, Tr(kDvdButtonUnsafeText).arg(button));
     return false;
 }
 

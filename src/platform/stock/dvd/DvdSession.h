@@ -89,8 +89,8 @@ public:
     void SkipStill();
     std::vector<DvdNotice> TakeNotices() { return std::exchange(m_notices, {}); }
 
-    /// Sentences, the oldest first; at most a few hundred are kept.
-    const QStringList& ReadFailures() const { return m_failures; }
+    /// The latest few hundred sentences, and the count of all since the open.
+    DvdReadFailures ReadFailures() const { return {m_failures, m_failureCount}; }
 
     // Commands. Each fails with VFW_E_DVD_OPERATION_INHIBITED when the disc forbids it here.
     HRESULT PlayTitle(int title);
@@ -240,6 +240,9 @@ private:
     std::array<uint8_t, kDvdPackSize + kBlockSlack> m_block{};
     std::vector<DvdNotice> m_notices;
     QStringList m_failures;
+    int64_t m_failureCount = 0;
+    /// The folder that an image without a UDF file system was unpacked into, while it is read.
+    std::shared_ptr<void> m_unpacked;
     int m_readErrors = 0;
     bool m_quiet = false; ///< The libraries' messages are not failures while set.
 

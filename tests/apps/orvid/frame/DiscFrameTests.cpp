@@ -99,7 +99,7 @@ public:
     DvdStreamChoice audio{2, 0};
     DvdStreamChoice subpictures{1, 0, true};
     uint32_t forbidden = 0;
-    QStringList failures;
+    DvdReadFailures failures;
 
     void Note(const QString& call) { calls.push_back(call); }
     bool Called(const QString& call) const { return std::ranges::count(calls, call) > 0; }
@@ -299,7 +299,7 @@ public:
     QString GetDefaultSubpictureLanguage() override { return "de"; }
     Result<DvdVideoAttributes> GetCurrentVideoAttributes() override { return DvdVideoAttributes{}; }
     Result<ComPtr<IDvdState>> GetState() override { return Failure{E_NOTIMPL}; }
-    QStringList GetReadFailures() override { return failures; }
+    DvdReadFailures GetReadFailures() override { return failures; }
 
 private:
     PicturePin m_picture{*this};
@@ -603,15 +603,40 @@ TEST_F(DiscWindow, SaysWhyADiscDidNotOpenOrStoppedAsTheClosedStateMessage)
     FakeNavigator::refuseFolder = false;
     FakeNavigator& navigator = OpenDisc();
     // What the disc could not read is told, and it plays on.
-    navigator.failures = {"VTS_01_1.VOB: the sectors 1024 to 1279 cannot be read"};
+    navigator.failures = {{"VTS_01_1.VOB: the sectors 1024 to 1279 cannot be read"}, 1};
     navigator.NotifyEvent(GraphEventCode(EC_DVD_WARNING), int64_t(DvdWarning::Read));
-    EXPECT_TRUE(Pump([&] { return frame->GetStatusBarText() == navigator.failures.front(); }))
+    EXPECT_TRUE(Pump([&] { return frame->GetStatusBarText() == navigator.failures.latest.front(); }))
         << frame->GetStatusBarText().toStdString();
     EXPECT_TRUE(frame->IsLoaded());
     navigator.NotifyEvent(GraphEventCode(EC_DVD_ERROR), int64_t(DvdError::CopyProtectFail));
     EXPECT_TRUE(Pump([&] {
         return frame->GetLoadState() == LoadState::Closed && frame->ClosedStateMessage() == Tr(kDvdErrorTexts[0]);
     })) << frame->ClosedStateMessage().toStdString();
+}
+
+TEST_F(DiscWindow, GoesOnTellingReadFailuresPastThoseTheNavigatorKeeps)
+{
+    FakeNavigator& navigator = OpenDisc();
+    constexpr int kKept = 200;
+    const auto failuresUpTo = [&](int last) {
+        QStringList latest;
+        for (int place = std::max(last - kKept, 0) + 1; place <= last; ++place)
+            latest.append(QString("Sector %1 cannot be read.").arg(place));
+        navigator.failures = {latest, last};
+        navigator.NotifyEvent(GraphEventCode(EC_DVD_WARNING), int64_t(DvdWarning::Read));
+    };
+    const auto told = [&](const QString& text) { return Pump([&] { return frame->GetStatusBarText() == text; }); };
+    failuresUpTo(1);
+    EXPECT_TRUE(told("Sector 1 cannot be read.")) << frame->GetStatusBarText().toStdString();
+    // The latest first, and the count of the rest, whether the navigator still keeps them or not.
+    failuresUpTo(kKept);
+    EXPECT_TRUE(told("Sector 200 cannot be read. " + Tr(kDiscMoreFailuresText).arg(198)))
+        << frame->GetStatusBarText().toStdString();
+    failuresUpTo(kKept + 1);
+    EXPECT_TRUE(told("Sector 201 cannot be read.")) << frame->GetStatusBarText().toStdString();
+    failuresUpTo(kKept + 1 + 250);
+    EXPECT_TRUE(told("Sector 451 cannot be read. " + Tr(kDiscMoreFailuresText).arg(249)))
+        << frame->GetStatusBarText().toStdString();
 }
 
 namespace {
@@ -664,6 +689,44 @@ TEST_F(DiscWindow, TheTopBarsOpenDiscPlaysTheFolderOfTheSettingsWhenItIsToBeUsed
     ASSERT_TRUE(Pump([&] { return frame->IsLoaded() && FakeNavigator::latest; }));
     EXPECT_TRUE(FakeNavigator::latest->folder.startsWith(disc)) << FakeNavigator::latest->folder.toStdString();
     EXPECT_EQ(g_playbackMode.load(), PlaybackMode::Dvd);
+    settings.UseDVDPath = false;
+    settings.DVDPath.clear();
+}
+
+namespace {
+
+/// The first file of each item of the playlist, in its order.
+QStringList ListedFiles(PlaylistService& playlist)
+{
+    QStringList names;
+    for (int row = 0; row < playlist.GetCount(); ++row)
+        names << playlist.FindPos(row)->fileNames.value(0);
+    return names;
+}
+
+} // namespace
+
+TEST_F(DiscWindow, ABluRayFolderPlaysItsLongestPlaylistFromThePlaylist)
+{
+    const QString folder = ScratchPath("blu-ray");
+    QDir().mkpath(folder + "/BDMV/PLAYLIST");
+    QDir().mkpath(folder + "/BDMV/STREAM");
+    ScratchFile("blu-ray/BDMV/PLAYLIST/00000.mpls", BluRayPlaylist({"00001", "00002"}, 60));
+    ScratchFile("blu-ray/BDMV/PLAYLIST/00001.mpls", BluRayPlaylist({"00003"}, 10));
+    const QStringList clips{ScratchFile("blu-ray/BDMV/STREAM/00001.m2ts", {}),
+                            ScratchFile("blu-ray/BDMV/STREAM/00002.m2ts", {})};
+    frame->PlaylistBar()->EmptyNow();
+    AppSettings& settings = CurrentSettings();
+    settings.DVDPath = folder;
+    settings.UseDVDPath = true;
+    // The playlists are read beside the window, which opens the last clip from the playlist then.
+    ASSERT_TRUE(frame->Commands().Send(Command::TopbarOpenDisc));
+    PlaylistService& playlist = frame->PlaylistBar()->Service();
+    const auto listed = [&] { return ListedFiles(playlist); };
+    EXPECT_TRUE(Pump([&] { return listed() == clips; })) << listed().join(", ").toStdString();
+    EXPECT_EQ(playlist.FindCurItem(), 1);
+    EXPECT_TRUE(Pump([&] { return frame->GetLoadState() != LoadState::Loading; }));
+    EXPECT_NE(g_playbackMode.load(), PlaybackMode::Dvd);
     settings.UseDVDPath = false;
     settings.DVDPath.clear();
 }
@@ -777,12 +840,7 @@ TEST_F(DiscWindow, AnAudioCdsImageIsReadBesideTheWindowAndItsTracksTakeItsPlaceI
     ASSERT_EQ(HandOver({cue}), HandoverOutcome::Delivered);
     const QStringList tracks{cue + "/track01.cda", cue + "/track03.cda"};
     PlaylistService& playlist = frame->PlaylistBar()->Service();
-    const auto listed = [&] {
-        QStringList names;
-        for (int row = 0; row < playlist.GetCount(); ++row)
-            names << playlist.FindPos(row)->fileNames.value(0);
-        return names;
-    };
+    const auto listed = [&] { return ListedFiles(playlist); };
     EXPECT_TRUE(Pump([&] { return listed() == tracks; })) << listed().join(", ").toStdString();
     EXPECT_EQ(playlist.FindCurItem(), 0);
     ASSERT_TRUE(Pump([&] { return frame->IsLoaded(); })) << frame->ClosedStateMessage().toStdString();

@@ -218,6 +218,28 @@ TEST_F(PlaylistServiceTest, ADiscImageIsOneItemUntilItsTracksTakeItsPlace)
     EXPECT_THAT(FirstNames(*reread), ElementsAre(a, tracks[0], tracks[1], b));
 }
 
+TEST_F(PlaylistServiceTest, TheTracksOfAnImageListedTwiceTakeThePlaceOfBothItems)
+{
+    const QString a = Media("a.mp3");
+    const QString cue = Media("disc.cue", "FILE \"disc.bin\" BINARY\n  TRACK 01 AUDIO\n    INDEX 01 00:00:00\n");
+    // Two players beside each other each listed the image: the file holds it twice.
+    auto one = MakeService();
+    auto two = MakeService();
+    one->LoadPlaylist();
+    two->LoadPlaylist();
+    one->Append({cue}, true);
+    two->Append({a, cue}, true);
+    auto service = MakeService();
+    service->LoadPlaylist();
+    ASSERT_THAT(FirstNames(*service), ElementsAre(cue, a, cue));
+
+    service->SetSelIdx(2);
+    const QStringList tracks{cue + "/track01.cda"};
+    service->ReplaceWithTracks(cue, tracks);
+    EXPECT_THAT(FirstNames(*service), ElementsAre(a, tracks[0]));
+    EXPECT_EQ(service->FindCurItem(), 1);
+}
+
 TEST_F(PlaylistServiceTest, CompanionAudioAndSubtitlesJoinTheirFilm)
 {
     const QString film = Media("movie.avi");
