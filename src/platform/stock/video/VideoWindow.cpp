@@ -579,24 +579,16 @@ void VideoWindow::Shared::PaintSlot(std::unique_lock<std::mutex>& lock)
     heldCanvas = canvas;
 }
 
-/// True once the held frame's time has come; false when the wait was cut short, so that what changed is looked at.
+/// True once the held frame's time has come; false when the wait ended, so that what changed is looked at first.
 bool VideoWindow::Shared::WaitToPut(std::unique_lock<std::mutex>& lock)
 {
-    // The thread wakes this long before the put and yields the rest, which a sleep could overshoot.
-    constexpr REFERENCE_TIME kYieldedPutWait = kUnitsPerMillisecond;
+    // A timed sleep, not a yielding spin: a thread that mostly sleeps is run as soon as its timer fires, where one that
+    // yields to a busy processor's other work waits for that work's whole turn.
     const REFERENCE_TIME at = PutAt(*held);
-    const REFERENCE_TIME now = SteadyTime();
-    if (at - now > kYieldedPutWait) {
-        wake.wait_until(lock, std::chrono::steady_clock::time_point(RefDuration(at - kYieldedPutWait)));
-        return false;
-    }
-    if (at <= now)
+    if (at <= SteadyTime())
         return true;
-    lock.unlock();
-    while (SteadyTime() < at)
-        std::this_thread::yield();
-    lock.lock();
-    return held && !stopping;
+    wake.wait_until(lock, std::chrono::steady_clock::time_point(RefDuration(at)));
+    return false;
 }
 
 /// Puts the held frame to the X server, its time having come.
