@@ -378,12 +378,14 @@ public:
             setAttribute(Qt::WA_PaintOnScreen);
             setAttribute(Qt::WA_NoSystemBackground);
         }
+        // Made before the lock is taken: the window's making is told to `event`, which takes it.
+        const uint32_t xWindow = m_direct ? uint32_t(winId()) : 0;
         std::lock_guard lock(m_shared->mutex);
         m_shared->widget = this;
         m_shared->repaintAsked = false;
         m_shared->placement = CurrentPlacement();
         m_shared->windowAt = pos();
-        m_shared->xWindow = m_direct ? uint32_t(winId()) : 0;
+        m_shared->xWindow = xWindow;
     }
 
     ~Widget() override
@@ -457,9 +459,11 @@ private:
 
     bool event(QEvent* event) override
     {
+        // The window that Qt made or let go of, never a new one; 0 while there is none.
         if (event->type() == QEvent::WinIdChange && m_direct) {
+            const auto xWindow = uint32_t(internalWinId());
             std::lock_guard lock(m_shared->mutex);
-            m_shared->xWindow = uint32_t(winId());
+            m_shared->xWindow = xWindow;
         }
         return QWidget::event(event);
     }
