@@ -308,9 +308,13 @@ struct VideoWindow::Shared {
         return canvas;
     }
 
+    /// When the held frame leaves this thread: put to the X server, or handed to the UI thread. Under `mutex`.
+    REFERENCE_TIME DueAt(const PaintedFrame& painted) const { return presenter ? PutAt(painted) : HandOverAt(painted); }
+    bool DueNow(const PaintedFrame& painted) const { return DueAt(painted) <= SteadyTime(); }
+
     void Paint();
     void PaintSlot(std::unique_lock<std::mutex>& lock);
-    bool WaitToPut(std::unique_lock<std::mutex>& lock);
+    void HandOver();
     void PutHeld(std::unique_lock<std::mutex>& lock);
     void PutShown(std::unique_lock<std::mutex>& lock);
     void AskForRepaint();
@@ -529,6 +533,12 @@ void VideoWindow::Shared::Paint()
     for (;;) {
         if (stopping)
             return;
+        // A held frame whose time has come goes before the next one is painted, which would replace it: a thread that
+        // woke late for it, as on a busy machine, found the next frame come meanwhile and dropped the one due.
+        if (held && DueNow(*held)) {
+            presenter ? PutHeld(lock) : HandOver();
+            continue;
+        }
         if (PaintDue()) {
             PaintSlot(lock);
             continue;
@@ -541,19 +551,17 @@ void VideoWindow::Shared::Paint()
             wake.wait(lock);
             continue;
         }
-        if (presenter) {
-            if (WaitToPut(lock))
-                PutHeld(lock);
-            continue;
-        }
-        if (const REFERENCE_TIME at = HandOverAt(*held); at > SteadyTime()) {
-            wake.wait_until(lock, std::chrono::steady_clock::time_point(RefDuration(at)));
-            continue;
-        }
-        handed = std::exchange(held, std::nullopt);
-        handedAt = SteadyTime();
-        AskForRepaint();
+        // A timed sleep, not a yielding spin: a thread that mostly sleeps is run as soon as its timer fires, where one
+        // that yields to a busy processor's other work waits for that work's whole turn.
+        wake.wait_until(lock, std::chrono::steady_clock::time_point(RefDuration(DueAt(*held))));
     }
+}
+
+void VideoWindow::Shared::HandOver()
+{
+    handed = std::exchange(held, std::nullopt);
+    handedAt = SteadyTime();
+    AskForRepaint();
 }
 
 /// Paints the slot's frame, to be held until its time. A frame without a time of its own keeps to the time of the one
@@ -581,18 +589,6 @@ void VideoWindow::Shared::PaintSlot(std::unique_lock<std::mutex>& lock)
         painted.seenAt = held->seenAt;
     held = std::move(painted);
     heldCanvas = canvas;
-}
-
-/// True once the held frame's time has come; false when the wait ended, so that what changed is looked at first.
-bool VideoWindow::Shared::WaitToPut(std::unique_lock<std::mutex>& lock)
-{
-    // A timed sleep, not a yielding spin: a thread that mostly sleeps is run as soon as its timer fires, where one that
-    // yields to a busy processor's other work waits for that work's whole turn.
-    const REFERENCE_TIME at = PutAt(*held);
-    if (at <= SteadyTime())
-        return true;
-    wake.wait_until(lock, std::chrono::steady_clock::time_point(RefDuration(at)));
-    return false;
 }
 
 /// Puts the held frame to the X server, its time having come.
