@@ -204,8 +204,14 @@ private:
         const REFERENCE_TIME filmMove = FilmsTickAdjustment(period);
         const REFERENCE_TIME unheld = std::max<REFERENCE_TIME>(m_roadCost, 0) + m_windowDelay;
         const bool film = m_ticksSinceFilm < kFilmTicks;
-        const REFERENCE_TIME road = film ? HeldRoad(period) : unheld;
-        const REFERENCE_TIME before = m_heldRoad >= 0 ? m_heldRoad : unheld;
+        // A frame held for longer than a period is replaced by the next before its time, and none is seen: a road
+        // longer than that, as the smoothed cost of the first frames gives, is held to the same moment a whole number
+        // of periods sooner, so that the frames keep their place among the ticks.
+        const auto withinPeriod = [period](REFERENCE_TIME road) {
+            return road > period ? (road - 1) % period + 1 : road;
+        };
+        const REFERENCE_TIME road = film ? HeldRoad(period) : withinPeriod(unheld);
+        const REFERENCE_TIME before = withinPeriod(m_heldRoad >= 0 ? m_heldRoad : unheld);
         if (road < 0)
             return filmMove;
         // The road follows its bound by a millisecond a frame at most, however far that moved, and the frames go

@@ -200,10 +200,12 @@ TEST(InStep, AFilmsFlashesComeWithTheirBeepsAndStayThereAfterEachStartAndSeek)
 {
     // Each run of the film sets where its pictures fall among the preview's frames; they must fall alike each time,
     // within what the recordings' own timing of their sound leaves uncertain. Each frame is held to its tick's time,
-    // whatever its mix and painting took: before, flashes moved from -6 to +12 ms from one to the next; beside eight
-    // busy loops a flash still comes a frame late now and then (+36 ms right after a start). Before the pictures kept
-    // their place among the frames, flashes came up to 56 ms late and moved by 21 ms from one start to the next.
-    constexpr double kLargestOffset = 35;
+    // whatever its mix and painting took: before, flashes moved from -6 to +12 ms from one to the next. Beside eight
+    // busy loops a flash came a frame early or late now and then: a frame held for longer than a period was replaced
+    // by the next before its time, the window's thread that woke late for a frame painted the next one over it, and a
+    // mix that started late took the film's picture for the next tick. Before the pictures kept their place among the
+    // frames, flashes came up to 56 ms late and moved by 21 ms from one start to the next.
+    constexpr double kLargestOffset = 20;
     constexpr double kLargestDrift = 20;
     const auto measure = [&](const PlayerProcess& player, const char* when, std::vector<double>& means) {
         // The recorder's own start on a busy machine takes a second or more of each recording's length.

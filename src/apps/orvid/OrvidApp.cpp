@@ -67,6 +67,9 @@ void RegisterVirtualCamera()
 COrvidApp::COrvidApp(int& argc, char** argv) : QApplication(argc, argv)
 {
     setApplicationName("Melodra");
+    // The video windows and the note over them have windows of their own on the display; what lies beside them is
+    // still painted into the main window's.
+    setAttribute(Qt::AA_DontCreateNativeWidgetSiblings);
     InstallStockTexts(*this);
     // The presenter's limits hold until an open mixer gives its own.
     const uint32_t properties[] = {1, 2, 4, 8};

@@ -1,5 +1,6 @@
 #include "platform/desktop/ScreenGrab.h"
 
+#include "platform/desktop/X11Display.h"
 #include "platform/desktop/XcbReply.h"
 
 #include <xcb/shm.h>
@@ -18,15 +19,6 @@ constexpr int kPixelBytes = 4;
 constexpr uint32_t kAllPlanes = ~0u;
 constexpr uint8_t kOpaque = 0xFF;
 constexpr int kFixesMajor = 4;
-
-/// Whether the server stores pixels of `depth` in 32 bits.
-bool HasPixelsOf32Bits(const xcb_setup_t* setup, uint8_t depth)
-{
-    for (xcb_format_iterator_t format = xcb_setup_pixmap_formats_iterator(setup); format.rem; xcb_format_next(&format))
-        if (format.data->depth == depth)
-            return format.data->bits_per_pixel == 32;
-    return false;
-}
 
 /// Copies `rows` rows of `width` pixels, setting each pixel's fourth byte, which the server leaves undefined.
 void CopyOpaqueRows(const uint8_t* from, size_t fromPitch, uint8_t* to, size_t toPitch, int width, int rows)
@@ -55,15 +47,10 @@ std::unique_ptr<ScreenGrab> ScreenGrab::Open()
     grab->m_connection = connection;
     if (xcb_connection_has_error(connection))
         return nullptr;
-    const xcb_setup_t* setup = xcb_get_setup(connection);
-    xcb_screen_iterator_t screens = xcb_setup_roots_iterator(setup);
-    for (int i = 0; i < screenNumber && screens.rem; ++i)
-        xcb_screen_next(&screens);
-    if (!screens.rem)
+    const xcb_screen_t* found = ScreenOf32BitPixels(connection, screenNumber);
+    if (!found)
         return nullptr;
-    const xcb_screen_t& screen = *screens.data;
-    if ((screen.root_depth != 24 && screen.root_depth != 32) || !HasPixelsOf32Bits(setup, screen.root_depth))
-        return nullptr;
+    const xcb_screen_t& screen = *found;
     grab->m_root = screen.root;
     grab->m_screen = QRect(0, 0, screen.width_in_pixels, screen.height_in_pixels);
     const xcb_query_extension_reply_t* shm = xcb_get_extension_data(connection, &xcb_shm_id);

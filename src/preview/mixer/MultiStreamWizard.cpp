@@ -1,5 +1,6 @@
 #include "preview/mixer/MultiStreamWizard.h"
 
+#include "platform/graph/PictureCadence.h"
 #include "platform/stock/video/BilinearScaler.h"
 #include "preview/OutputRects.h"
 
@@ -14,8 +15,30 @@ struct NumberedFrame {
     REFERENCE_TIME presentedAt = 0; ///< The steady time.
 };
 
+/// A source's latest frame, and the one before it.
+struct PresentedFrames {
+    NumberedFrame latest;
+    NumberedFrame before;
+};
+
 /// Each mixed picture of the film moves the smoothed wait by this share of the difference.
 constexpr int kWaitSmoothing = 8;
+
+/// The picture of `source` that the frame mixed for the tick at `tick`, 0 when not known, shows. The film's picture
+/// that came for the next tick is left to it when the mix of this one starts late, as on a busy machine: taken then, it
+/// was seen a period early, and the one before it never. The film's pictures, which the ticks keep their place among,
+/// come half a period before their tick; any other source's latest is taken.
+template <class Source>
+NumberedFrame FrameToMix(const Source& source, REFERENCE_TIME tick, REFERENCE_TIME period)
+{
+    const PresentedFrames frames = source.frames.Get();
+    if (source.description->nKind != SourceKind::Player || tick == 0 || frames.before.number == 0)
+        return frames.latest;
+    const REFERENCE_TIME nextTicks = tick + period / 4;
+    const bool forNextTick = frames.latest.presentedAt > nextTicks && frames.before.presentedAt <= nextTicks &&
+                             frames.latest.presentedAt - frames.before.presentedAt < 2 * period;
+    return forNextTick ? frames.before : frames.latest;
+}
 
 } // namespace
 
@@ -25,7 +48,7 @@ struct CMultiStreamWizard::MultiStream_VideoSource {
     const ComPtr<IBaseFilter> renderer;
     const ComPtr<IVMRSurfaceAllocatorNotify9> notify;
     Guarded<QSize> imageSize;
-    Guarded<NumberedFrame> latest;
+    Guarded<PresentedFrames> frames;
     int64_t presented = 0; ///< The streaming thread's.
 
     /// These are used under the engine's lock.
@@ -136,6 +159,12 @@ HRESULT CMultiStreamWizard::Detach(SourceId id)
 
 HRESULT CMultiStreamWizard::RenderFrame(MutableByteSpan buffer)
 {
+    // The tick that this frame is mixed for follows the latest one that the pacer made known, unless that lies further
+    // back, as when the pacer starts again.
+    const std::optional<PictureCadence> cadence = CurrentPictureCadence();
+    const REFERENCE_TIME next = cadence ? cadence->tick + cadence->period : 0;
+    m_period = cadence ? cadence->period : 0;
+    m_mixedFor = cadence && SteadyTime() - next < cadence->period ? next : 0;
     TimeTheFilmsWait();
     const auto engine = GetRenderEngine();
     return engine ? engine->Render(buffer) : VFW_E_WRONG_STATE;
@@ -152,14 +181,16 @@ void CMultiStreamWizard::TimeTheFilmsWait()
             m_sources, [](const auto& entry) { return entry.second->description->nKind == SourceKind::Player; });
         if (film == m_sources.end())
             return;
-        latest = film->second->latest.Get();
+        latest = FrameToMix(*film->second, m_mixedFor, m_period);
     }
     const std::optional<REFERENCE_TIME> start =
         latest.frame.sample ? latest.frame.sample->Properties().start : std::nullopt;
     if (latest.number == 0 || latest.number == m_filmMixed.number || !start)
         return;
     const FilmMixed before = std::exchange(m_filmMixed, {latest.number, *start});
-    const REFERENCE_TIME wait = SteadyTime() - latest.presentedAt;
+    // From the picture's coming to the tick that takes it, however late the mix starts.
+    const REFERENCE_TIME mixedFor = m_mixedFor;
+    const REFERENCE_TIME wait = (mixedFor != 0 ? std::min(mixedFor, SteadyTime()) : SteadyTime()) - latest.presentedAt;
     const std::lock_guard lock(m_filmWaitMutex);
     m_filmWait = m_filmWait ? *m_filmWait + (wait - *m_filmWait) / kWaitSmoothing : wait;
     m_filmWaitFresh = true;
@@ -241,7 +272,7 @@ HRESULT CMultiStreamWizard::PresentImage(SourceId id, const VideoFrame& frame)
     const SourcePtr source = FindSource(id);
     if (!source)
         return VFW_E_NOT_FOUND;
-    source->latest.Exchange({frame, ++source->presented, SteadyTime()});
+    source->frames.Exchange({{frame, ++source->presented, SteadyTime()}, source->frames.Get().latest});
 
     SOURCE_GRAPH_PARAM& description = *source->description;
     description.fPresentedProgress = description.fProgress.load();
@@ -263,7 +294,7 @@ Result<std::shared_ptr<const gfx::Texture>> CMultiStreamWizard::GetTexture(gfx::
     const SourcePtr source = FindSource(id);
     if (!source)
         return Failure{VFW_E_NOT_FOUND};
-    const NumberedFrame latest = source->latest.Get();
+    const NumberedFrame latest = FrameToMix(*source, m_mixedFor, m_period);
     const int64_t number = latest.number;
     if (number == 0)
         return source->texture;
@@ -286,7 +317,7 @@ std::optional<SourceTextures::ScaledPicture> CMultiStreamWizard::ScaledPictureOf
     const SourcePtr source = FindSource(id);
     if (!source)
         return std::nullopt;
-    const NumberedFrame latest = source->latest.Get();
+    const NumberedFrame latest = FrameToMix(*source, m_mixedFor, m_period);
     const gfx::Pixels pixels = latest.frame.Pixels();
     const QSize scaledSize = ScaledSizeFor(pixels, drawnAt);
     if (latest.number == 0 || scaledSize.isEmpty())

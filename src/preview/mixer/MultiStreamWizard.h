@@ -75,6 +75,10 @@ private:
         REFERENCE_TIME start = 0;
     };
     FilmMixed m_filmMixed; ///< The film's last picture that was mixed; the mixing thread's.
+    /// The tick that the frame being mixed is for, 0 when not known, and the pacer's period. The mixing thread writes
+    /// them; a picture taken on another thread reads them.
+    std::atomic<REFERENCE_TIME> m_mixedFor = 0;
+    std::atomic<REFERENCE_TIME> m_period = 0;
     std::mutex m_filmWaitMutex;
     std::optional<REFERENCE_TIME> m_filmWait;
     REFERENCE_TIME m_filmFrameDuration = 0;

@@ -6,8 +6,10 @@
 #include "platform/stock/video/VideoInterfaces.h"
 #include "platform/stock/video/VideoWindow.h"
 #include "support/Process.h"
+#include "support/XServer.h"
 
 #include <QApplication>
+#include <QScreen>
 #include <QWidget>
 
 #include <atomic>
@@ -167,10 +169,15 @@ TEST(VideoRenderer, WindowedPaintsInItsOwnerAndNowhereElse)
     EXPECT_EQ(PlayToEnd(*graph), S_OK);
 }
 
+/// Where a window shows: offscreen, where the UI thread paints it, or on an X display, where the window's thread puts
+/// its pictures to the server itself.
+enum class Screen { Offscreen, OnX };
+
 /// A window of 32 x 24 in a shown owner, and frames of one colour for it.
 class ShownWindow {
 public:
-    ShownWindow()
+    explicit ShownWindow(Screen where)
+        : m_display(where == Screen::OnX ? std::make_optional<XServer>(320, 240) : std::nullopt)
     {
         m_owner.resize(32, 24);
         m_window.SetOwner(&m_owner);
@@ -184,9 +191,20 @@ public:
         m_window.Show(
             {MakeSample({reinterpret_cast<const uint8_t*>(pixels.data()), pixels.size() * sizeof(QRgb)}), m_format});
     }
-    QRgb Shown() { return m_owner.grab().toImage().pixel(16, 12); }
+    /// As the display shows it: on an X display, read back from the server.
+    QRgb Shown(QPoint at = {16, 12})
+    {
+        if (!m_display)
+            return m_owner.grab().toImage().pixel(at);
+        return QGuiApplication::primaryScreen()
+                   ->grabWindow(m_owner.winId(), at.x(), at.y(), 1, 1)
+                   .toImage()
+                   .pixel(0, 0) |
+               0xFF000000;
+    }
 
 private:
+    std::optional<XServer> m_display;
     int m_argumentCount = 0;
     const QApplication m_application{m_argumentCount, nullptr};
     QWidget m_owner;
@@ -194,23 +212,30 @@ private:
     const ffmpeg::PictureFormat m_format = ffmpeg::PictureFormat{.aspect = {16, 12}}.As(MEDIASUBTYPE_RGB32, {16, 12});
 };
 
-TEST(VideoRenderer, AShownWindowPaintsEachNewFrameOnItsOwnThread)
+class ShownVideoWindow : public testing::TestWithParam<Screen> {};
+
+INSTANTIATE_TEST_SUITE_P(VideoRenderer, ShownVideoWindow, testing::Values(Screen::Offscreen, Screen::OnX),
+                         [](const testing::TestParamInfo<Screen>& info) {
+                             return info.param == Screen::OnX ? "OnX" : "Offscreen";
+                         });
+
+TEST_P(ShownVideoWindow, PaintsEachNewFrameOnItsOwnThread)
 {
-    ShownWindow shown;
-    // The first the UI thread paints itself, since it has none; the next only the window's thread.
+    ShownWindow shown(GetParam());
+    // Offscreen the first the UI thread paints itself, since it has none; the next only the window's thread.
     for (const QRgb colour : {0xFFFF0000, 0xFF0000FF, 0xFF00FF00}) {
         shown.Show(colour);
         EXPECT_TRUE(Pump([&] { return shown.Shown() == colour; })) << std::hex << colour;
     }
 }
 
-TEST(VideoRenderer, AWindowHoldsAFrameUntilItsTimeAndTheFrameThatFollowsItToo)
+TEST_P(ShownVideoWindow, HoldsAFrameUntilItsTimeAndTheFrameThatFollowsItToo)
 {
     // A frame to be seen at a time is seen no sooner, and one without a time of its own that comes while the first is
     // held is not seen before it. The window holds a frame for at most 100 ms.
     constexpr REFERENCE_TIME kHold = 80 * kUnitsPerMillisecond;
     constexpr REFERENCE_TIME kPaintingAhead = 5 * kUnitsPerMillisecond;
-    ShownWindow shown;
+    ShownWindow shown(GetParam());
     shown.Show(0xFFFF0000);
     ASSERT_TRUE(Pump([&] { return shown.Shown() == 0xFFFF0000; }));
 
@@ -227,6 +252,25 @@ TEST(VideoRenderer, AWindowHoldsAFrameUntilItsTimeAndTheFrameThatFollowsItToo)
     }));
     ASSERT_TRUE(changedAt);
     EXPECT_GE(*changedAt, seenAt - kPaintingAhead);
+}
+
+TEST(VideoRenderer, OnAnXDisplayTheWindowsThreadPutsThePictureItsBandsAndTheOverlay)
+{
+    ShownWindow shown(Screen::OnX);
+    shown.Window().SetDestinationPosition({16, 0, 16, 24});
+    QImage overlay(32, 24, QImage::Format_ARGB32_Premultiplied);
+    overlay.fill(Qt::transparent);
+    overlay.setPixel(20, 4, 0xFFFFFFFF);
+    shown.Window().SetOverlay(overlay);
+    shown.Show(0xFF0000FF);
+    EXPECT_TRUE(Pump([&] {
+        return shown.Shown({24, 12}) == 0xFF0000FF && shown.Shown({8, 12}) == 0xFF000000 &&
+               shown.Shown({20, 4}) == 0xFFFFFFFF;
+    }));
+    // A new overlay is put at once, over the picture that stands.
+    overlay.fill(Qt::transparent);
+    shown.Window().SetOverlay(overlay);
+    EXPECT_TRUE(Pump([&] { return shown.Shown({20, 4}) == 0xFF0000FF; }));
 }
 
 TEST(VideoRenderer, RenderlessHandsEachPictureToTheMixerAheadOfItsTime)

@@ -53,6 +53,9 @@ CChildView::CChildView(CMainFrame& frame) : QWidget(&frame), m_frame(frame), m_m
         update();
     });
     m_messageLabel->setAttribute(Qt::WA_TransparentForMouseEvents);
+    // A window of its own, so that it stands above the picture, whose window the video renderer draws in itself.
+    m_messageLabel->setAttribute(Qt::WA_DontCreateNativeAncestors);
+    m_messageLabel->setAttribute(Qt::WA_NativeWindow);
     m_messageLabel->setStyleSheet("QLabel { background: rgba(0, 0, 0, 160); color: white; padding: 4px 10px; }");
     m_messageLabel->hide();
     m_messageTimer.setSingleShot(true);

@@ -103,8 +103,9 @@ void CVideoRenderer::BreakConnect()
 
 AllocatorProperties CVideoRenderer::GetAllocatorRequirements()
 {
-    // The latest picture, the one before it that may still be being drawn, and the next.
-    return {.bufferCount = 3};
+    // The latest picture, the one before it that may still be being drawn or that a late mix takes in its place, and
+    // the next two, so that one can be decoded while the other waits for its time.
+    return {.bufferCount = 4};
 }
 
 REFERENCE_TIME CVideoRenderer::RenderAhead()

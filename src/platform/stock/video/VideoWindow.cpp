@@ -3,9 +3,12 @@
 #include "platform/base/RecentDurations.h"
 #include "platform/base/Thread.h"
 #include "platform/base/Time.h"
+#include "platform/desktop/WindowPresenter.h"
 #include "platform/gfx/Device.h"
 #include "platform/stock/video/BilinearScaler.h"
 
+#include <QEvent>
+#include <QGuiApplication>
 #include <QPainter>
 #include <QRegion>
 #include <QWidget>
@@ -149,7 +152,8 @@ private:
     std::optional<gfx::Texture> m_target;
     ffmpeg::PictureConverter m_converter;
     BilinearScaler m_scaler;
-    std::array<QImage, 2> m_images;
+    /// The one shown, one held for its time, and one being painted.
+    std::array<QImage, 3> m_images;
 };
 
 /// Frames that are held for their time are handed to the UI thread this much before the moment that it must start
@@ -178,6 +182,31 @@ void SleepUntil(REFERENCE_TIME at)
         std::this_thread::sleep_for(RefDuration(sleep));
     while (SteadyTime() < at)
         std::this_thread::yield();
+}
+
+/// Draws what a window of `area` shows: the picture, black where it leaves the window, and the overlay, which lies in
+/// the owner's coordinates, over both.
+void Compose(QImage& canvas, const Picture& picture, const QImage& overlay, QPoint windowAt)
+{
+    QPainter painter(&canvas);
+    const QRect whole(QPoint(), canvas.size());
+    const QRegion uncovered =
+        picture.image.isNull() ? QRegion(whole) : QRegion(whole).subtracted(QRect(picture.at, picture.source.size()));
+    for (const QRect& band : uncovered)
+        painter.fillRect(band, Qt::black);
+    if (!picture.image.isNull()) {
+        painter.setCompositionMode(QPainter::CompositionMode_Source);
+        painter.drawImage(picture.at, picture.image, picture.source);
+        painter.setCompositionMode(QPainter::CompositionMode_SourceOver);
+    }
+    if (!overlay.isNull())
+        painter.drawImage(-windowAt, overlay);
+}
+
+/// Whether the windows put their pictures to the X server themselves: only on an X display.
+bool PresentsDirectly()
+{
+    return QGuiApplication::platformName() == QLatin1String("xcb");
 }
 
 } // namespace
@@ -215,7 +244,8 @@ struct VideoWindow::Shared {
     uint64_t shownNumber = 0;
     Placement shownPlacement;
     /// From a frame's coming to its picture's hand-over to the display server, were it not held: smoothed, and the
-    /// bound that nearly all keep within; negative until measured. The UI thread writes them.
+    /// bound that nearly all keep within; negative until measured. The thread that hands the pictures to the display
+    /// server writes them.
     std::atomic<REFERENCE_TIME> showingDelay = -1;
     std::atomic<REFERENCE_TIME> showingDelayBound = -1;
     RecentDurations naturalDelays;
@@ -225,6 +255,19 @@ struct VideoWindow::Shared {
     RecentDurations paints;
     REFERENCE_TIME takingUpBound = -1;
     REFERENCE_TIME paintCost = -1;
+    /// On an X display the window's thread puts each picture to the X server itself, at its time, and the UI thread
+    /// paints none: the connection and canvases for that, null where the UI thread paints them; the window's X id, 0
+    /// while it has none; its place in the owner; and whether the picture shown is to be put again, as after an
+    /// exposure or a change of the overlay. The canvases of the picture shown and the one held, -1 for none.
+    std::unique_ptr<WindowPresenter> presenter;
+    uint32_t xWindow = 0;
+    QPoint windowAt;
+    bool putAsked = false;
+    int shownCanvas = -1;
+    int heldCanvas = -1;
+    /// How long a put takes until the X server has drawn it: the latest, and their middle; negative until measured.
+    RecentDurations puts;
+    REFERENCE_TIME putCost = -1;
     /// Paints the slot's frame while the window shows, so that the streaming thread never waits for it.
     std::condition_variable wake;
     bool stopping = false;
@@ -247,9 +290,38 @@ struct VideoWindow::Shared {
         return at - SteadyTime() > kLongestHold ? 0 : at;
     }
 
+    /// When the held frame is put, so that the X server has drawn it when it is to be seen. Under `mutex`.
+    REFERENCE_TIME PutAt(const PaintedFrame& painted) const
+    {
+        if (!painted.seenAt)
+            return 0;
+        const REFERENCE_TIME at = *painted.seenAt - std::max<REFERENCE_TIME>(putCost, 0);
+        return at - SteadyTime() > kLongestHold ? 0 : at;
+    }
+
+    /// A canvas that holds neither the picture shown nor the one held. Under `mutex`.
+    int FreeCanvas() const
+    {
+        int canvas = 0;
+        while (canvas == shownCanvas || canvas == heldCanvas)
+            ++canvas;
+        return canvas;
+    }
+
+    /// When the held frame leaves this thread: put to the X server, or handed to the UI thread. Under `mutex`.
+    REFERENCE_TIME DueAt(const PaintedFrame& painted) const { return presenter ? PutAt(painted) : HandOverAt(painted); }
+    bool DueNow(const PaintedFrame& painted) const { return DueAt(painted) <= SteadyTime(); }
+
     void Paint();
     void PaintSlot(std::unique_lock<std::mutex>& lock);
+    void HandOver();
+    void PutHeld(std::unique_lock<std::mutex>& lock);
+    void PutShown(std::unique_lock<std::mutex>& lock);
     void AskForRepaint();
+    /// The picture shown is drawn again, with the overlay as it stands. Under `mutex`.
+    void RedrawShown();
+    /// Under `mutex`, with a window.
+    void StartThread();
 
     Picture PaintNow(const VideoFrame& picture, const Placement& at)
     {
@@ -262,10 +334,6 @@ struct VideoWindow::Shared {
     void NoteShown(const PaintedFrame& painted, REFERENCE_TIME handedAt, REFERENCE_TIME takenAt,
                    REFERENCE_TIME paintStart, REFERENCE_TIME paintEnd)
     {
-        // Each picture moves the estimate by this share of the difference. A picture held back longer than the longest
-        // credible delay was waiting for the window to show, not for its painting.
-        constexpr int kSmoothing = 8;
-        constexpr REFERENCE_TIME kLongestCredible = 500 * kUnitsPerMillisecond;
         const REFERENCE_TIME takingUpNow = takenAt - handedAt;
         const REFERENCE_TIME paint = paintEnd - paintStart;
         {
@@ -275,7 +343,16 @@ struct VideoWindow::Shared {
             takingUpBound = takingUp.Within(kWithinBound);
             paintCost = paints.Within(0.5);
         }
-        const REFERENCE_TIME delay = (painted.paintedAt - painted.arrived) + takingUpNow + paint;
+        NoteDelay((painted.paintedAt - painted.arrived) + takingUpNow + paint);
+    }
+
+    /// A frame would have taken `delay` from its coming to the display server had it not been held.
+    void NoteDelay(REFERENCE_TIME delay)
+    {
+        // Each picture moves the estimate by this share of the difference. A picture held back longer than the longest
+        // credible delay was waiting for the window to show, not for its painting.
+        constexpr int kSmoothing = 8;
+        constexpr REFERENCE_TIME kLongestCredible = 500 * kUnitsPerMillisecond;
         if (delay < 0 || delay > kLongestCredible)
             return;
         const REFERENCE_TIME before = showingDelay;
@@ -292,10 +369,27 @@ public:
         setAttribute(Qt::WA_OpaquePaintEvent);
         setAttribute(Qt::WA_TransparentForMouseEvents);
         setGeometry(owner.rect());
+        {
+            std::lock_guard lock(m_shared->mutex);
+            if (!m_shared->presenter && PresentsDirectly())
+                m_shared->presenter = WindowPresenter::Open();
+            m_direct = m_shared->presenter != nullptr;
+        }
+        if (m_direct) {
+            // A window of its own on the X server, which only the window's thread draws in: Qt paints nothing there.
+            setAttribute(Qt::WA_DontCreateNativeAncestors);
+            setAttribute(Qt::WA_NativeWindow);
+            setAttribute(Qt::WA_PaintOnScreen);
+            setAttribute(Qt::WA_NoSystemBackground);
+        }
+        // Made before the lock is taken: the window's making is told to `event`, which takes it.
+        const uint32_t xWindow = m_direct ? uint32_t(winId()) : 0;
         std::lock_guard lock(m_shared->mutex);
         m_shared->widget = this;
         m_shared->repaintAsked = false;
         m_shared->placement = CurrentPlacement();
+        m_shared->windowAt = pos();
+        m_shared->xWindow = xWindow;
     }
 
     ~Widget() override
@@ -303,7 +397,10 @@ public:
         std::lock_guard lock(m_shared->mutex);
         m_shared->widget = nullptr;
         m_shared->visible = false;
+        m_shared->xWindow = 0;
     }
+
+    QPaintEngine* paintEngine() const override { return m_direct ? nullptr : QWidget::paintEngine(); }
 
     void SetDestination(const QRect& place)
     {
@@ -353,17 +450,35 @@ private:
             std::lock_guard lock(m_shared->mutex);
             m_shared->placement = CurrentPlacement();
             m_shared->visible = isVisible();
+            m_shared->windowAt = pos();
         }
         m_shared->wake.notify_one();
         update();
     }
 
     void resizeEvent(QResizeEvent*) override { Replace(); }
+    void moveEvent(QMoveEvent*) override { Replace(); }
     void showEvent(QShowEvent*) override { Replace(); }
     void hideEvent(QHideEvent*) override { Replace(); }
 
+    bool event(QEvent* event) override
+    {
+        // The window that Qt made or let go of, never a new one; 0 while there is none.
+        if (event->type() == QEvent::WinIdChange && m_direct) {
+            const auto xWindow = uint32_t(internalWinId());
+            std::lock_guard lock(m_shared->mutex);
+            m_shared->xWindow = xWindow;
+        }
+        return QWidget::event(event);
+    }
+
     void paintEvent(QPaintEvent*) override
     {
+        if (m_direct) {
+            std::lock_guard lock(m_shared->mutex);
+            m_shared->RedrawShown();
+            return;
+        }
         const Picture picture = Current();
         QPainter painter(this);
         // Only what the picture leaves is filled: the window's pixels are the dearest part of its painting.
@@ -408,6 +523,8 @@ private:
 
     const std::shared_ptr<Shared> m_shared;
     QRect m_destination;
+    /// Whether the window's thread puts the pictures to the X server.
+    bool m_direct = false;
 };
 
 void VideoWindow::Shared::Paint()
@@ -416,22 +533,35 @@ void VideoWindow::Shared::Paint()
     for (;;) {
         if (stopping)
             return;
+        // A held frame whose time has come goes before the next one is painted, which would replace it: a thread that
+        // woke late for it, as on a busy machine, found the next frame come meanwhile and dropped the one due.
+        if (held && DueNow(*held)) {
+            presenter ? PutHeld(lock) : HandOver();
+            continue;
+        }
         if (PaintDue()) {
             PaintSlot(lock);
+            continue;
+        }
+        if (presenter && putAsked && widget && visible) {
+            PutShown(lock);
             continue;
         }
         if (!held) {
             wake.wait(lock);
             continue;
         }
-        if (const REFERENCE_TIME at = HandOverAt(*held); at > SteadyTime()) {
-            wake.wait_until(lock, std::chrono::steady_clock::time_point(RefDuration(at)));
-            continue;
-        }
-        handed = std::exchange(held, std::nullopt);
-        handedAt = SteadyTime();
-        AskForRepaint();
+        // A timed sleep, not a yielding spin: a thread that mostly sleeps is run as soon as its timer fires, where one
+        // that yields to a busy processor's other work waits for that work's whole turn.
+        wake.wait_until(lock, std::chrono::steady_clock::time_point(RefDuration(DueAt(*held))));
     }
+}
+
+void VideoWindow::Shared::HandOver()
+{
+    handed = std::exchange(held, std::nullopt);
+    handedAt = SteadyTime();
+    AskForRepaint();
 }
 
 /// Paints the slot's frame, to be held until its time. A frame without a time of its own keeps to the time of the one
@@ -442,13 +572,92 @@ void VideoWindow::Shared::PaintSlot(std::unique_lock<std::mutex>& lock)
     const VideoFrame picture = frame;
     paintedNumber = painted.number;
     paintedPlacement = painted.placement;
+    const int canvas = presenter ? FreeCanvas() : -1;
+    const QImage over = overlay;
+    const QPoint at = windowAt;
     lock.unlock();
     painted.picture = PaintNow(picture, painted.placement);
+    // Where the pictures are put directly, the whole window is drawn now, so that the put is all that waits for the
+    // frame's time.
+    if (presenter) {
+        if (QImage& image = presenter->Canvas(canvas, painted.placement.area); !image.isNull())
+            Compose(image, painted.picture, over, at);
+    }
     painted.paintedAt = SteadyTime();
     lock.lock();
     if (!painted.seenAt && held)
         painted.seenAt = held->seenAt;
     held = std::move(painted);
+    heldCanvas = canvas;
+}
+
+/// Puts the held frame to the X server, its time having come.
+void VideoWindow::Shared::PutHeld(std::unique_lock<std::mutex>& lock)
+{
+    const PaintedFrame painted = std::move(*held);
+    held.reset();
+    const int canvas = std::exchange(heldCanvas, -1);
+    const uint32_t window = xWindow;
+    lock.unlock();
+    const REFERENCE_TIME start = SteadyTime();
+    const bool put = presenter->Put(canvas, window);
+    const REFERENCE_TIME cost = SteadyTime() - start;
+    lock.lock();
+    if (!put)
+        return;
+    shownCanvas = canvas;
+    if (painted.number >= shownNumber) {
+        shown = painted.picture;
+        shownNumber = painted.number;
+        shownPlacement = painted.placement;
+    }
+    puts.Add(cost);
+    putCost = puts.Within(0.5);
+    NoteDelay((painted.paintedAt - painted.arrived) + putCost);
+}
+
+/// Puts the picture shown again, drawn with the overlay and placement as they stand.
+void VideoWindow::Shared::PutShown(std::unique_lock<std::mutex>& lock)
+{
+    putAsked = false;
+    const int canvas = FreeCanvas();
+    const Picture picture = frame.sample && shownPlacement == placement ? shown : Picture{};
+    const QImage over = overlay;
+    const QPoint at = windowAt;
+    const QSize area = placement.area;
+    const uint32_t window = xWindow;
+    lock.unlock();
+    QImage& image = presenter->Canvas(canvas, area);
+    if (!image.isNull())
+        Compose(image, picture, over, at);
+    const bool put = !image.isNull() && presenter->Put(canvas, window);
+    lock.lock();
+    if (put)
+        shownCanvas = canvas;
+}
+
+void VideoWindow::Shared::RedrawShown()
+{
+    if (!presenter) {
+        if (Widget* window = widget)
+            QMetaObject::invokeMethod(
+                window, [window] { window->update(); }, Qt::QueuedConnection);
+        return;
+    }
+    putAsked = true;
+    if (widget)
+        StartThread();
+    wake.notify_one();
+}
+
+void VideoWindow::Shared::StartThread()
+{
+    if (!thread.joinable()) {
+        thread = std::thread([this] {
+            SetThreadName("video window");
+            Paint();
+        });
+    }
 }
 
 void VideoWindow::Shared::AskForRepaint()
@@ -503,9 +712,7 @@ void VideoWindow::SetOverlay(const QImage& overlay)
 {
     std::lock_guard lock(m_shared->mutex);
     m_shared->overlay = overlay;
-    if (Widget* window = m_shared->widget)
-        QMetaObject::invokeMethod(
-            window, [window] { window->update(); }, Qt::QueuedConnection);
+    m_shared->RedrawShown();
 }
 
 void VideoWindow::Show(const VideoFrame& frame)
@@ -521,18 +728,17 @@ void VideoWindow::Show(const VideoFrame& frame)
     if (!frame.sample) {
         m_shared->shown = {};
         m_shared->held.reset();
+        m_shared->heldCanvas = -1;
         m_shared->handed.reset();
-        m_shared->AskForRepaint();
+        if (m_shared->presenter)
+            m_shared->RedrawShown();
+        else
+            m_shared->AskForRepaint();
         return;
     }
     if (!m_shared->widget)
         return;
-    if (!m_shared->thread.joinable()) {
-        m_shared->thread = std::thread([shared = m_shared.get()] {
-            SetThreadName("video window");
-            shared->Paint();
-        });
-    }
+    m_shared->StartThread();
     lock.unlock();
     m_shared->wake.notify_one();
 }
