@@ -491,7 +491,7 @@ public:
         Add(2, "music box: catalogue song", [this] {
             // A streamed song takes its download's time to start.
             WebRemote::Answer answer = Click([this] { CatalogueSong(); });
-            answer.bound = kStreamLimit + kCatalogueDelay + 10s;
+            answer.bound = kStreamLimit + MainWindow::kSongLookLimit + 10s;
             return answer;
         });
         if (m_entries.empty())
@@ -809,14 +809,16 @@ private:
     /// position moving on within its length. The favourites list is shown again afterwards, for the other commands.
     void CatalogueSong()
     {
-        if (!m_window.ShowMusicBoxList(CatalogueService::kCategory)) {
+        if (!m_window.ShowMusicBoxList(kCategoriesGroup, CatalogueService::kCategory)) {
             Unmet("(the catalogue's category is not shown)");
             return;
         }
-        // The list looks at its songs' downloads once a second: the song is offered once the engine runs.
-        std::this_thread::sleep_for(kCatalogueDelay);
+        if (!m_window.PlayMusicBoxSong(0)) {
+            Unmet("(its row is not shown, or the list did not look at its song)");
+            m_window.ShowMusicBoxList(kFavouritesGroup, kFavouritesList);
+            return;
+        }
         const auto started = std::chrono::steady_clock::now();
-        m_window.PlayMusicBoxSong(0);
         // Playing: the time line of a song of its length, whose position moves on from the first one seen.
         static const QRegularExpression kTimeLine(R"(^(\d\d):(\d\d) / (\d\d):(\d\d)$)");
         std::optional<int> first;
@@ -838,7 +840,7 @@ private:
         } else {
             Unmet("(the player did not show it playing)");
         }
-        m_window.ShowMusicBoxList(kFavouritesList);
+        m_window.ShowMusicBoxList(kFavouritesGroup, kFavouritesList);
     }
     /// The film with Blu-ray graphics subtitles, with its subtitles on: it must play.
     WebRemote::Answer OpenPgsFilm()
@@ -1046,7 +1048,8 @@ private:
     {
         const int row = Pick(0, std::clamp(m_musicBoxSongs, 1, kMusicBoxRowsShown) - 1);
         m_detail = "row " + QString::number(row);
-        m_window.PlayMusicBoxSong(row);
+        if (!m_window.PlayMusicBoxSong(row))
+            m_detail += " (not shown, or not looked at)";
     }
     void SetMusicBoxVocals()
     {
@@ -1094,8 +1097,9 @@ private:
     static constexpr std::chrono::milliseconds kMenuLimit = 40s;
     /// How long a streamed song may take to be seen playing, from its double-click.
     static constexpr std::chrono::milliseconds kStreamLimit = 45s;
-    static constexpr std::chrono::milliseconds kCatalogueDelay = 2500ms;
     static inline const QString kFavouritesList = QStringLiteral("Default");
+    static inline const QString kFavouritesGroup = QStringLiteral("My Favorites");
+    static inline const QString kCategoriesGroup = QStringLiteral("Music Categories");
 
     const WebRemote& m_remote;
     const MainWindow& m_window;
