@@ -531,14 +531,17 @@ private:
     int Pick(int low, int high) { return std::uniform_int_distribution(low, high)(m_random); }
 
     WebRemote::Answer Run(Command command) { return m_remote.Run(command); }
-    /// What only the mouse reaches; the status that follows tells whether the window still answers.
+    /// What only the mouse reaches; the status that follows tells whether the window still answers. The clicks' own
+    /// time is the soak's, waiting for the trace to show what it looks for (a task behind folded groups takes a dozen
+    /// such waits), and is held to a bound of its own.
     static WebRemote::Answer Click(const std::function<void()>& click)
     {
         const auto started = std::chrono::steady_clock::now();
         click();
         return {.answered = true,
                 .took =
-                    std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - started)};
+                    std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - started),
+                .bound = kClickLimit};
     }
     QString PickMedia()
     {
@@ -1095,6 +1098,7 @@ private:
     /// How long a play state may take to show once it is asked for: longer than a notice on the status line stays.
     static constexpr std::chrono::milliseconds kStateLimit = 12s;
     static constexpr std::chrono::milliseconds kMenuLimit = 40s;
+    static constexpr std::chrono::milliseconds kClickLimit = 30s;
     /// How long a streamed song may take to be seen playing, from its double-click.
     static constexpr std::chrono::milliseconds kStreamLimit = 45s;
     static inline const QString kFavouritesList = QStringLiteral("Default");

@@ -232,20 +232,32 @@ void MainWindow::FoldOtherGroups(const QString& kept) const
 {
     // A task panel scrolls once its open groups are taller than its room, and what is scrolled away is not shown:
     // the other open groups are folded, one at a time, as each moves the rest.
+    // A caption too long for the header's line is wrapped: its lines are read as one.
+    const auto isKept = [&](const TracedElement& header) {
+        return QString(header.text).replace('\n', ' ').startsWith(QString(kept).replace('\n', ' '));
+    };
     constexpr int kMostGroups = 8;
     for (int folded = 0; folded < kMostGroups; ++folded) {
         std::optional<TracedElement> open;
         for (const TracedElement& header : ReadTracedWidgets(m_trace).Named("taskGroupHeader"))
-            if (!header.text.startsWith(kept) && !header.Is("collapsed") && !header.rect.isEmpty())
+            if (!isKept(header) && !header.Is("collapsed") && !header.rect.isEmpty())
                 open = header;
         if (!open)
             break;
         ClickOnScreen(open->rect.center());
         std::this_thread::sleep_for(kTraceDelay);
     }
-    if (const std::optional<TracedElement> header = FindTraced("taskGroupHeader", kept, {}, kTraceDelay);
-        header && header->Is("collapsed"))
-        ClickOnScreen(header->rect.center());
+    std::optional<TracedElement> keptHeader;
+    WaitUntil(
+        [&] {
+            for (const TracedElement& header : ReadTracedWidgets(m_trace).Named("taskGroupHeader"))
+                if (isKept(header) && !header.rect.isEmpty())
+                    return keptHeader.emplace(header), true;
+            return false;
+        },
+        kTraceDelay);
+    if (keptHeader && keptHeader->Is("collapsed"))
+        ClickOnScreen(keptHeader->rect.center());
 }
 
 bool MainWindow::ShowPanelTask(void (MainWindow::*showPanel)() const, const QString& group, const QString& task) const
