@@ -4,7 +4,7 @@
 #include "content/ProductContext.h"
 #include "effects/DrawnIcons.h"
 #include "effects/EffectPanelTexts.h"
-#include "preview/mixer/EffectThumbnails.h"
+#include "effects/MixedThumbnails.h"
 
 #include <QHBoxLayout>
 
@@ -61,14 +61,15 @@ void mdrToolRightbarViewEffectAdjustColorCtrl::Populate()
     std::vector<COLORREF> tints;
     for (const Tint& tint : kTints)
         tints.push_back(MakeColorRef(tint.red, tint.green, tint.blue));
-    const std::vector<QImage> thumbnails = MakeTintThumbnails(kThumbnailSize, tints);
-    const QSignalBlocker quiet(this);
-    for (size_t row = 0; row < kTintNames.size(); ++row) {
-        auto* entry = new QListWidgetItem(this);
-        if (row < thumbnails.size() && !thumbnails[row].isNull())
-            entry->setIcon(QIcon(QPixmap::fromImage(thumbnails[row])));
+    {
+        const QSignalBlocker quiet(this);
+        for (size_t row = 0; row < kTintNames.size(); ++row)
+            new QListWidgetItem(this);
     }
     NameTints();
+    DrawListThumbnails(*this, [tints = std::move(tints)](const ThumbnailDrawn& drawn) {
+        MakeTintThumbnails(kThumbnailSize, tints, drawn);
+    });
 }
 
 void mdrToolRightbarViewEffectAdjustColorCtrl::NameTints()

@@ -3,9 +3,9 @@
 #include "content/ProductContext.h"
 #include "effects/DrawnIcons.h"
 #include "effects/EffectPanelTexts.h"
+#include "effects/MixedThumbnails.h"
 #include "preview/Preview.h"
 #include "preview/mixer/EffectParams.h"
-#include "preview/mixer/EffectThumbnails.h"
 #include "settings/Persistence.h"
 
 #include <QHBoxLayout>
@@ -188,15 +188,15 @@ void mdrToolRightbarViewEffect3DCtrl::Populate()
 {
     if (count() != 0)
         return;
-    // The thumbnails are the effects themselves over the sample picture, drawn with the default constants.
-    const std::vector<QImage> thumbnails = MakeEffectThumbnails(kThumbnailSize);
-    const QSignalBlocker quiet(this);
-    for (int row = 0; row < int(kEffectNames.size()); ++row) {
-        auto* entry = new QListWidgetItem(this);
-        if (size_t(row) < thumbnails.size() && !thumbnails[size_t(row)].isNull())
-            entry->setIcon(QIcon(QPixmap::fromImage(thumbnails[size_t(row)])));
+    {
+        const QSignalBlocker quiet(this);
+        for (size_t row = 0; row < kEffectNames.size(); ++row)
+            new QListWidgetItem(this);
     }
     NameEffects();
+    // The thumbnails are the effects themselves over the sample picture, drawn with the default constants; the rows
+    // show them as they come.
+    DrawListThumbnails(*this, [](const ThumbnailDrawn& drawn) { MakeEffectThumbnails(kThumbnailSize, drawn); });
 }
 
 void mdrToolRightbarViewEffect3DCtrl::NameEffects()

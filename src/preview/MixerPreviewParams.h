@@ -5,6 +5,8 @@
 #include <atomic>
 #include <cstdint>
 
+class Effect3DParamTable;
+
 /// Names a source while it is attached to the mixer. Never 0, and never used again.
 using SourceId = uintptr_t;
 
@@ -16,4 +18,6 @@ struct MixerPreviewParams {
     EffectSelection* effects = nullptr;
     /// The resource of the post-processing shader, or 0.
     std::atomic<int> postProcessingId = 0;
+    /// The constants that the post-processing shaders take; the program's own table when null.
+    Effect3DParamTable* effectParams = nullptr;
 };

@@ -11,6 +11,7 @@
 #include "preview/mixer/StillPictureTextures.h"
 #include "settings/Persistence.h"
 #include "support/Fixtures.h"
+#include "support/Process.h"
 
 #include <QApplication>
 #include <QFile>
@@ -18,6 +19,7 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <set>
 
 namespace {
 
@@ -201,6 +203,55 @@ TEST_F(EffectPanelTest, EachSliderAtItsTwoEndsGivesTwoPictures)
         }
     }
     EXPECT_EQ(sliders, 35);
+}
+
+TEST_F(EffectPanelTest, TheThumbnailsAreDrawnBesideTheWindowsThreadWithTheirOwnConstants)
+{
+    // The user's brightness for effect 17, which the thumbnails must neither take nor change.
+    const auto first = Panel();
+    Pick(*first, 17);
+    first->Row(0).SetNumber(100);
+    first->OnParamChanged(17);
+    const float brightness = Value(17, 0);
+
+    for (const bool threeD : {true, false}) {
+        std::unique_ptr<QWidget> pane;
+        QListWidget* list = nullptr;
+        if (threeD) {
+            auto panel = std::make_unique<mdrToolRightbarViewEffect3D>(nullptr);
+            list = panel->List();
+            pane = std::move(panel);
+        } else {
+            auto panel = std::make_unique<mdrToolRightbarViewEffectAdjustColor>(nullptr);
+            list = panel->List();
+            pane = std::move(panel);
+        }
+        ASSERT_NE(list, nullptr);
+        pane->resize(200, 500);
+        // The rows are there once the pane shows, each with a blank picture: nothing was drawn on this thread.
+        pane->show();
+        ASSERT_GT(list->count(), 0);
+        const QImage blank = list->item(0)->icon().pixmap(list->iconSize()).toImage();
+        for (int row = 0; row < list->count(); ++row)
+            EXPECT_EQ(list->item(row)->icon().pixmap(list->iconSize()).toImage(), blank) << threeD << row;
+        const auto picture = [&](int row) { return list->item(row)->icon().pixmap(list->iconSize()).toImage(); };
+        EXPECT_TRUE(Pump([&] {
+            for (int row = 0; row < list->count(); ++row)
+                if (picture(row) == blank)
+                    return false;
+            return true;
+        })) << threeD;
+        // Each effect or tint shows as itself.
+        std::set<QByteArray> pictures;
+        for (int row = 0; row < list->count(); ++row) {
+            const QImage shown = picture(row);
+            pictures.emplace(reinterpret_cast<const char*>(shown.constBits()), shown.sizeInBytes());
+        }
+        EXPECT_EQ(pictures.size(), size_t(list->count())) << threeD;
+        EXPECT_EQ(Value(17, 0), brightness) << threeD;
+    }
+    // A list that goes while its thumbnails are drawn ends their drawing with it.
+    Panel().reset();
 }
 
 TEST_F(EffectPanelTest, TheColourPanelSetsPresetsAndResets)

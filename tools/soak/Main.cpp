@@ -491,7 +491,7 @@ public:
         Add(2, "music box: catalogue song", [this] {
             // A streamed song takes its download's time to start.
             WebRemote::Answer answer = Click([this] { CatalogueSong(); });
-            answer.bound = kStreamLimit + kCatalogueDelay + 10s;
+            answer.bound = kStreamLimit + MainWindow::kSongLookLimit + 10s;
             return answer;
         });
         if (m_entries.empty())
@@ -531,14 +531,17 @@ private:
     int Pick(int low, int high) { return std::uniform_int_distribution(low, high)(m_random); }
 
     WebRemote::Answer Run(Command command) { return m_remote.Run(command); }
-    /// What only the mouse reaches; the status that follows tells whether the window still answers.
+    /// What only the mouse reaches; the status that follows tells whether the window still answers. The clicks' own
+    /// time is the soak's, waiting for the trace to show what it looks for (a task behind folded groups takes a dozen
+    /// such waits), and is held to a bound of its own.
     static WebRemote::Answer Click(const std::function<void()>& click)
     {
         const auto started = std::chrono::steady_clock::now();
         click();
         return {.answered = true,
                 .took =
-                    std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - started)};
+                    std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - started),
+                .bound = kClickLimit};
     }
     QString PickMedia()
     {
@@ -809,14 +812,16 @@ private:
     /// position moving on within its length. The favourites list is shown again afterwards, for the other commands.
     void CatalogueSong()
     {
-        if (!m_window.ShowMusicBoxList(CatalogueService::kCategory)) {
+        if (!m_window.ShowMusicBoxList(kCategoriesGroup, CatalogueService::kCategory)) {
             Unmet("(the catalogue's category is not shown)");
             return;
         }
-        // The list looks at its songs' downloads once a second: the song is offered once the engine runs.
-        std::this_thread::sleep_for(kCatalogueDelay);
+        if (!m_window.PlayMusicBoxSong(0)) {
+            Unmet("(its row is not shown, or the list did not look at its song)");
+            m_window.ShowMusicBoxList(kFavouritesGroup, kFavouritesList);
+            return;
+        }
         const auto started = std::chrono::steady_clock::now();
-        m_window.PlayMusicBoxSong(0);
         // Playing: the time line of a song of its length, whose position moves on from the first one seen.
         static const QRegularExpression kTimeLine(R"(^(\d\d):(\d\d) / (\d\d):(\d\d)$)");
         std::optional<int> first;
@@ -838,7 +843,7 @@ private:
         } else {
             Unmet("(the player did not show it playing)");
         }
-        m_window.ShowMusicBoxList(kFavouritesList);
+        m_window.ShowMusicBoxList(kFavouritesGroup, kFavouritesList);
     }
     /// The film with Blu-ray graphics subtitles, with its subtitles on: it must play.
     WebRemote::Answer OpenPgsFilm()
@@ -1046,7 +1051,8 @@ private:
     {
         const int row = Pick(0, std::clamp(m_musicBoxSongs, 1, kMusicBoxRowsShown) - 1);
         m_detail = "row " + QString::number(row);
-        m_window.PlayMusicBoxSong(row);
+        if (!m_window.PlayMusicBoxSong(row))
+            m_detail += " (not shown, or not looked at)";
     }
     void SetMusicBoxVocals()
     {
@@ -1092,10 +1098,12 @@ private:
     /// How long a play state may take to show once it is asked for: longer than a notice on the status line stays.
     static constexpr std::chrono::milliseconds kStateLimit = 12s;
     static constexpr std::chrono::milliseconds kMenuLimit = 40s;
+    static constexpr std::chrono::milliseconds kClickLimit = 30s;
     /// How long a streamed song may take to be seen playing, from its double-click.
     static constexpr std::chrono::milliseconds kStreamLimit = 45s;
-    static constexpr std::chrono::milliseconds kCatalogueDelay = 2500ms;
     static inline const QString kFavouritesList = QStringLiteral("Default");
+    static inline const QString kFavouritesGroup = QStringLiteral("My Favorites");
+    static inline const QString kCategoriesGroup = QStringLiteral("Music Categories");
 
     const WebRemote& m_remote;
     const MainWindow& m_window;

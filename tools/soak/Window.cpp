@@ -3,6 +3,7 @@
 #include "support/Process.h"
 #include "support/XServer.h"
 
+#include <algorithm>
 #include <thread>
 
 namespace {
@@ -12,11 +13,13 @@ constexpr int kTabRow = 72;
 constexpr int kTaskListTab = 303;
 constexpr int kMusicBoxTab = 205;
 
-// The music box: its list's rows, and its player's buttons.
-constexpr int kSongColumn = 101;
-constexpr int kFirstSongRow = 135;
-constexpr int kSongRowHeight = 38;
-// The mini player's buttons, found by their names: its place in the tree moves as the groups above it unfold.
+// The music box: its list's rows, found by the status that they give assistive tools, a row not yet looked at by
+// the list saying that its song is not available; and its player, whose place in the tree moves as the groups above it
+// unfold, with its buttons found by their names.
+const QString kSongList = QStringLiteral("songList");
+const QStringList kSongNotLookedAt = {QStringLiteral("N/A..."), QStringLiteral("无..."), QStringLiteral("無...")};
+const QString kMusicPlayerGroup = QStringLiteral("Music Player");
+const QString kMusicPlayerTitle = QStringLiteral("MusicPlayerTitle");
 const QString kNextSongButton = QStringLiteral("MusicPlayerButtonNext");
 const QString kPreviousSongButton = QStringLiteral("MusicPlayerButtonLast");
 const QString kChannelButton = QStringLiteral("MusicPlayerButtonAudioChannel");
@@ -225,28 +228,45 @@ void MainWindow::ShowMusicBox() const
     ShowTab(1, kMusicBoxTab);
 }
 
-bool MainWindow::ShowTask(const QString& group, const QString& task) const
+void MainWindow::FoldOtherGroups(const QString& kept) const
 {
-    ShowTaskList();
+    // A task panel scrolls once its open groups are taller than its room, and what is scrolled away is not shown:
+    // the other open groups are folded, one at a time, as each moves the rest.
+    // A caption too long for the header's line is wrapped: its lines are read as one.
+    const auto isKept = [&](const TracedElement& header) {
+        return QString(header.text).replace('\n', ' ').startsWith(QString(kept).replace('\n', ' '));
+    };
+    constexpr int kMostGroups = 8;
+    for (int folded = 0; folded < kMostGroups; ++folded) {
+        std::optional<TracedElement> open;
+        for (const TracedElement& header : ReadTracedWidgets(m_trace).Named("taskGroupHeader"))
+            if (!isKept(header) && !header.Is("collapsed") && !header.rect.isEmpty())
+                open = header;
+        if (!open)
+            break;
+        ClickOnScreen(open->rect.center());
+        std::this_thread::sleep_for(kTraceDelay);
+    }
+    std::optional<TracedElement> keptHeader;
+    WaitUntil(
+        [&] {
+            for (const TracedElement& header : ReadTracedWidgets(m_trace).Named("taskGroupHeader"))
+                if (isKept(header) && !header.rect.isEmpty())
+                    return keptHeader.emplace(header), true;
+            return false;
+        },
+        kTraceDelay);
+    if (keptHeader && keptHeader->Is("collapsed"))
+        ClickOnScreen(keptHeader->rect.center());
+}
+
+bool MainWindow::ShowPanelTask(void (MainWindow::*showPanel)() const, const QString& group, const QString& task) const
+{
+    (this->*showPanel)();
     std::optional<TracedElement> item = FindTraced("taskItem", task, {}, kTraceDelay);
     if (!item) {
-        // The task list scrolls once its open groups are taller than the bar, and a task scrolled away is not shown:
-        // the other open groups are folded first, one at a time, as each moves the rest.
-        constexpr int kMostGroups = 8;
-        for (int folded = 0; folded < kMostGroups; ++folded) {
-            std::optional<TracedElement> open;
-            for (const TracedElement& header : ReadTracedWidgets(m_trace).Named("taskGroupHeader"))
-                if (!header.text.startsWith(group) && !header.Is("collapsed") && !header.rect.isEmpty())
-                    open = header;
-            if (!open)
-                break;
-            ClickOnScreen(open->rect.center());
-            std::this_thread::sleep_for(kTraceDelay);
-        }
         // A folded group shows its first task when it unfolds; a task of another group is clicked once it shows.
-        if (const std::optional<TracedElement> header = FindTraced("taskGroupHeader", group, {}, kTraceDelay);
-            header && header->Is("collapsed"))
-            ClickOnScreen(header->rect.center());
+        FoldOtherGroups(group);
         item = FindTraced("taskItem", task);
     }
     if (!item)
@@ -254,6 +274,18 @@ bool MainWindow::ShowTask(const QString& group, const QString& task) const
     ClickOnScreen(item->rect.center());
     std::this_thread::sleep_for(kPaneDelay);
     return true;
+}
+
+bool MainWindow::ShowTask(const QString& group, const QString& task) const
+{
+    return ShowPanelTask(&MainWindow::ShowTaskList, group, task);
+}
+
+void MainWindow::ShowMusicPlayer() const
+{
+    ShowMusicBox();
+    if (!FindTraced(kNextSongButton, {}, {}, kTraceDelay))
+        FoldOtherGroups(kMusicPlayerGroup);
 }
 
 void MainWindow::UnfoldKaraokeTasks() const
@@ -318,26 +350,44 @@ bool MainWindow::AddMusicBoxSong(const QString& path) const
     return WaitUntil([&] { return !dialogShown(); }, kDialogDelay);
 }
 
-void MainWindow::PlayMusicBoxSong(int row) const
+bool MainWindow::PlayMusicBoxSong(int row) const
 {
     ShowMusicBox();
-    const QRect rect = Rect();
-    if (rect.isEmpty())
-        return;
-    const QPoint at(rect.right() - kSongColumn, rect.top() + kFirstSongRow + row * kSongRowHeight);
-    ClickOnScreen(at, 2);
+    // A song that the list has not looked at yet does not start: its row is waited for until it has been. A row that
+    // is not shown at all is given the trace's time.
+    const auto asked = std::chrono::steady_clock::now();
+    std::optional<TracedElement> shown;
+    WaitUntil(
+        [&] {
+            std::vector<TracedElement> rows;
+            for (const TracedElement& item : ReadTracedWidgets(m_trace).Named(kSongList))
+                if (item.kind == "item" && !item.rect.isEmpty())
+                    rows.push_back(item);
+            std::sort(rows.begin(), rows.end(),
+                      [](const TracedElement& a, const TracedElement& b) { return a.rect.top() < b.rect.top(); });
+            if (int(rows.size()) <= row)
+                return std::chrono::steady_clock::now() - asked > kTraceDelay;
+            shown = rows[size_t(row)];
+            return !kSongNotLookedAt.contains(shown->text);
+        },
+        kSongLookLimit);
+    if (!shown || kSongNotLookedAt.contains(shown->text))
+        return false;
+    // Its middle holds the song's title, away from the play and record buttons that show at its ends.
+    ClickOnScreen(shown->rect.center(), 2);
+    return true;
 }
 
 bool MainWindow::NextMusicBoxSong(bool forward) const
 {
-    ShowMusicBox();
+    ShowMusicPlayer();
     const std::optional<TracedElement> button = FindTraced(forward ? kNextSongButton : kPreviousSongButton, {});
     return button && ClickOnScreen(button->rect.center());
 }
 
 bool MainWindow::SetMusicBoxVocals(bool removed) const
 {
-    ShowMusicBox();
+    ShowMusicPlayer();
     // The keys would go to whatever has the keyboard when the menu does not open.
     const std::optional<TracedElement> button = FindTraced(kChannelButton, {});
     if (!button || !ClickOnScreen(button->rect.center()))
@@ -350,24 +400,19 @@ bool MainWindow::SetMusicBoxVocals(bool removed) const
     return true;
 }
 
-bool MainWindow::ShowMusicBoxList(const QString& entry) const
+bool MainWindow::ShowMusicBoxList(const QString& group, const QString& entry) const
 {
-    ShowMusicBox();
-    const std::optional<TracedElement> item = FindTraced("taskItem", entry, {}, kTraceDelay);
-    if (!item)
-        return false;
-    ClickOnScreen(item->rect.center());
-    std::this_thread::sleep_for(kPaneDelay);
-    return true;
+    return ShowPanelTask(&MainWindow::ShowMusicBox, group, entry);
 }
 
 std::optional<QString> MainWindow::MusicPlayerTitle(const std::function<bool(const QString&)>& test,
                                                     std::chrono::milliseconds wait) const
 {
+    ShowMusicPlayer();
     std::optional<QString> said;
     WaitUntil(
         [&] {
-            for (const TracedElement& title : ReadTracedWidgets(m_trace).Named("MusicPlayerTitle"))
+            for (const TracedElement& title : ReadTracedWidgets(m_trace).Named(kMusicPlayerTitle))
                 if (test(title.text))
                     return said.emplace(title.text), true;
             return false;

@@ -3,8 +3,7 @@
 // The parts of the main window that only the mouse reaches: the right bar's record, karaoke, effect and slide show
 // panes, its music box, the player bar's buttons, and the Options dialog. What has a text is found in the program's
 // widget trace, by its name and text, and so is a button that shows only its picture, by its tip, and a row that the
-// list draws itself, by the text that it gives assistive tools; the music box's song rows by their places, measured
-// from the window's edges as the default skin lays them out (the right bar keeps its width).
+// list draws itself, by the text that it gives assistive tools.
 
 #include "support/TracedWidgets.h"
 
@@ -49,18 +48,22 @@ public:
 
     /// Opens the music box and adds a song through its "Add File" dialog; false when the dialog did not come.
     bool AddMusicBoxSong(const QString& path) const;
-    /// Opens the music box and double-clicks the song in `row` of its list, counted from 0.
-    void PlayMusicBoxSong(int row) const;
+    /// How long a song's row may take to be looked at by its list, once shown: the list looks once a second, once the
+    /// torrent engine runs.
+    static constexpr std::chrono::milliseconds kSongLookLimit{6000};
+    /// Opens the music box and double-clicks the song in `row` of its list, counted from 0, once the list has looked at
+    /// it; false when the row is not shown, or was not looked at in time.
+    bool PlayMusicBoxSong(int row) const;
     /// Presses the music box player's "Next Song" or "Previous Song"; false when it is not shown.
     bool NextMusicBoxSong(bool forward) const;
     /// Chooses "Remove Vocal" from the music box player's channel menu, or stereo again; false when its button is not
     /// shown.
     bool SetMusicBoxVocals(bool removed) const;
     /// Opens the music box and chooses the entry of its tree with that text, such as a catalogue's category or a
-    /// favourites list; false when it is not shown.
-    bool ShowMusicBoxList(const QString& entry) const;
-    /// What the music box player's title line says, once it says something for which `test` holds; none when it does
-    /// not within `wait`.
+    /// favourites list, unfolding its group as `ShowTask` does; false when it is not shown.
+    bool ShowMusicBoxList(const QString& group, const QString& entry) const;
+    /// With the music box player brought into view, what its title line says, once it says something for which `test`
+    /// holds; none when it does not within `wait`.
     std::optional<QString> MusicPlayerTitle(const std::function<bool(const QString&)>& test,
                                             std::chrono::milliseconds wait) const;
 
@@ -130,6 +133,12 @@ private:
     std::optional<TracedElement> FindText(const QString& text) const;
     /// Shows a task's pane, unfolding its group when the task is not in view; false when the task never showed.
     bool ShowTask(const QString& group, const QString& task) const;
+    /// As `ShowTask`, in the task panel that `showPanel` brings up.
+    bool ShowPanelTask(void (MainWindow::*showPanel)() const, const QString& group, const QString& task) const;
+    /// Folds the shown task panel's open groups but the one whose caption starts with `kept`, and unfolds that one.
+    void FoldOtherGroups(const QString& kept) const;
+    /// Shows the music box with its player in view, folding the groups above it when they push it out.
+    void ShowMusicPlayer() const;
     /// Clicks at a place given from the window's right edge and from its top or, when `fromBottom`, its bottom.
     void Click(int fromRight, int down, bool fromBottom = false) const;
     /// Clicks and gives the window the time a pane takes to show.

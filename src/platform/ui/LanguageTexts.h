@@ -33,6 +33,14 @@ public:
             text);
     }
 
+    /// `object`, its text set as by the `Set` above: for a control made where it is laid out.
+    template <class Object, class Owner>
+    Object* With(Object* object, void (Owner::*setter)(const QString&), const UiString& text)
+    {
+        Set(*object, setter, text);
+        return object;
+    }
+
     /// A text made of several, or holding numbers: `apply` makes it with `Tr` and sets it.
     void Set(std::function<void()> apply)
     {

@@ -30,9 +30,6 @@ public:
     /// Only the sets that an effect's picking restarts: 22, 24 and 41.
     void RebuildPickedSets(QSize output);
     void Clear();
-    /// All the sets as they are, to be put back with `Restore`.
-    std::array<Set, kEffectCount> Snapshot() const { return m_sets; }
-    void Restore(std::array<Set, kEffectCount> sets) { m_sets = std::move(sets); }
 
     std::mutex& Mutex() { return m_mutex; }
     /// Empty for numbers outside 0..45.

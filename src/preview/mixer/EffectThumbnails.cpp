@@ -17,31 +17,30 @@ namespace {
 /// Drawn larger than a thumbnail, so that the effects' own detail shows, then scaled down.
 constexpr QSize kDrawnSize{240, 196};
 
-/// Mixes the sample picture once for each setting.
-std::vector<QImage> MixSample(QSize size, int count,
-                              const std::function<void(EffectSelection&, MixerPreviewParams&, int)>& set)
+/// Mixes the sample picture once for each setting, with the 3D effects' constants of `params`.
+void MixSample(QSize size, int count, Effect3DParamTable& params,
+               const std::function<void(EffectSelection&, MixerPreviewParams&, int)>& set, const ThumbnailDrawn& drawn)
 {
-    std::vector<QImage> pictures;
-    pictures.resize(size_t(count));
     EffectSelection effects;
-    MixerPreviewParams params{kDrawnSize.width(), kDrawnSize.height(), 25, &effects};
+    MixerPreviewParams output{kDrawnSize.width(), kDrawnSize.height(), 25, &effects};
+    output.effectParams = &params;
     StillPictureTextures textures(EffectSamplePicture(kDrawnSize));
-    CMultiStreamRenderEngine engine(textures, params);
+    CMultiStreamRenderEngine engine(textures, output);
     if (Failed(engine.ResetDevice()))
-        return pictures;
+        return;
     auto source = std::make_shared<SOURCE_GRAPH_PARAM>();
     source->pColourAdjust = &effects;
     source->nPresentedFrames = 1;
     if (Failed(engine.GetMixerControl().AddVideoSource(source, 1, kDrawnSize)))
-        return pictures;
+        return;
     for (int i = 0; i < count; ++i) {
-        set(effects, params, i);
+        set(effects, output, i);
         QImage frame(kDrawnSize, QImage::Format_RGB32);
         if (Failed(engine.Render({frame.bits(), size_t(frame.sizeInBytes())})))
             continue;
-        pictures[size_t(i)] = frame.mirrored().scaled(size, Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
+        if (!drawn(i, frame.mirrored().scaled(size, Qt::IgnoreAspectRatio, Qt::SmoothTransformation)))
+            return;
     }
-    return pictures;
 }
 
 } // namespace
@@ -84,28 +83,24 @@ QImage EffectSamplePicture(QSize size)
     return image;
 }
 
-std::vector<QImage> MakeEffectThumbnails(QSize size)
+void MakeEffectThumbnails(QSize size, const ThumbnailDrawn& drawn)
 {
-    // Drawn with the defaults; the sets that the user has set, and the animations' state, are kept meanwhile.
-    Effect3DParamTable& table = Effect3DParamTable::Instance();
-    std::array<Effect3DParamTable::Set, Effect3DParamTable::kEffectCount> kept;
-    {
-        std::lock_guard lock(table.Mutex());
-        kept = table.Snapshot();
-        table.BuildDefaults(kDrawnSize);
-    }
-    std::vector<QImage> pictures = MixSample(size, 45, [](EffectSelection& effects, MixerPreviewParams& params, int i) {
-        effects.postProcessingKind = i + 1;
-        params.postProcessingId = PostProcessingIdOfIndex(i + 1);
-    });
-    std::lock_guard lock(table.Mutex());
-    table.Restore(std::move(kept));
-    return pictures;
+    Effect3DParamTable defaults;
+    defaults.BuildDefaults(kDrawnSize);
+    MixSample(
+        size, 45, defaults,
+        [](EffectSelection& effects, MixerPreviewParams& params, int i) {
+            effects.postProcessingKind = i + 1;
+            params.postProcessingId = PostProcessingIdOfIndex(i + 1);
+        },
+        drawn);
 }
 
-std::vector<QImage> MakeTintThumbnails(QSize size, const std::vector<COLORREF>& tints)
+void MakeTintThumbnails(QSize size, const std::vector<COLORREF>& tints, const ThumbnailDrawn& drawn)
 {
-    return MixSample(size, int(tints.size()), [&](EffectSelection& effects, MixerPreviewParams&, int i) {
-        effects.colourAdjust = tints[size_t(i)];
-    });
+    // No 3D effect is drawn, so its constants are not read.
+    Effect3DParamTable none;
+    MixSample(
+        size, int(tints.size()), none,
+        [&](EffectSelection& effects, MixerPreviewParams&, int i) { effects.colourAdjust = tints[size_t(i)]; }, drawn);
 }

@@ -148,7 +148,9 @@ void CMultiStreamRenderEngine::RequestSpriteClip()
 CShaderSceneEffect& CMultiStreamRenderEngine::ShaderEffect(gfx::Context&)
 {
     if (!m_effects.shader)
-        m_effects.shader = std::make_unique<CShaderSceneEffect>(m_params.frameRate, m_backBuffer->Size());
+        m_effects.shader = std::make_unique<CShaderSceneEffect>(m_params.frameRate, m_backBuffer->Size(),
+                                                                m_params.effectParams ? *m_params.effectParams
+                                                                                      : Effect3DParamTable::Instance());
     return *m_effects.shader;
 }
 

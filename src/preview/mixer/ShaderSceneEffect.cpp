@@ -97,7 +97,7 @@ void CShaderSceneEffect::LoadShader(int id)
 
 void CShaderSceneEffect::Animate(int effect)
 {
-    Effect3DParamTable& table = Effect3DParamTable::Instance();
+    Effect3DParamTable& table = m_params;
     std::lock_guard lock(table.Mutex());
     Effect3DParamTable::Set& set = table[effect];
     const auto param = [&](size_t index) -> EFFECT3D_PARAM* { return index < set.size() ? &set[index] : nullptr; };
@@ -200,7 +200,7 @@ void CShaderSceneEffect::Apply(gfx::Context& context, int effect, const gfx::Tex
         registers[1] = {1.0f / float(m_size.width()), 1.0f / float(m_size.height()), 0, 0};
     } else {
         Animate(effect);
-        Effect3DParamTable& table = Effect3DParamTable::Instance();
+        Effect3DParamTable& table = m_params;
         std::lock_guard lock(table.Mutex());
         for (const EFFECT3D_PARAM& param : table[effect]) {
             if (param.reg >= 0 && param.reg < kRegisters)

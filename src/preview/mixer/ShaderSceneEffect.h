@@ -1,20 +1,23 @@
 #pragma once
 
 #include "platform/gfx/Context.h"
+#include "preview/mixer/EffectParams.h"
 
 #include <QString>
 
 #include <map>
 #include <memory>
 
-/// A full-picture pixel shader, read by its number from the shipped shader texts, that takes its constants from the
+/// A full-picture pixel shader, read by its number from the shipped shader texts, that takes its constants from a
 /// 3D effects' parameter table and animates some of them from frame to frame.
 class CShaderSceneEffect {
 public:
     /// The time that the shaders see starts again after this many milliseconds.
     static constexpr int64_t kClockPeriodMs = 599999;
 
-    CShaderSceneEffect(float frameRate, QSize size) : m_frameRate(frameRate), m_size(size) {}
+    CShaderSceneEffect(float frameRate, QSize size, Effect3DParamTable& params = Effect3DParamTable::Instance())
+        : m_frameRate(frameRate), m_size(size), m_params(params)
+    {}
 
     /// 0, or the shader already loaded, changes nothing; a shader is compiled once and kept for later loads.
     void LoadShader(int id);
@@ -42,6 +45,7 @@ public:
 private:
     float m_frameRate;
     QSize m_size;
+    Effect3DParamTable& m_params;
     int m_current = -1;
     gfx::Program* m_program = nullptr;
     /// Compiled once by number, failures included.

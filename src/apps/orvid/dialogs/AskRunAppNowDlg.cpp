@@ -23,11 +23,16 @@ constexpr UiString kAskNoText{"NO", "否", "否"};
 
 } // namespace
 
-AskRunAppNowDlg::AskRunAppNowDlg(QWidget* parent)
-    : QDialog(parent), m_yes(new QPushButton(Tr(kAskYesText))), m_doNotAsk(new QCheckBox(Tr(kAskDoNotAskText)))
+AskRunAppNowDlg::AskRunAppNowDlg(QWidget* parent) : QDialog(parent), m_yes(new QPushButton), m_doNotAsk(new QCheckBox)
 {
-    setWindowTitle(Tr(kAskCaptionText));
-    auto* question = new QLabel(Tr(kAskQuestionText));
+    // Yes counts down, and its caption is written with the count.
+    m_texts.Set([this] {
+        m_yesCaption = Tr(kAskYesText);
+        ShowCountdown();
+    });
+    m_texts.Set(*m_doNotAsk, &QAbstractButton::setText, kAskDoNotAskText);
+    m_texts.Set(*this, &QWidget::setWindowTitle, kAskCaptionText);
+    auto* question = m_texts.With(new QLabel, &QLabel::setText, kAskQuestionText);
     question->setWordWrap(true);
     auto* icon = new QLabel;
     icon->setPixmap(style()->standardIcon(QStyle::SP_MessageBoxQuestion).pixmap(32, 32));
@@ -39,7 +44,7 @@ AskRunAppNowDlg::AskRunAppNowDlg(QWidget* parent)
     top->addLayout(text, 1);
     auto* buttons = new QDialogButtonBox;
     buttons->addButton(m_yes, QDialogButtonBox::AcceptRole);
-    buttons->addButton(Tr(kAskNoText), QDialogButtonBox::RejectRole);
+    m_texts.Set(*buttons->addButton(QString(), QDialogButtonBox::RejectRole), &QAbstractButton::setText, kAskNoText);
     m_yes->setDefault(true);
     connect(buttons, &QDialogButtonBox::accepted, this, &QDialog::accept);
     connect(buttons, &QDialogButtonBox::rejected, this, &QDialog::reject);
@@ -48,7 +53,6 @@ AskRunAppNowDlg::AskRunAppNowDlg(QWidget* parent)
     layout->addWidget(buttons);
     resize(380, sizeHint().height());
 
-    m_yesCaption = m_yes->text();
     connect(&m_timer, &QTimer::timeout, this, &AskRunAppNowDlg::OnTick);
     m_timer.start(1000);
 }
@@ -65,5 +69,17 @@ void AskRunAppNowDlg::OnTick()
         accept();
         return;
     }
-    m_yes->setText(QStringLiteral("%1(%2)").arg(m_yesCaption).arg(m_remaining));
+    ShowCountdown();
+}
+
+void AskRunAppNowDlg::ShowCountdown()
+{
+    m_yes->setText(m_remaining < kCountdownSeconds ? QStringLiteral("%1(%2)").arg(m_yesCaption).arg(m_remaining)
+                                                   : m_yesCaption);
+}
+
+void AskRunAppNowDlg::changeEvent(QEvent* event)
+{
+    QDialog::changeEvent(event);
+    m_texts.Follow(*event);
 }

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "platform/ui/LanguageTexts.h"
+
 #include <QDialog>
 #include <QTimer>
 
@@ -17,12 +19,20 @@ public:
     /// "Use the same operation, do not ask again."
     bool DoNotAskAgain() const;
 
+protected:
+    /// Its texts follow the interface's language.
+    void changeEvent(QEvent* event) override;
+
 private:
     void OnTick();
+    /// Yes, with the seconds left while it counts down.
+    void ShowCountdown();
 
-    int m_remaining = 10;
+    static constexpr int kCountdownSeconds = 10;
+    int m_remaining = kCountdownSeconds;
     QPushButton* m_yes;
     QCheckBox* m_doNotAsk;
     QString m_yesCaption;
     QTimer m_timer;
+    LanguageTexts m_texts;
 };

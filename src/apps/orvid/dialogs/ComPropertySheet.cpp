@@ -57,9 +57,11 @@ CComPropertySheet::CComPropertySheet(const QString& caption, QWidget* parent)
     auto* layout = new QVBoxLayout(this);
     layout->addWidget(m_tabs);
     auto* buttons = new QDialogButtonBox;
-    buttons->addButton(Tr(kOkText), QDialogButtonBox::AcceptRole)->setDefault(true);
-    buttons->addButton(Tr(kCancelText), QDialogButtonBox::RejectRole);
-    m_apply = buttons->addButton(Tr(kApplyText), QDialogButtonBox::ApplyRole);
+    m_texts.With(buttons->addButton(QString(), QDialogButtonBox::AcceptRole), &QAbstractButton::setText, kOkText)
+        ->setDefault(true);
+    m_texts.Set(*buttons->addButton(QString(), QDialogButtonBox::RejectRole), &QAbstractButton::setText, kCancelText);
+    m_apply =
+        m_texts.With(buttons->addButton(QString(), QDialogButtonBox::ApplyRole), &QAbstractButton::setText, kApplyText);
     m_apply->setEnabled(false);
     layout->addWidget(buttons);
     connect(buttons, &QDialogButtonBox::accepted, this, [this] {
@@ -159,4 +161,10 @@ void CComPropertySheet::ApplyPages()
             page->page->Apply();
         page->modified = false;
     }
+}
+
+void CComPropertySheet::changeEvent(QEvent* event)
+{
+    QDialog::changeEvent(event);
+    m_texts.Follow(*event);
 }

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "platform/ui/LanguageTexts.h"
+
 // A sheet of the property pages that filters offer: each page in a tab of its own, with OK, Cancel and Apply. Apply
 // is enabled while the shown page says it has changes.
 
@@ -28,6 +30,10 @@ public:
     void OnSetDirty(bool dirty);
     bool IsApplyEnabled() const;
 
+protected:
+    /// Its texts follow the interface's language.
+    void changeEvent(QEvent* event) override;
+
 private:
     class Site;
     struct Page;
@@ -40,4 +46,5 @@ private:
     std::vector<std::unique_ptr<Page>> m_pages;
     QTabWidget* m_tabs;
     QPushButton* m_apply;
+    LanguageTexts m_texts;
 };

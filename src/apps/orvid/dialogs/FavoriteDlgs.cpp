@@ -75,20 +75,21 @@ int FavoriteRows::Move(int row, int by)
 }
 
 CFavoriteAddDlg::CFavoriteAddDlg(const QString& shortName, const QString& fullName, QWidget* parent)
-    : CCmdUIDialog(parent), m_names(new QComboBox), m_remember(new QCheckBox(Tr(kRememberPositionText)))
+    : CCmdUIDialog(parent), m_names(new QComboBox), m_remember(new QCheckBox)
 {
-    setWindowTitle(Tr(kAddFavoriteCaption));
+    m_texts.Set(*m_remember, &QAbstractButton::setText, kRememberPositionText);
+    m_texts.Set(*this, &QWidget::setWindowTitle, kAddFavoriteCaption);
     m_names->setEditable(true);
     m_names->setInsertPolicy(QComboBox::NoInsert);
     for (const QString& name : {shortName, fullName})
         if (!name.isEmpty())
             m_names->addItem(name);
     m_names->setCurrentIndex(m_names->count() > 0 ? 0 : -1);
-    m_names->setAccessibleName(Tr(kChooseNameText));
+    m_texts.Set(*m_names, &QWidget::setAccessibleName, kChooseNameText);
     CorrectComboListWidth(*m_names, m_names->font());
     m_remember->setChecked(m_rememberPosition);
 
-    auto* group = new QGroupBox(Tr(kChooseNameText));
+    auto* group = m_texts.With(new QGroupBox, &QGroupBox::setTitle, kChooseNameText);
     auto* groupLayout = new QVBoxLayout(group);
     groupLayout->addWidget(m_names);
     auto* buttons = new QDialogButtonBox(QDialogButtonBox::Ok | QDialogButtonBox::Cancel);
@@ -114,16 +115,20 @@ void CFavoriteAddDlg::accept()
 CFavoriteOrganizeDlg::CFavoriteOrganizeDlg(QWidget* parent)
     : QDialog(parent), m_tabBar(new QTabBar), m_list(new QListWidget)
 {
-    setWindowTitle(Tr(kOrganizeFavoritesCaption));
+    m_texts.Set(*this, &QWidget::setWindowTitle, kOrganizeFavoritesCaption);
     const AppSettings& settings = CurrentSettings();
     m_tabs[0].Fill(settings.GetFav(FavoriteKind::Files));
     m_tabs[1].Fill(settings.GetFav(FavoriteKind::Dvds));
     m_devices = settings.GetFav(FavoriteKind::Devices);
 
-    m_tabBar->addTab(Tr(kFilesTabText));
-    m_tabBar->addTab(Tr(kDvdsTabText));
-    m_tabBar->setAccessibleName(Tr(kOrganizeFavoritesCaption));
-    m_list->setAccessibleName(Tr(kOrganizeFavoritesCaption));
+    m_tabBar->addTab(QString());
+    m_tabBar->addTab(QString());
+    m_texts.Set([this] {
+        m_tabBar->setTabText(0, Tr(kFilesTabText));
+        m_tabBar->setTabText(1, Tr(kDvdsTabText));
+    });
+    m_texts.Set(*m_tabBar, &QWidget::setAccessibleName, kOrganizeFavoritesCaption);
+    m_texts.Set(*m_list, &QWidget::setAccessibleName, kOrganizeFavoritesCaption);
     m_list->setSelectionMode(QAbstractItemView::SingleSelection);
     m_list->setSpacing(2);
     m_list->setEditTriggers(QAbstractItemView::SelectedClicked | QAbstractItemView::EditKeyPressed);
@@ -136,7 +141,7 @@ CFavoriteOrganizeDlg::CFavoriteOrganizeDlg(QWidget* parent)
 
     auto* side = new QVBoxLayout;
     const auto addButton = [this, side](const UiString& text, auto action) {
-        auto* button = new QPushButton(Tr(text));
+        auto* button = m_texts.With(new QPushButton, &QAbstractButton::setText, text);
         connect(button, &QPushButton::clicked, this, action);
         side->addWidget(button);
     };
@@ -216,4 +221,16 @@ void CFavoriteOrganizeDlg::accept()
     settings.SetFav(FavoriteKind::Dvds, m_tabs[1].Store());
     settings.SetFav(FavoriteKind::Devices, m_devices);
     QDialog::accept();
+}
+
+void CFavoriteAddDlg::changeEvent(QEvent* event)
+{
+    CCmdUIDialog::changeEvent(event);
+    m_texts.Follow(*event);
+}
+
+void CFavoriteOrganizeDlg::changeEvent(QEvent* event)
+{
+    QDialog::changeEvent(event);
+    m_texts.Follow(*event);
 }

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "platform/ui/LanguageTexts.h"
+
 // The favourites' dialogs: naming the current media as a favourite, and renaming, reordering and deleting the
 // stored ones. An entry is its name, then ";" and the fields of its kind, which these dialogs carry unchanged.
 
@@ -48,6 +50,10 @@ public:
     QString Name() const { return m_name; }
     bool RememberPosition() const { return m_rememberPosition; }
 
+protected:
+    /// Its texts follow the interface's language.
+    void changeEvent(QEvent* event) override;
+
 private:
     void accept() override;
 
@@ -55,6 +61,7 @@ private:
     QCheckBox* m_remember;
     QString m_name;
     bool m_rememberPosition = true;
+    LanguageTexts m_texts;
 };
 
 class CFavoriteOrganizeDlg : public QDialog {
@@ -62,6 +69,10 @@ class CFavoriteOrganizeDlg : public QDialog {
 
 public:
     explicit CFavoriteOrganizeDlg(QWidget* parent = nullptr);
+
+protected:
+    /// Its texts follow the interface's language.
+    void changeEvent(QEvent* event) override;
 
 private:
     void accept() override;
@@ -78,4 +89,5 @@ private:
     int m_tab = 0;
     QTabBar* m_tabBar;
     QListWidget* m_list;
+    LanguageTexts m_texts;
 };

@@ -142,10 +142,10 @@ std::vector<GUID> BuildSubTypeList()
 CRegFilterChooserDlg::CRegFilterChooserDlg(QWidget* parent)
     : QDialog(parent), m_list(new QListWidget(this)), m_ok(nullptr)
 {
-    setWindowTitle(Tr(kSelectFilterText));
+    m_texts.Set(*this, &QWidget::setWindowTitle, kSelectFilterText);
     setMinimumSize(300, 100);
     m_list->setSelectionMode(QAbstractItemView::SingleSelection);
-    m_list->setAccessibleName(Tr(kSelectFilterText));
+    m_texts.Set(*m_list, &QWidget::setAccessibleName, kSelectFilterText);
     for (const CLSID& category : kChooserCategories) {
         for (const FilterRegistration& filter : EnumCategory(category)) {
             if (filter.name.isEmpty())
@@ -157,7 +157,7 @@ CRegFilterChooserDlg::CRegFilterChooserDlg(QWidget* parent)
     m_list->sortItems();
     auto* buttons = new QDialogButtonBox(QDialogButtonBox::Ok | QDialogButtonBox::Cancel, this);
     m_ok = buttons->button(QDialogButtonBox::Ok);
-    auto* browse = new QPushButton(Tr(kBrowseText), this);
+    auto* browse = m_texts.With(new QPushButton(this), &QAbstractButton::setText, kBrowseText);
     auto* row = new QHBoxLayout;
     row->addWidget(browse);
     row->addStretch();
@@ -217,10 +217,10 @@ void CRegFilterChooserDlg::Browse()
 CSelectMediaType::CSelectMediaType(std::vector<GUID> types, const GUID& preselected, QWidget* parent)
     : QDialog(parent), chosenType(preselected), m_types(std::move(types)), m_combo(new QComboBox(this)), m_ok(nullptr)
 {
-    setWindowTitle(Tr(kSelectMediaTypeText));
+    m_texts.Set(*this, &QWidget::setWindowTitle, kSelectMediaTypeText);
     m_combo->setEditable(true);
     m_combo->setInsertPolicy(QComboBox::NoInsert);
-    m_combo->setAccessibleName(Tr(kSelectMediaTypeText));
+    m_texts.Set(*m_combo, &QWidget::setAccessibleName, kSelectMediaTypeText);
     for (const GUID& type : m_types)
         m_combo->addItem(DescribeMediaGuid(type));
     m_combo->setCurrentIndex(-1);
@@ -264,4 +264,16 @@ void CSelectMediaType::accept()
     else
         chosenType = ParseGuid(text);
     QDialog::accept();
+}
+
+void CRegFilterChooserDlg::changeEvent(QEvent* event)
+{
+    QDialog::changeEvent(event);
+    m_texts.Follow(*event);
+}
+
+void CSelectMediaType::changeEvent(QEvent* event)
+{
+    QDialog::changeEvent(event);
+    m_texts.Follow(*event);
 }

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "platform/ui/LanguageTexts.h"
+
 // The two choosers of the External Filters page: "Select Filter", a registered filter or the filters of a plug-in,
 // and "Select Media Type", one type from a list or any typed in braces.
 
@@ -34,11 +36,16 @@ public:
     /// Takes what the plug-in at `path` registers, and closes with OK even when that is nothing.
     void TakeFile(const QString& path);
 
+protected:
+    /// Its texts follow the interface's language.
+    void changeEvent(QEvent* event) override;
+
 private:
     void Browse();
 
     QListWidget* m_list;
     QPushButton* m_ok;
+    LanguageTexts m_texts;
 };
 
 class CSelectMediaType : public QDialog {
@@ -55,6 +62,10 @@ public:
     QPushButton& OkButton() const { return *m_ok; }
     void accept() override;
 
+protected:
+    /// Its texts follow the interface's language.
+    void changeEvent(QEvent* event) override;
+
 private:
     void OnTextEdited(const QString& text);
     void UpdateOk();
@@ -62,4 +73,5 @@ private:
     std::vector<GUID> m_types;
     QComboBox* m_combo;
     QPushButton* m_ok;
+    LanguageTexts m_texts;
 };

@@ -72,22 +72,25 @@ CGoToDlg::CGoToDlg(int64_t positionMs, double frameRate, Profile& profile, QWidg
 
 void CGoToDlg::Build(int64_t positionMs)
 {
-    setWindowTitle(Tr(kGoToCaptionText));
+    m_texts.Set(*this, &QWidget::setWindowTitle, kGoToCaptionText);
     auto* grid = new QGridLayout(this);
-    const auto help = [](const UiString& text) {
-        auto* label = new QLabel(Tr(text));
+    const auto help = [this](const UiString& text) {
+        auto* label = new QLabel;
+        m_texts.Set(*label, &QLabel::setText, text);
         label->setWordWrap(true);
         return label;
     };
     const auto add = [&](int row, const UiString& helpText, const UiString& name, QLineEdit* edit,
                          void (CGoToDlg::*go)()) {
         grid->addWidget(help(helpText), row, 0, 1, 3);
-        auto* label = new QLabel(Tr(name));
+        auto* label = new QLabel;
+        m_texts.Set(*label, &QLabel::setText, name);
         label->setBuddy(edit);
-        edit->setAccessibleName(Tr(name));
-        auto* button = new QPushButton(Tr(kGoText));
+        m_texts.Set(*edit, &QWidget::setAccessibleName, name);
+        auto* button = new QPushButton;
+        m_texts.Set(*button, &QAbstractButton::setText, kGoText);
         button->setAutoDefault(false);
-        button->setAccessibleName(Tr(name) + u' ' + Tr(kGoText));
+        m_texts.Set([button, name] { button->setAccessibleName(Tr(name) + u' ' + Tr(kGoText)); });
         grid->addWidget(label, row + 1, 0);
         grid->addWidget(edit, row + 1, 1);
         grid->addWidget(button, row + 1, 2);
@@ -118,6 +121,12 @@ void CGoToDlg::Build(int64_t positionMs)
         // Focus that comes with showing selects the whole text; the caret stays at the start instead.
         QTimer::singleShot(0, m_timeEdit, [edit = m_timeEdit] { edit->setCursorPosition(0); });
     }
+}
+
+void CGoToDlg::changeEvent(QEvent* event)
+{
+    QDialog::changeEvent(event);
+    m_texts.Follow(*event);
 }
 
 std::optional<int> CGoToDlg::ParseTime(const QString& text)

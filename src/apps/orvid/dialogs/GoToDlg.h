@@ -1,5 +1,7 @@
 #pragma once
 
+#include "platform/ui/LanguageTexts.h"
+
 #include <QDialog>
 
 #include <optional>
@@ -39,9 +41,13 @@ public:
     void OnGoTime();
     void OnGoFrame();
 
+protected:
+    void changeEvent(QEvent* event) override;
+
 private:
     void Build(int64_t positionMs);
 
+    LanguageTexts m_texts;
     Profile& m_profile;
     int m_time = 0;
     float m_fps = 0;

@@ -84,12 +84,12 @@ COpenCapDeviceDlg::COpenCapDeviceDlg(Profile& profile, QWidget* parent)
       m_audio(new QComboBox),
       m_country(new QComboBox)
 {
-    setWindowTitle(Tr(kCaptionText));
+    m_texts.Set(*this, &QWidget::setWindowTitle, kCaptionText);
     auto* layout = new QVBoxLayout(this);
-    layout->addWidget(new QLabel(Tr(kFoundText)));
+    layout->addWidget(m_texts.With(new QLabel, &QLabel::setText, kFoundText));
     auto* grid = new QGridLayout;
     const auto row = [&](int at, const UiString& label, QComboBox* list) {
-        grid->addWidget(new QLabel(Tr(label)), at, 0);
+        grid->addWidget(m_texts.With(new QLabel, &QLabel::setText, label), at, 0);
         grid->addWidget(list, at, 1);
         list->setSizeAdjustPolicy(QComboBox::AdjustToMinimumContentsLengthWithIcon);
         list->setMinimumContentsLength(30);
@@ -99,12 +99,13 @@ COpenCapDeviceDlg::COpenCapDeviceDlg(Profile& profile, QWidget* parent)
     row(2, kCountryText, m_country);
     grid->setColumnStretch(1, 1);
     layout->addLayout(grid);
-    auto* advice = new QLabel(Tr(kAdviceText));
+    auto* advice = m_texts.With(new QLabel, &QLabel::setText, kAdviceText);
     advice->setWordWrap(true);
     layout->addWidget(advice);
     auto* buttons = new QDialogButtonBox;
-    buttons->addButton(Tr(kOkText), QDialogButtonBox::AcceptRole)->setDefault(true);
-    buttons->addButton(Tr(kCancelText), QDialogButtonBox::RejectRole);
+    m_texts.With(buttons->addButton(QString(), QDialogButtonBox::AcceptRole), &QAbstractButton::setText, kOkText)
+        ->setDefault(true);
+    m_texts.Set(*buttons->addButton(QString(), QDialogButtonBox::RejectRole), &QAbstractButton::setText, kCancelText);
     layout->addWidget(buttons);
     connect(buttons, &QDialogButtonBox::accepted, this, &COpenCapDeviceDlg::OnAccept);
     connect(buttons, &QDialogButtonBox::rejected, this, &QDialog::reject);
@@ -142,7 +143,8 @@ void COpenCapDeviceDlg::FillAudioDevices()
         m_audio->addItem(device.name);
         m_audioNames.push_back(device.DisplayName());
     }
-    m_audio->addItem(Tr(kVideoDeviceEntryText));
+    m_audio->addItem(QString());
+    m_texts.Set([this, entry = m_audio->count() - 1] { m_audio->setItemText(entry, Tr(kVideoDeviceEntryText)); });
     m_audioNames.push_back({});
     m_audio->setCurrentIndex(-1);
 }
@@ -183,4 +185,10 @@ void COpenCapDeviceDlg::OnAccept()
 {
     StoreSelections();
     accept();
+}
+
+void COpenCapDeviceDlg::changeEvent(QEvent* event)
+{
+    QDialog::changeEvent(event);
+    m_texts.Follow(*event);
 }

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "platform/ui/LanguageTexts.h"
+
 // The chooser of the devices to capture from: a camera or capture card, a separate sound input, and the country whose
 // television standard a tuner uses. The choices are stored in the settings profile as they are made.
 
@@ -22,6 +24,10 @@ public:
     QString ChosenAudio() const { return m_chosenAudio; }
     int ChosenCountry() const { return m_chosenCountry; }
 
+protected:
+    /// Its texts follow the interface's language.
+    void changeEvent(QEvent* event) override;
+
 private:
     void RefreshVideoDevices();
     void FillAudioDevices();
@@ -40,4 +46,5 @@ private:
     QString m_chosenVideo;
     QString m_chosenAudio;
     int m_chosenCountry = 1;
+    LanguageTexts m_texts;
 };

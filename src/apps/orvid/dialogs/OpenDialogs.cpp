@@ -130,14 +130,18 @@ void COpenFileDlg::accept()
 
 COpenDlg::COpenDlg(QWidget* parent)
     : QDialog(parent),
-      m_label(new QLabel(Tr(kOpenLabelText), this)),
+      m_label(new QLabel(this)),
       m_media(new QComboBox(this)),
       m_dub(new QComboBox(this)),
-      m_browseMedia(new QPushButton(Tr(kBrowseText), this)),
-      m_browseDub(new QPushButton(Tr(kBrowseText), this)),
-      m_append(new QCheckBox(Tr(kAppendText), this))
+      m_browseMedia(new QPushButton(this)),
+      m_browseDub(new QPushButton(this)),
+      m_append(new QCheckBox(this))
 {
-    setWindowTitle(Tr(kOpenTitleText));
+    m_texts.Set(*m_label, &QLabel::setText, kOpenLabelText);
+    m_texts.Set(*m_browseMedia, &QAbstractButton::setText, kBrowseText);
+    m_texts.Set(*m_browseDub, &QAbstractButton::setText, kBrowseText);
+    m_texts.Set(*m_append, &QAbstractButton::setText, kAppendText);
+    m_texts.Set(*this, &QWidget::setWindowTitle, kOpenTitleText);
     setObjectName(QStringLiteral("openDialog"));
     // In the skin's colours, like the window it opens over.
     m_media->setObjectName(QStringLiteral("openBox"));
@@ -157,10 +161,10 @@ COpenDlg::COpenDlg(QWidget* parent)
     auto* layout = new QGridLayout(this);
     layout->addWidget(icon, 0, 0, Qt::AlignTop);
     layout->addWidget(m_label, 0, 1, 1, 2);
-    layout->addWidget(new QLabel(Tr(kOpenBoxText), this), 1, 0);
+    layout->addWidget(m_texts.With(new QLabel(this), &QLabel::setText, kOpenBoxText), 1, 0);
     layout->addWidget(m_media, 1, 1);
     layout->addWidget(m_browseMedia, 1, 2);
-    layout->addWidget(new QLabel(Tr(kDubBoxText), this), 2, 0);
+    layout->addWidget(m_texts.With(new QLabel(this), &QLabel::setText, kDubBoxText), 2, 0);
     layout->addWidget(m_dub, 2, 1);
     layout->addWidget(m_browseDub, 2, 2);
     layout->addWidget(m_append, 3, 1);
@@ -240,4 +244,10 @@ void COpenDlg::accept()
         m_fileNames.append(m_dub->currentText());
     m_multipleFiles = false;
     QDialog::accept();
+}
+
+void COpenDlg::changeEvent(QEvent* event)
+{
+    QDialog::changeEvent(event);
+    m_texts.Follow(*event);
 }

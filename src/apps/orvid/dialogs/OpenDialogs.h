@@ -1,5 +1,7 @@
 #pragma once
 
+#include "platform/ui/LanguageTexts.h"
+
 #include <QComboBox>
 #include <QDialog>
 #include <QFileDialog>
@@ -55,6 +57,10 @@ public:
     /// Runs a file dialog; the tests replace it.
     std::function<std::optional<QStringList>(COpenFileDlg&)> runFileDialog;
 
+protected:
+    /// Its texts follow the interface's language.
+    void changeEvent(QEvent* event) override;
+
 private:
     void UpdateDubControls();
     void BrowseMedia();
@@ -68,4 +74,5 @@ private:
     QCheckBox* m_append;
     QStringList m_fileNames;
     bool m_multipleFiles = false;
+    LanguageTexts m_texts;
 };

@@ -61,13 +61,13 @@ void CPPageBase::CreateToolTip(const std::vector<std::pair<QWidget*, UiString>>&
 
 CPPageSheet::CPPageSheet(QWidget* parent, int pageId) : QDialog(parent), m_requested(pageId)
 {
-    setWindowTitle(Tr(kSheetTitleText));
+    m_texts.Set(*this, &QWidget::setWindowTitle, kSheetTitleText);
     auto* layout = new QVBoxLayout(this);
     auto* body = new QHBoxLayout;
     m_tree = new QTreeWidget(this);
     m_tree->setHeaderHidden(true);
     m_tree->setFixedWidth(kTreeWidth);
-    m_tree->setAccessibleName(Tr(kSheetTitleText));
+    m_texts.Set(*m_tree, &QWidget::setAccessibleName, kSheetTitleText);
     body->addWidget(m_tree);
     auto* right = new QVBoxLayout;
     m_caption = new QLabel(this);
@@ -79,14 +79,15 @@ CPPageSheet::CPPageSheet(QWidget* parent, int pageId) : QDialog(parent), m_reque
     right->addWidget(m_stack, 1);
     body->addLayout(right, 1);
     layout->addLayout(body, 1);
-    auto* buttons =
-        new QDialogButtonBox(QDialogButtonBox::Ok | QDialogButtonBox::Cancel | QDialogButtonBox::Apply, this);
-    for (QAbstractButton* button : buttons->buttons())
-        button->setIcon(QIcon());
-    buttons->button(QDialogButtonBox::Ok)->setText(Tr(kSheetOkText));
-    buttons->button(QDialogButtonBox::Cancel)->setText(Tr(kSheetCancelText));
-    m_apply = buttons->button(QDialogButtonBox::Apply);
-    m_apply->setText(Tr(kSheetApplyText));
+    // Buttons of their own: the box gives its standard ones the toolkit's English texts again at a language change.
+    auto* buttons = new QDialogButtonBox(this);
+    QPushButton* ok = m_texts.With(buttons->addButton(QString(), QDialogButtonBox::AcceptRole),
+                                   &QAbstractButton::setText, kSheetOkText);
+    ok->setDefault(true);
+    m_texts.Set(*buttons->addButton(QString(), QDialogButtonBox::RejectRole), &QAbstractButton::setText,
+                kSheetCancelText);
+    m_apply = m_texts.With(buttons->addButton(QString(), QDialogButtonBox::ApplyRole), &QAbstractButton::setText,
+                           kSheetApplyText);
     m_apply->setEnabled(false);
     layout->addWidget(buttons);
     connect(buttons, &QDialogButtonBox::accepted, this, &QDialog::accept);
@@ -100,6 +101,25 @@ CPPageSheet::CPPageSheet(QWidget* parent, int pageId) : QDialog(parent), m_reque
     // The sheet has no context menu.
     setContextMenuPolicy(Qt::PreventContextMenu);
     resize(kSheetSize);
+    m_texts.Set([this] { NameEntries(); });
+}
+
+void CPPageSheet::NameEntries()
+{
+    // Each entry names its own item, and the groups above it by the start of its caption.
+    for (const Entry& entry : m_entries) {
+        const QStringList path = Tr(entry.caption).split(QStringLiteral("::"));
+        QTreeWidgetItem* item = entry.item;
+        for (qsizetype level = path.size() - 1; level >= 0 && item; --level, item = item->parent())
+            item->setText(0, path[level]);
+    }
+    if (m_current >= 0 && size_t(m_current) < m_entries.size())
+        m_caption->setText(CaptionOf(m_entries[size_t(m_current)]));
+}
+
+QString CPPageSheet::CaptionOf(const Entry& entry)
+{
+    return Tr(entry.caption).replace(QStringLiteral("::"), QStringLiteral(" - "));
 }
 
 void CPPageSheet::AddPage(int id, UiString caption, PageFactory make)
@@ -173,7 +193,7 @@ void CPPageSheet::Show(int index)
         old->OnKillActive();
     m_current = index;
     m_stack->setCurrentWidget(entry.page);
-    m_caption->setText(Tr(entry.caption).replace(QStringLiteral("::"), QStringLiteral(" - ")));
+    m_caption->setText(CaptionOf(entry));
     if (m_tree->currentItem() != entry.item)
         m_tree->setCurrentItem(entry.item);
     entry.page->OnSetActive();
@@ -221,4 +241,10 @@ void CPPageSheet::done(int result)
             if (entry.page)
                 entry.page->OnCancel();
     QDialog::done(result);
+}
+
+void CPPageSheet::changeEvent(QEvent* event)
+{
+    QDialog::changeEvent(event);
+    m_texts.Follow(*event);
 }

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "platform/ui/LanguageTexts.h"
+
 #include "platform/ui/UiString.h"
 
 #include <QDialog>
@@ -82,6 +84,10 @@ public:
     /// Writes the record to its store; by default the whole record is written.
     std::function<void()> saveRecord;
 
+protected:
+    /// Its texts follow the interface's language.
+    void changeEvent(QEvent* event) override;
+
 private:
     struct Entry {
         int id;
@@ -92,6 +98,9 @@ private:
     };
 
     void Show(int index);
+    /// The tree's items and the shown page's caption, in the interface's language.
+    void NameEntries();
+    static QString CaptionOf(const Entry& entry);
     void UpdateApply();
     void done(int result) override;
 
@@ -102,4 +111,5 @@ private:
     QLabel* m_caption;
     QStackedWidget* m_stack;
     QPushButton* m_apply = nullptr;
+    LanguageTexts m_texts;
 };

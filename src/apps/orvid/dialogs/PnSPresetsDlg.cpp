@@ -41,34 +41,40 @@ double ReadNumber(const QString& text)
 CPnSPresetsDlg::CPnSPresetsDlg(QWidget* parent)
     : QDialog(parent),
       m_list(new QListWidget),
-      m_new(new QPushButton(Tr(kPnSNewText))),
-      m_delete(new QPushButton(Tr(kPnSDeleteText))),
-      m_up(new QPushButton(Tr(kPnSUpText))),
-      m_down(new QPushButton(Tr(kPnSDownText))),
-      m_set(new QPushButton(Tr(kPnSSetText))),
-      m_save(new QPushButton(Tr(kPnSSaveText)))
+      m_new(new QPushButton),
+      m_delete(new QPushButton),
+      m_up(new QPushButton),
+      m_down(new QPushButton),
+      m_set(new QPushButton),
+      m_save(new QPushButton)
 {
-    setWindowTitle(Tr(kPnSCaptionText));
+    m_texts.Set(*m_new, &QAbstractButton::setText, kPnSNewText);
+    m_texts.Set(*m_delete, &QAbstractButton::setText, kPnSDeleteText);
+    m_texts.Set(*m_up, &QAbstractButton::setText, kPnSUpText);
+    m_texts.Set(*m_down, &QAbstractButton::setText, kPnSDownText);
+    m_texts.Set(*m_set, &QAbstractButton::setText, kPnSSetText);
+    m_texts.Set(*m_save, &QAbstractButton::setText, kPnSSaveText);
+    m_texts.Set(*this, &QWidget::setWindowTitle, kPnSCaptionText);
     auto* grid = new QGridLayout(this);
-    m_list->setAccessibleName(Tr(kPnSCaptionText));
+    m_texts.Set(*m_list, &QWidget::setAccessibleName, kPnSCaptionText);
     grid->addWidget(m_list, 0, 0, 9, 1);
     for (int i = 0; i < 5; ++i) {
         m_fields[i] = new QLineEdit;
-        m_fields[i]->setAccessibleName(Tr(kPnSFieldNames[i]));
-        auto* label = new QLabel(Tr(kPnSFieldNames[i]));
+        m_texts.Set(*m_fields[i], &QWidget::setAccessibleName, kPnSFieldNames[i]);
+        auto* label = m_texts.With(new QLabel, &QLabel::setText, kPnSFieldNames[i]);
         label->setBuddy(m_fields[i]);
         grid->addWidget(label, i, 1);
         grid->addWidget(m_fields[i], i, 2);
         connect(m_fields[i], &QLineEdit::textChanged, this, &CPnSPresetsDlg::UpdateButtons);
     }
-    grid->addWidget(new QLabel(Tr(kPnSPosText)), 5, 1, 1, 2);
-    grid->addWidget(new QLabel(Tr(kPnSZoomText)), 6, 1, 1, 2);
+    grid->addWidget(m_texts.With(new QLabel, &QLabel::setText, kPnSPosText), 5, 1, 1, 2);
+    grid->addWidget(m_texts.With(new QLabel, &QLabel::setText, kPnSZoomText), 6, 1, 1, 2);
     auto* moves = new QHBoxLayout;
     for (QPushButton* button : {m_new, m_delete, m_up, m_down, m_set})
         moves->addWidget(button);
     grid->addLayout(moves, 7, 1, 1, 2);
     auto* ends = new QHBoxLayout;
-    auto* cancel = new QPushButton(Tr(kPnSCancelText));
+    auto* cancel = m_texts.With(new QPushButton, &QAbstractButton::setText, kPnSCancelText);
     ends->addStretch(1);
     ends->addWidget(m_save);
     ends->addWidget(cancel);
@@ -231,4 +237,10 @@ void CPnSPresetsDlg::OnSave()
 {
     OnSet();
     accept();
+}
+
+void CPnSPresetsDlg::changeEvent(QEvent* event)
+{
+    QDialog::changeEvent(event);
+    m_texts.Follow(*event);
 }

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "platform/ui/LanguageTexts.h"
+
 #include <QDialog>
 #include <QStringList>
 
@@ -43,6 +45,10 @@ public:
     void OnSet();
     void OnSave();
 
+protected:
+    /// Its texts follow the interface's language.
+    void changeEvent(QEvent* event) override;
+
 private:
     Preset FieldsPreset() const;
     void ShowSelection();
@@ -59,4 +65,5 @@ private:
     QPushButton* m_down;
     QPushButton* m_set;
     QPushButton* m_save;
+    LanguageTexts m_texts;
 };

@@ -89,12 +89,12 @@ CSaveDlg::CSaveDlg(const QString& source, const QString& destination, QWidget* p
       m_report(new QLabel(this)),
       m_timer(new QTimer(this))
 {
-    setWindowTitle(Tr(kSavingCaptionText));
+    m_texts.Set(*this, &QWidget::setWindowTitle, kSavingCaptionText);
     m_names->setText(ShortenedName(source) + '\n' + ShortenedName(destination));
     m_progress->setRange(0, 100);
     m_progress->setValue(0);
     auto* buttons = new QDialogButtonBox(this);
-    buttons->addButton(Tr(kCancelText), QDialogButtonBox::RejectRole);
+    m_texts.Set(*buttons->addButton(QString(), QDialogButtonBox::RejectRole), &QAbstractButton::setText, kCancelText);
     connect(buttons, &QDialogButtonBox::rejected, this, &CSaveDlg::reject);
 
     auto* layout = new QVBoxLayout(this);
@@ -190,4 +190,10 @@ void CSaveDlg::reject()
     if (m_copy)
         ComQuery<IMediaControl>(m_copy->graph)->Stop();
     QDialog::reject();
+}
+
+void CSaveDlg::changeEvent(QEvent* event)
+{
+    QDialog::changeEvent(event);
+    m_texts.Follow(*event);
 }

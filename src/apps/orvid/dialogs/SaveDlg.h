@@ -1,5 +1,7 @@
 #pragma once
 
+#include "platform/ui/LanguageTexts.h"
+
 // Saves a copy of what plays, with the progress of the copy.
 
 #include "engine/SaveCopyGraph.h"
@@ -53,6 +55,10 @@ protected:
     void showEvent(QShowEvent* event) override;
     void reject() override;
 
+protected:
+    /// Its texts follow the interface's language.
+    void changeEvent(QEvent* event) override;
+
 private:
     void StartCopy();
     void ShowProgress();
@@ -68,4 +74,5 @@ private:
     QTimer* m_timer;
     QElapsedTimer m_running; ///< Since the graph started: the time the copy has taken.
     bool m_started = false;
+    LanguageTexts m_texts;
 };

@@ -16,7 +16,7 @@ constexpr QSize kInitialSize{450, 300};
 
 CShaderCombineDlg::CShaderCombineDlg(QStringList& labels, QWidget* parent) : QDialog(parent), m_labels(labels)
 {
-    setWindowTitle(Tr(kShaderCombinerTitleText));
+    m_texts.Set(*this, &QWidget::setWindowTitle, kShaderCombinerTitleText);
     m_list = new QListWidget(this);
     const QStringList combined = CurrentSettings().ShadersCombine.split('|', Qt::SkipEmptyParts);
     m_list->addItems(combined);
@@ -26,12 +26,12 @@ CShaderCombineDlg::CShaderCombineDlg(QStringList& labels, QWidget* parent) : QDi
     if (m_choices->count() > 0)
         m_choices->setCurrentIndex(0);
 
-    auto* ok = new QPushButton(Tr(kShaderCombineOkText), this);
-    auto* cancel = new QPushButton(Tr(kShaderCombineCancelText), this);
-    auto* up = new QPushButton(Tr(kShaderMoveUpText), this);
-    auto* down = new QPushButton(Tr(kShaderMoveDownText), this);
-    auto* remove = new QPushButton(Tr(kShaderRemoveText), this);
-    auto* add = new QPushButton(Tr(kShaderAddText), this);
+    auto* ok = m_texts.With(new QPushButton(this), &QAbstractButton::setText, kShaderCombineOkText);
+    auto* cancel = m_texts.With(new QPushButton(this), &QAbstractButton::setText, kShaderCombineCancelText);
+    auto* up = m_texts.With(new QPushButton(this), &QAbstractButton::setText, kShaderMoveUpText);
+    auto* down = m_texts.With(new QPushButton(this), &QAbstractButton::setText, kShaderMoveDownText);
+    auto* remove = m_texts.With(new QPushButton(this), &QAbstractButton::setText, kShaderRemoveText);
+    auto* add = m_texts.With(new QPushButton(this), &QAbstractButton::setText, kShaderAddText);
     auto* line = new QFrame(this);
     line->setFrameShape(QFrame::HLine);
     ok->setDefault(true);
@@ -95,4 +95,10 @@ void CShaderCombineDlg::accept()
         m_labels.append(m_list->item(row)->text());
     CurrentSettings().ShadersCombine = m_labels.join('|');
     QDialog::accept();
+}
+
+void CShaderCombineDlg::changeEvent(QEvent* event)
+{
+    QDialog::changeEvent(event);
+    m_texts.Follow(*event);
 }

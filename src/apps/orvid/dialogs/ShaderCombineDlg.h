@@ -1,5 +1,7 @@
 #pragma once
 
+#include "platform/ui/LanguageTexts.h"
+
 // Orders the shaders that the picture runs through together.
 
 #include "platform/ui/UiString.h"
@@ -31,8 +33,13 @@ public:
     void OnMove(int step);
     void accept() override;
 
+protected:
+    /// Its texts follow the interface's language.
+    void changeEvent(QEvent* event) override;
+
 private:
     QStringList& m_labels;
     QListWidget* m_list = nullptr;
     QComboBox* m_choices = nullptr;
+    LanguageTexts m_texts;
 };

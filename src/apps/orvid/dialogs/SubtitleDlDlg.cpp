@@ -27,18 +27,20 @@ constexpr int kWidths[] = {160, 80, 50, 50};
 CSubtitleDlDlg::CSubtitleDlDlg(std::vector<isdb_movie> movies, QWidget* parent)
     : QDialog(parent), m_movies(std::move(movies))
 {
-    setWindowTitle(Tr(kCaption));
+    m_texts.Set(*this, &QWidget::setWindowTitle, kCaption);
     setMinimumSize(200, 150);
     auto* layout = new QVBoxLayout(this);
     m_list = new QTreeWidget(this);
     m_list->setRootIsDecorated(false);
     m_list->setAllColumnsShowFocus(true);
     m_list->setSelectionBehavior(QAbstractItemView::SelectRows);
-    m_list->setAccessibleName(Tr(kCaption));
-    QStringList headers;
-    for (const UiString& column : kColumns)
-        headers << Tr(column);
-    m_list->setHeaderLabels(headers);
+    m_texts.Set(*m_list, &QWidget::setAccessibleName, kCaption);
+    m_texts.Set([this] {
+        QStringList headers;
+        for (const UiString& column : kColumns)
+            headers << Tr(column);
+        m_list->setHeaderLabels(headers);
+    });
     // The titles take what is left: a width of their own would pass the list's edge and bring a scroll bar.
     for (int c = 0; c < 4; ++c)
         m_list->setColumnWidth(c, kWidths[c]);
@@ -46,10 +48,10 @@ CSubtitleDlDlg::CSubtitleDlDlg(std::vector<isdb_movie> movies, QWidget* parent)
         m_list->headerItem()->setTextAlignment(c, Qt::AlignCenter);
     layout->addWidget(m_list, 1);
     auto* row = new QHBoxLayout;
-    m_replaceBox = new QCheckBox(Tr(kReplaceText), this);
+    m_replaceBox = m_texts.With(new QCheckBox(this), &QAbstractButton::setText, kReplaceText);
     row->addWidget(m_replaceBox);
     row->addStretch();
-    m_download = new QPushButton(Tr(kDownloadText), this);
+    m_download = m_texts.With(new QPushButton(this), &QAbstractButton::setText, kDownloadText);
     m_download->setDefault(true);
     row->addWidget(m_download);
     layout->addLayout(row);
@@ -91,4 +93,10 @@ void CSubtitleDlDlg::accept()
         return;
     m_replace = m_replaceBox->isChecked();
     QDialog::accept();
+}
+
+void CSubtitleDlDlg::changeEvent(QEvent* event)
+{
+    QDialog::changeEvent(event);
+    m_texts.Follow(*event);
 }

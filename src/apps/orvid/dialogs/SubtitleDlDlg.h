@@ -1,5 +1,7 @@
 #pragma once
 
+#include "platform/ui/LanguageTexts.h"
+
 #include "apps/orvid/dialogs/SubtitleDb.h"
 
 #include <QDialog>
@@ -25,6 +27,10 @@ public:
 
     void accept() override;
 
+protected:
+    /// Its texts follow the interface's language.
+    void changeEvent(QEvent* event) override;
+
 private:
     void UpdateEnabled();
 
@@ -35,4 +41,5 @@ private:
     QTreeWidget* m_list;
     QCheckBox* m_replaceBox;
     QPushButton* m_download;
+    LanguageTexts m_texts;
 };

@@ -17,7 +17,7 @@ CSubtitleStylesDlg::CSubtitleStylesDlg(const std::map<QString, STSStyle>& styles
                                        QWidget* parent)
     : QDialog(parent), m_tabs(new QTabWidget(this))
 {
-    setWindowTitle(Tr(kStylesTitleText));
+    m_texts.Set(*this, &QWidget::setWindowTitle, kStylesTitleText);
     auto* layout = new QVBoxLayout(this);
     layout->addWidget(m_tabs);
     for (const auto& [name, style] : styles) {
@@ -65,4 +65,10 @@ void CSubtitleStylesDlg::accept()
         }
     }
     QDialog::accept();
+}
+
+void CSubtitleStylesDlg::changeEvent(QEvent* event)
+{
+    QDialog::changeEvent(event);
+    m_texts.Follow(*event);
 }

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "platform/ui/LanguageTexts.h"
+
 // "Styles...": the styles of a subtitle, a page each, edited together.
 
 #include "util/SubtitleStyle.h"
@@ -27,7 +29,12 @@ public:
     /// Takes what every page holds; a page that refuses its fields keeps the dialog open on it.
     void accept() override;
 
+protected:
+    /// Its texts follow the interface's language.
+    void changeEvent(QEvent* event) override;
+
 private:
     QTabWidget* m_tabs;
     std::vector<std::pair<QString, CPPageSubStyle*>> m_pages;
+    LanguageTexts m_texts;
 };

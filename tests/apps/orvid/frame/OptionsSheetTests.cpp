@@ -88,9 +88,13 @@ struct Sheet {
     }
 
     QTreeWidget& Tree() { return *sheet.findChild<QTreeWidget*>(); }
-    QPushButton& Button(QDialogButtonBox::StandardButton which)
+    QPushButton& Button(QDialogButtonBox::ButtonRole role)
     {
-        return *sheet.findChild<QDialogButtonBox*>()->button(which);
+        const auto* box = sheet.findChild<QDialogButtonBox*>();
+        for (QAbstractButton* button : box->buttons())
+            if (box->buttonRole(button) == role)
+                return *qobject_cast<QPushButton*>(button);
+        throw std::runtime_error("no such button");
     }
 
     CPPageSheet sheet;
@@ -156,14 +160,14 @@ TEST_F(OptionsSheet, ApplyWritesTheRecordToItsStoreAtOnce)
     s.JumpDistS = 1000;
     Sheet tweaks(kPageTweaks);
     tweaks.Run([&](CPPageSheet& sheet) {
-        EXPECT_FALSE(tweaks.Button(QDialogButtonBox::Apply).isEnabled());
+        EXPECT_FALSE(tweaks.Button(QDialogButtonBox::ApplyRole).isEnabled());
         auto edits = sheet.ActivePage()->findChildren<QLineEdit*>();
         ASSERT_EQ(edits.size(), 3);
         edits[0]->setText("1234");
         Q_EMIT edits[0]->textEdited("1234");
-        EXPECT_TRUE(tweaks.Button(QDialogButtonBox::Apply).isEnabled());
-        tweaks.Button(QDialogButtonBox::Apply).click();
-        EXPECT_FALSE(tweaks.Button(QDialogButtonBox::Apply).isEnabled());
+        EXPECT_TRUE(tweaks.Button(QDialogButtonBox::ApplyRole).isEnabled());
+        tweaks.Button(QDialogButtonBox::ApplyRole).click();
+        EXPECT_FALSE(tweaks.Button(QDialogButtonBox::ApplyRole).isEnabled());
         // An unreadable number keeps the sheet open on its page, and stores nothing.
         edits[1]->setText("");
         Q_EMIT edits[1]->textEdited("");
