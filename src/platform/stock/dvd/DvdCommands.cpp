@@ -152,6 +152,14 @@ bool SubLinkSound(uint8_t link, const DvdChainPlace& place)
     return (link & 0x1F) > uint8_t(SubLink::Resume);
 }
 
+/// A link within the domain: a link command, a system set, or a set command that names a link.
+bool Links(DvdCommandBytes command)
+{
+    const uint8_t type = command[0] >> 5;
+    return (type == kLinkType && !(command[0] & 0x10)) || type == kSystemSetType ||
+           (type == kSetType && (command[1] & 0x0F) != 0);
+}
+
 bool LinkSound(DvdCommandBytes command, DvdCommandDomain domain, const DvdChainPlace& place)
 {
     const int number = command[6] << 8 | command[7];
@@ -181,8 +189,7 @@ bool DvdCommandSound(DvdCommandBytes command, DvdCommandDomain domain, const Dvd
         return SubLinkSound(command[7], place);
     if (type == kLinkType && (command[0] & 0x10))
         return JumpSound(command, domain, bounds, place);
-    // A set command links only when it names a link.
-    if (type == kLinkType || type == kSystemSetType || (type == kSetType && (command[1] & 0x0F) != 0))
+    if (Links(command))
         return LinkSound(command, domain, place);
     return true;
 }
@@ -190,4 +197,32 @@ bool DvdCommandSound(DvdCommandBytes command, DvdCommandDomain domain, const Dvd
 bool DvdCommandJumps(DvdCommandBytes command)
 {
     return command[0] >> 5 == kLinkType && (command[0] & 0x10) != 0;
+}
+
+int DvdCommandChainLink(DvdCommandBytes command, const DvdChainPlace& place, int self)
+{
+    const uint8_t type = command[0] >> 5;
+    uint8_t sublink = 0;
+    if (type >= kFirstSubLinkType && type <= kLastSubLinkType) {
+        sublink = command[7] & 0x1F;
+    } else if (Links(command)) {
+        const auto link = Link(command[1] & 0x0F);
+        if (link == Link::Chain)
+            return (command[6] << 8 | command[7]) & 0x7FFF;
+        if (link != Link::SubInstruction)
+            return 0;
+        sublink = command[7] & 0x1F;
+    }
+    switch (SubLink(sublink)) {
+    case SubLink::TopChain:
+        return self;
+    case SubLink::NextChain:
+        return place.next;
+    case SubLink::PreviousChain:
+        return place.previous;
+    case SubLink::UpperChain:
+        return place.up;
+    default:
+        return 0;
+    }
 }

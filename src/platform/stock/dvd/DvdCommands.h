@@ -59,3 +59,7 @@ bool DvdCommandSound(DvdCommandBytes command, DvdCommandDomain domain, const Dvd
 
 /// Whether the command jumps or calls to another domain, title or menu (rather than linking within its own).
 bool DvdCommandJumps(DvdCommandBytes command);
+
+/// The chain of its own table that the command may link to from `place` in chain `self`, by its number or as the
+/// chain's own, next, previous or upper one; 0 when it links to no chain.
+int DvdCommandChainLink(DvdCommandBytes command, const DvdChainPlace& place, int self);

@@ -339,8 +339,65 @@ bool CommandsSound(const pgc_t* chain, DvdCommandDomain domain, const DvdProgram
     return true;
 }
 
+/// Whether a chain without cells leads to itself through other chains without cells: by a link of its commands, or by
+/// its next chain, where the machine goes when they leave it in place. The machine enters each chain from the last
+/// one before it reads a block, deeper each time, until its stack runs out.
+bool ChainsCircle(const pgcit_t& chains)
+{
+    const int count = chains.pgci_srp ? chains.nr_of_pgci_srp : 0;
+    const auto withoutCells = [&](int number) {
+        return number >= 1 && number <= count && chains.pgci_srp[number - 1].pgc &&
+               chains.pgci_srp[number - 1].pgc->nr_of_cells == 0;
+    };
+    std::vector<std::vector<int>> leads(size_t(count) + 1);
+    for (int number = 1; number <= count; ++number) {
+        if (!withoutCells(number))
+            continue;
+        const pgc_t& chain = *chains.pgci_srp[number - 1].pgc;
+        const DvdChainPlace place{.next = chain.next_pgc_nr, .previous = chain.prev_pgc_nr, .up = chain.goup_pgc_nr};
+        std::vector<int>& to = leads[size_t(number)];
+        to.push_back(chain.next_pgc_nr);
+        if (const pgc_command_tbl_t* table = chain.command_tbl) {
+            for (const auto& [commands, length] :
+                 {std::pair{table->pre_cmds, table->nr_of_pre}, std::pair{table->post_cmds, table->nr_of_post}}) {
+                for (int i = 0; commands && i < length; ++i)
+                    to.push_back(DvdCommandChainLink(DvdCommandBytes(commands[i].bytes), place, number));
+            }
+        }
+        std::erase_if(to, [&](int next) { return !withoutCells(next); });
+    }
+    // A walk in depth, with its own stack: 1 marks a chain on the path, 2 one whose every way has been walked.
+    std::vector<uint8_t> marks(size_t(count) + 1);
+    std::vector<std::pair<int, size_t>> path;
+    for (int start = 1; start <= count; ++start) {
+        if (marks[size_t(start)] != 0)
+            continue;
+        marks[size_t(start)] = 1;
+        path.emplace_back(start, 0);
+        while (!path.empty()) {
+            auto& [number, taken] = path.back();
+            const std::vector<int>& to = leads[size_t(number)];
+            if (taken == to.size()) {
+                marks[size_t(number)] = 2;
+                path.pop_back();
+                continue;
+            }
+            const int next = to[taken++];
+            if (marks[size_t(next)] == 1)
+                return true;
+            if (marks[size_t(next)] == 0) {
+                marks[size_t(next)] = 1;
+                path.emplace_back(next, 0);
+            }
+        }
+    }
+    return false;
+}
+
 bool ChainCommandsSound(const pgcit_t* chains, DvdCommandDomain domain, const DvdProgramBounds& bounds)
 {
+    if (chains && ChainsCircle(*chains))
+        return false;
     for (int i = 0; chains && chains->pgci_srp && i < chains->nr_of_pgci_srp; ++i) {
         if (!CommandsSound(chains->pgci_srp[i].pgc, domain, bounds, chains->nr_of_pgci_srp))
             return false;
@@ -357,25 +414,28 @@ bool MenuCommandsSound(const pgci_ut_t* menus, DvdCommandDomain domain, const Dv
     return true;
 }
 
-/// A bit for each menu id that one of the menu chains enters, in any of their language units.
+/// A bit for each menu id that one of the menu chains enters in every one of their language units: the machine looks
+/// a menu up in the unit of the menus' language alone, and stops the program where that unit has not the menu.
 uint32_t MenuIdsOf(const pgci_ut_t* menus)
 {
     constexpr uint8_t kEntryChain = 0x80;
     constexpr uint8_t kMenuIdBits = 0x0F;
-    uint32_t ids = 0;
-    for (int i = 0; menus && menus->lu && i < menus->nr_of_lus; ++i) {
+    if (!menus || !menus->lu || menus->nr_of_lus == 0)
+        return 0;
+    uint32_t common = ~0u;
+    for (int i = 0; i < menus->nr_of_lus; ++i) {
         const pgcit_t* chains = menus->lu[i].pgcit;
-        if (!chains || !chains->pgci_srp)
-            continue;
+        uint32_t ids = 0;
         // The machine enters a menu by the whole of its chain's entry byte, whose bits between the mark and the
         // menu id are reserved: a chain with any of them set enters no menu.
-        for (int j = 0; j < chains->nr_of_pgci_srp; ++j) {
+        for (int j = 0; chains && chains->pgci_srp && j < chains->nr_of_pgci_srp; ++j) {
             const uint8_t entry = chains->pgci_srp[j].entry_id;
             if ((entry & ~kMenuIdBits) == kEntryChain)
                 ids |= 1u << (entry & kMenuIdBits);
         }
+        common &= ids;
     }
-    return ids;
+    return common;
 }
 
 /// The titles and the manager's menus, as the manager's tables state them.
@@ -383,10 +443,12 @@ DvdProgramBounds ManagerBounds(const ifo_handle_t& manager)
 {
     DvdProgramBounds bounds;
     bounds.titles = manager.tt_srpt ? manager.tt_srpt->nr_of_srpts : 0;
+    // A chain is reached by its number in the unit of the menus' language, whichever that is.
     const pgci_ut_t* menus = manager.pgci_ut;
     for (int i = 0; menus && menus->lu && i < menus->nr_of_lus; ++i) {
-        if (const pgcit_t* chains = menus->lu[i].pgcit; chains && chains->pgci_srp)
-            bounds.managerChains = std::max<int>(bounds.managerChains, chains->nr_of_pgci_srp);
+        const pgcit_t* chains = menus->lu[i].pgcit;
+        const int count = chains && chains->pgci_srp ? chains->nr_of_pgci_srp : 0;
+        bounds.managerChains = i == 0 ? count : std::min(bounds.managerChains, count);
     }
     bounds.managerMenus = MenuIdsOf(menus);
     return bounds;
