@@ -719,24 +719,27 @@ TEST_F(DvdNavigator, SavedMenuAndTheRegistersThatItsButtonsSetComeBackAfterARest
     EXPECT_EQ(navigator->GetCurrentAudio()->current, 1);
 }
 
+/// Reads on until the domain plays and its first pack has come, or its still.
+bool PlayTo(DvdSession& session, DvdDomain domain)
+{
+    for (int step = 0; step < 2000; ++step) {
+        const DvdSession::Step next = session.Next();
+        if (next.kind == DvdSession::Step::Kind::Failed || next.kind == DvdSession::Step::Kind::End)
+            return false;
+        if (next.kind == DvdSession::Step::Kind::Still)
+            return session.Domain() == domain;
+        if (next.kind == DvdSession::Step::Kind::Pack && session.Domain() == domain)
+            return true;
+    }
+    return false;
+}
+
 TEST(DvdMachine, RegistersReadBackWholeInTheMenuAndInATitle)
 {
     auto opened = DvdSession::Open(DiscFolder());
     ASSERT_TRUE(opened);
     DvdSession& session = **opened;
-    // Reads on until the domain plays and its first pack has come.
-    const auto playTo = [&](DvdDomain domain) {
-        for (int step = 0; step < 2000; ++step) {
-            const DvdSession::Step next = session.Next();
-            if (next.kind == DvdSession::Step::Kind::Failed || next.kind == DvdSession::Step::Kind::End)
-                return false;
-            if (next.kind == DvdSession::Step::Kind::Still)
-                return session.Domain() == domain;
-            if (next.kind == DvdSession::Step::Kind::Pack && session.Domain() == domain)
-                return true;
-        }
-        return false;
-    };
+    const auto playTo = [&](DvdDomain domain) { return PlayTo(session, domain); };
     // Each bit on its own and the ends of the range, a language code ("de"), and values whose six-bit parts are the
     // highest button numbers, or none.
     constexpr std::array<uint16_t, 16> kValues{0x8000, 0xFFFF, 0x6465, 0x0001, 0x0400, 0x03FF, 0xFC00, 0x7FFF,
@@ -760,6 +763,47 @@ TEST(DvdMachine, RegistersReadBackWholeInTheMenuAndInATitle)
     readsBack(kShifted, DvdDomain::Title, 0);
     readsBack(kValues, DvdDomain::Title, 0);
     EXPECT_EQ(session.Title(), 2);
+}
+
+TEST(DvdMachine, ButtonsPressedAfterTheMachineStoppedRunNothing)
+{
+    auto opened = DvdSession::Open(DiscFolder());
+    ASSERT_TRUE(opened);
+    DvdSession& session = **opened;
+    // The menu's last command ends the disc's program once its stills are skipped; its buttons are still on the
+    // picture.
+    ASSERT_TRUE(PlayTo(session, DvdDomain::VideoManagerMenu));
+    ASSERT_GT(session.Buttons().count, 0);
+    const auto ends = [&] {
+        for (int step = 0; step < 200; ++step) {
+            const DvdSession::Step::Kind kind = session.Next().kind;
+            if (kind == DvdSession::Step::Kind::Still)
+                session.SkipStill();
+            else if (kind != DvdSession::Step::Kind::Pack)
+                return kind == DvdSession::Step::Kind::End;
+        }
+        return false;
+    };
+    session.SkipStill();
+    ASSERT_TRUE(ends());
+    ASSERT_EQ(session.Domain(), DvdDomain::Stop);
+    (void)session.TakeNotices();
+    // The first button plays a title: neither it nor any other is chosen or run now.
+    EXPECT_EQ(session.ActivateButton(), VFW_E_DVD_INVALIDDOMAIN);
+    EXPECT_EQ(session.ActivateAtPosition(150, 240), VFW_E_DVD_INVALIDDOMAIN);
+    EXPECT_EQ(session.SelectAtPosition(150, 240), VFW_E_DVD_INVALIDDOMAIN);
+    for (const DvdRelativeButton direction :
+         {DvdRelativeButton::Upper, DvdRelativeButton::Lower, DvdRelativeButton::Left, DvdRelativeButton::Right}) {
+        EXPECT_EQ(session.SelectRelativeButton(direction), VFW_E_DVD_INVALIDDOMAIN);
+        EXPECT_EQ(session.ActivateButton(), VFW_E_DVD_INVALIDDOMAIN);
+    }
+    EXPECT_TRUE(ends());
+    EXPECT_EQ(session.Domain(), DvdDomain::Stop);
+    EXPECT_EQ(session.Title(), 0);
+    EXPECT_EQ(session.Buttons().count, 0);
+    EXPECT_FALSE(session.HighlightArea());
+    for (const DvdNotice& notice : session.TakeNotices())
+        EXPECT_NE(notice.kind, DvdNotice::Kind::Title);
 }
 
 TEST_F(DvdNavigator, DamagedDiscPlaysWhatItCanAndSaysWhatFailed)
