@@ -1030,10 +1030,20 @@ TEST(DvdInformationFiles, DamageThatTheDiscsMachineCannotSurviveIsRefusedWithIts
              put16(manager, firstMenuChain(manager) + 0x9C, 1);
          },
          "VIDEO_TS.IFO has commands"},
-        // The machine turns round inside the library without end.
+        // The machine turns round inside the library without end, as for the jumps below.
         {"a menu chain without cells whose last command links to that chain",
          [&](QByteArray& manager, QByteArray&) {
              manager.replace(menuChainWithoutCellsLastCommand(manager), 8, QByteArray::fromHex("2004000000000001"));
+         },
+         "VIDEO_TS.IFO has commands"},
+        {"a menu chain without cells whose last command enters its own menu again",
+         [&](QByteArray& manager, QByteArray&) {
+             manager.replace(menuChainWithoutCellsLastCommand(manager), 8, QByteArray::fromHex("3006000000420000"));
+         },
+         "VIDEO_TS.IFO has commands"},
+        {"a menu chain without cells whose last command jumps to the first play, which jumps to that chain",
+         [&](QByteArray& manager, QByteArray&) {
+             manager.replace(menuChainWithoutCellsLastCommand(manager), 8, QByteArray::fromHex("3006000000000000"));
          },
          "VIDEO_TS.IFO has commands"},
         // The machine looks a menu up by the whole entry byte of its chain, and stops where it finds none.

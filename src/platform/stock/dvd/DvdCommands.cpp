@@ -199,6 +199,25 @@ bool DvdCommandJumps(DvdCommandBytes command)
     return command[0] >> 5 == kLinkType && (command[0] & 0x10) != 0;
 }
 
+DvdSystemJump DvdCommandSystemJump(DvdCommandBytes command)
+{
+    if (!DvdCommandJumps(command) || Jump(command[1] & 0x0F) != Jump::Jump)
+        return {};
+    const int menu = command[5] & 0x0F;
+    switch (SystemSpace(command[5] >> 6)) {
+    case SystemSpace::FirstPlay:
+        return {DvdSystemJump::To::FirstPlay};
+    case SystemSpace::ManagerMenu:
+        return {DvdSystemJump::To::ManagerMenu, menu};
+    case SystemSpace::TitleSetMenu:
+        // A jump that names a title set enters its menus from outside.
+        return command[4] == 0 ? DvdSystemJump{DvdSystemJump::To::OwnTitleSetMenu, menu} : DvdSystemJump{};
+    case SystemSpace::ManagerChain:
+        return {DvdSystemJump::To::ManagerChain, command[2] << 8 | command[3]};
+    }
+    return {};
+}
+
 int DvdCommandChainLink(DvdCommandBytes command, const DvdChainPlace& place, int self)
 {
     const uint8_t type = command[0] >> 5;
