@@ -932,6 +932,11 @@ TEST(DvdInformationFiles, DamageThatTheDiscsMachineCannotSurviveIsRefusedWithIts
         EXPECT_GT(u16(manager, first - 8 + 2), 0);
         return first + 8 * u16(manager, first - 8);
     };
+    const auto menuChainLastCommandBecomes = [&](const char* command) {
+        return [&, command](QByteArray& manager, QByteArray&) {
+            manager.replace(menuChainWithoutCellsLastCommand(manager), 8, QByteArray::fromHex(command));
+        };
+    };
     const auto firstPlayCommand = [&](QByteArray& manager) {
         const qsizetype firstPlay = u32(manager, 0x84);
         const qsizetype commands = firstPlay + u16(manager, firstPlay + 0xE4);
@@ -1032,20 +1037,11 @@ TEST(DvdInformationFiles, DamageThatTheDiscsMachineCannotSurviveIsRefusedWithIts
          "VIDEO_TS.IFO has commands"},
         // The machine turns round inside the library without end, as for the jumps below.
         {"a menu chain without cells whose last command links to that chain",
-         [&](QByteArray& manager, QByteArray&) {
-             manager.replace(menuChainWithoutCellsLastCommand(manager), 8, QByteArray::fromHex("2004000000000001"));
-         },
-         "VIDEO_TS.IFO has commands"},
+         menuChainLastCommandBecomes("2004000000000001"), "VIDEO_TS.IFO has commands"},
         {"a menu chain without cells whose last command enters its own menu again",
-         [&](QByteArray& manager, QByteArray&) {
-             manager.replace(menuChainWithoutCellsLastCommand(manager), 8, QByteArray::fromHex("3006000000420000"));
-         },
-         "VIDEO_TS.IFO has commands"},
+         menuChainLastCommandBecomes("3006000000420000"), "VIDEO_TS.IFO has commands"},
         {"a menu chain without cells whose last command jumps to the first play, which jumps to that chain",
-         [&](QByteArray& manager, QByteArray&) {
-             manager.replace(menuChainWithoutCellsLastCommand(manager), 8, QByteArray::fromHex("3006000000000000"));
-         },
-         "VIDEO_TS.IFO has commands"},
+         menuChainLastCommandBecomes("3006000000000000"), "VIDEO_TS.IFO has commands"},
         // The machine looks a menu up by the whole entry byte of its chain, and stops where it finds none.
         {"a first play that enters the title menu, whose chain's entry has a reserved bit set",
          [&](QByteArray& manager, QByteArray&) {
