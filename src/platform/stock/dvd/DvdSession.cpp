@@ -390,11 +390,10 @@ bool ChainsLeadRound(const pgc_t* firstPlay, const pgci_ut_t* menus, const pgcit
     const int menuTables = int(tables.size());
     add(titles);
     const auto tableOf = [&](int node) {
-        for (int t = 0; t < int(tables.size()); ++t) {
-            if (node >= tables[t].second && node < tables[t].second + tables[t].first->nr_of_pgci_srp)
-                return t;
-        }
-        return -1;
+        const auto after = std::upper_bound(tables.begin(), tables.end(), node,
+                                            [](int number, const auto& table) { return number < table.second; });
+        const int t = int(after - tables.begin()) - 1;
+        return t >= 0 && node < tables[size_t(t)].second + tables[size_t(t)].first->nr_of_pgci_srp ? t : -1;
     };
     const auto chainOf = [&](int node) -> const pgc_t* {
         const int t = tableOf(node);
