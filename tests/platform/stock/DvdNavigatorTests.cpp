@@ -1051,6 +1051,18 @@ TEST(DvdInformationFiles, DamageThatTheDiscsMachineCannotSurviveIsRefusedWithIts
              manager[entry] = char(0xC2);
          },
          "VIDEO_TS.IFO has commands"},
+        // The first play has no chains: a link from it leads into the manager's menu chains.
+        {"a first play that links to a chain that the manager's menus have not, before its jump",
+         [&](QByteArray& manager, QByteArray&) {
+             // The jump moves to second place, into the zeros after the table; the table counts both.
+             const qsizetype first = firstPlayCommand(manager);
+             ASSERT_EQ(manager.mid(first + 8, 8), QByteArray(8, '\0'));
+             manager.replace(first + 8, 8, manager.mid(first, 8));
+             manager.replace(first, 8, QByteArray::fromHex("2004000000000002"));
+             put16(manager, first - 8, 2);
+             put16(manager, first - 2, 8 + 2 * 8 - 1);
+         },
+         "VIDEO_TS.IFO has commands"},
         // It looks menus and chains up in the unit of its menus' language alone.
         {"a first play that jumps to the first menu chain, which one language unit has not",
          [&](QByteArray& manager, QByteArray&) {

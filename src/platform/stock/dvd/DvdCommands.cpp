@@ -179,11 +179,47 @@ bool LinkSound(DvdCommandBytes command, DvdCommandDomain domain, const DvdChainP
     return true;
 }
 
+/// The chain that a link of the command leads to from `place` in chain `self` (0: none there), or nothing for a
+/// command that links to no chain.
+std::optional<int> ChainTarget(DvdCommandBytes command, const DvdChainPlace& place, int self)
+{
+    const uint8_t type = command[0] >> 5;
+    uint8_t sublink = 0;
+    if (type >= kFirstSubLinkType && type <= kLastSubLinkType) {
+        sublink = command[7] & 0x1F;
+    } else if (Links(command)) {
+        const auto link = Link(command[1] & 0x0F);
+        if (link == Link::Chain)
+            return (command[6] << 8 | command[7]) & 0x7FFF;
+        if (link != Link::SubInstruction)
+            return std::nullopt;
+        sublink = command[7] & 0x1F;
+    }
+    switch (SubLink(sublink)) {
+    case SubLink::TopChain:
+        return self;
+    case SubLink::NextChain:
+        return place.next;
+    case SubLink::PreviousChain:
+        return place.previous;
+    case SubLink::UpperChain:
+        return place.up;
+    default:
+        return std::nullopt;
+    }
+}
+
 } // namespace
 
 bool DvdCommandSound(DvdCommandBytes command, DvdCommandDomain domain, const DvdProgramBounds& bounds,
                      const DvdChainPlace& place)
 {
+    // The first play has no chains of its own: the machine links from it into the manager's menu chains, and stops
+    // the program at one that they have not.
+    if (domain == DvdCommandDomain::FirstPlay) {
+        if (const std::optional<int> chain = ChainTarget(command, place, 0))
+            return *chain >= 1 && *chain <= bounds.managerChains;
+    }
     const uint8_t type = command[0] >> 5;
     if (type >= kFirstSubLinkType && type <= kLastSubLinkType)
         return SubLinkSound(command[7], place);
@@ -220,28 +256,5 @@ DvdSystemJump DvdCommandSystemJump(DvdCommandBytes command)
 
 int DvdCommandChainLink(DvdCommandBytes command, const DvdChainPlace& place, int self)
 {
-    const uint8_t type = command[0] >> 5;
-    uint8_t sublink = 0;
-    if (type >= kFirstSubLinkType && type <= kLastSubLinkType) {
-        sublink = command[7] & 0x1F;
-    } else if (Links(command)) {
-        const auto link = Link(command[1] & 0x0F);
-        if (link == Link::Chain)
-            return (command[6] << 8 | command[7]) & 0x7FFF;
-        if (link != Link::SubInstruction)
-            return 0;
-        sublink = command[7] & 0x1F;
-    }
-    switch (SubLink(sublink)) {
-    case SubLink::TopChain:
-        return self;
-    case SubLink::NextChain:
-        return place.next;
-    case SubLink::PreviousChain:
-        return place.previous;
-    case SubLink::UpperChain:
-        return place.up;
-    default:
-        return 0;
-    }
+    return ChainTarget(command, place, self).value_or(0);
 }
