@@ -719,24 +719,27 @@ TEST_F(DvdNavigator, SavedMenuAndTheRegistersThatItsButtonsSetComeBackAfterARest
     EXPECT_EQ(navigator->GetCurrentAudio()->current, 1);
 }
 
+/// Reads on until the domain plays and its first pack has come, or its still.
+bool PlayTo(DvdSession& session, DvdDomain domain)
+{
+    for (int step = 0; step < 2000; ++step) {
+        const DvdSession::Step next = session.Next();
+        if (next.kind == DvdSession::Step::Kind::Failed || next.kind == DvdSession::Step::Kind::End)
+            return false;
+        if (next.kind == DvdSession::Step::Kind::Still)
+            return session.Domain() == domain;
+        if (next.kind == DvdSession::Step::Kind::Pack && session.Domain() == domain)
+            return true;
+    }
+    return false;
+}
+
 TEST(DvdMachine, RegistersReadBackWholeInTheMenuAndInATitle)
 {
     auto opened = DvdSession::Open(DiscFolder());
     ASSERT_TRUE(opened);
     DvdSession& session = **opened;
-    // Reads on until the domain plays and its first pack has come.
-    const auto playTo = [&](DvdDomain domain) {
-        for (int step = 0; step < 2000; ++step) {
-            const DvdSession::Step next = session.Next();
-            if (next.kind == DvdSession::Step::Kind::Failed || next.kind == DvdSession::Step::Kind::End)
-                return false;
-            if (next.kind == DvdSession::Step::Kind::Still)
-                return session.Domain() == domain;
-            if (next.kind == DvdSession::Step::Kind::Pack && session.Domain() == domain)
-                return true;
-        }
-        return false;
-    };
+    const auto playTo = [&](DvdDomain domain) { return PlayTo(session, domain); };
     // Each bit on its own and the ends of the range, a language code ("de"), and values whose six-bit parts are the
     // highest button numbers, or none.
     constexpr std::array<uint16_t, 16> kValues{0x8000, 0xFFFF, 0x6465, 0x0001, 0x0400, 0x03FF, 0xFC00, 0x7FFF,
@@ -760,6 +763,47 @@ TEST(DvdMachine, RegistersReadBackWholeInTheMenuAndInATitle)
     readsBack(kShifted, DvdDomain::Title, 0);
     readsBack(kValues, DvdDomain::Title, 0);
     EXPECT_EQ(session.Title(), 2);
+}
+
+TEST(DvdMachine, ButtonsPressedAfterTheMachineStoppedRunNothing)
+{
+    auto opened = DvdSession::Open(DiscFolder());
+    ASSERT_TRUE(opened);
+    DvdSession& session = **opened;
+    // The menu's last command ends the disc's program once its stills are skipped; its buttons are still on the
+    // picture.
+    ASSERT_TRUE(PlayTo(session, DvdDomain::VideoManagerMenu));
+    ASSERT_GT(session.Buttons().count, 0);
+    const auto ends = [&] {
+        for (int step = 0; step < 200; ++step) {
+            const DvdSession::Step::Kind kind = session.Next().kind;
+            if (kind == DvdSession::Step::Kind::Still)
+                session.SkipStill();
+            else if (kind != DvdSession::Step::Kind::Pack)
+                return kind == DvdSession::Step::Kind::End;
+        }
+        return false;
+    };
+    session.SkipStill();
+    ASSERT_TRUE(ends());
+    ASSERT_EQ(session.Domain(), DvdDomain::Stop);
+    (void)session.TakeNotices();
+    // The first button plays a title: neither it nor any other is chosen or run now.
+    EXPECT_EQ(session.ActivateButton(), VFW_E_DVD_INVALIDDOMAIN);
+    EXPECT_EQ(session.ActivateAtPosition(150, 240), VFW_E_DVD_INVALIDDOMAIN);
+    EXPECT_EQ(session.SelectAtPosition(150, 240), VFW_E_DVD_INVALIDDOMAIN);
+    for (const DvdRelativeButton direction :
+         {DvdRelativeButton::Upper, DvdRelativeButton::Lower, DvdRelativeButton::Left, DvdRelativeButton::Right}) {
+        EXPECT_EQ(session.SelectRelativeButton(direction), VFW_E_DVD_INVALIDDOMAIN);
+        EXPECT_EQ(session.ActivateButton(), VFW_E_DVD_INVALIDDOMAIN);
+    }
+    EXPECT_TRUE(ends());
+    EXPECT_EQ(session.Domain(), DvdDomain::Stop);
+    EXPECT_EQ(session.Title(), 0);
+    EXPECT_EQ(session.Buttons().count, 0);
+    EXPECT_FALSE(session.HighlightArea());
+    for (const DvdNotice& notice : session.TakeNotices())
+        EXPECT_NE(notice.kind, DvdNotice::Kind::Title);
 }
 
 TEST_F(DvdNavigator, DamagedDiscPlaysWhatItCanAndSaysWhatFailed)
@@ -869,15 +913,54 @@ TEST(DvdInformationFiles, DamageThatTheDiscsMachineCannotSurviveIsRefusedOrLeftO
         const qsizetype menus = qsizetype(u32(manager, 0xC8)) * 2048;
         return menus + qsizetype(u32(manager, menus + 12));
     };
+    const auto firstMenuChain = [&](QByteArray& manager) {
+        const qsizetype unit = firstMenuUnit(manager);
+        return unit + qsizetype(u32(manager, unit + 12));
+    };
     // The first command of the manager's first menu chain, which the case leaves without cells.
     const auto menuChainWithoutCells = [&](QByteArray& manager) {
-        const qsizetype unit = firstMenuUnit(manager);
-        const qsizetype chain = unit + qsizetype(u32(manager, unit + 12));
+        const qsizetype chain = firstMenuChain(manager);
         manager[chain + 2] = 0;
         manager[chain + 3] = 0;
         const qsizetype commands = chain + u16(manager, chain + 0xE4);
         EXPECT_GT(u16(manager, commands) + u16(manager, commands + 2), 0);
         return commands + 8;
+    };
+    // The last command of that chain, which leaves the menus.
+    const auto menuChainWithoutCellsLastCommand = [&](QByteArray& manager) {
+        const qsizetype first = menuChainWithoutCells(manager);
+        EXPECT_GT(u16(manager, first - 8 + 2), 0);
+        return first + 8 * u16(manager, first - 8);
+    };
+    const auto menuChainLastCommandBecomes = [&](const char* command) {
+        return [&, command](QByteArray& manager, QByteArray&) {
+            manager.replace(menuChainWithoutCellsLastCommand(manager), 8, QByteArray::fromHex(command));
+        };
+    };
+    const auto firstPlayCommand = [&](QByteArray& manager) {
+        const qsizetype firstPlay = u32(manager, 0x84);
+        const qsizetype commands = firstPlay + u16(manager, firstPlay + 0xE4);
+        EXPECT_GT(u16(manager, commands), 0);
+        return commands + 8;
+    };
+    // A language unit of the manager's menus, before the disc's own (which becomes French), without chains: the
+    // machine's language, English, takes it. The table's slack at the end of its sector takes the new bytes.
+    const auto addEmptyMenuUnit = [&](QByteArray& manager) {
+        const qsizetype menus = qsizetype(u32(manager, 0xC8)) * 2048;
+        const int units = u16(manager, menus);
+        const qsizetype size = qsizetype(u32(manager, menus + 4)) + 1;
+        ASSERT_EQ(manager.mid(menus + size, 16), QByteArray(16, '\0'));
+        QByteArray table = manager.mid(menus, size);
+        for (int i = 0; i < units; ++i)
+            put32(table, 12 + 8 * i, u32(table, 12 + 8 * i) + 8);
+        table.replace(8, 2, "fr");
+        QByteArray entry = QByteArray::fromHex("656E008000000000");
+        put32(entry, 4, uint32_t(size + 8));
+        table.insert(8, entry);
+        table += QByteArray::fromHex("0000000000000007");
+        put16(table, 0, uint16_t(units + 1));
+        put32(table, 4, uint32_t(table.size() - 1));
+        manager.replace(menus, table.size(), table);
     };
     struct Damage {
         const char* what;
@@ -955,17 +1038,52 @@ TEST(DvdInformationFiles, DamageThatTheDiscsMachineCannotSurviveIsRefusedOrLeftO
              manager.replace(menuChainWithoutCells(manager), 8, QByteArray(link, 8));
          },
          "VIDEO_TS.IFO has commands"},
+        // The machine enters each chain from the last before it reads a block, and its stack runs out.
+        {"a menu chain without cells that goes on to itself as its next chain",
+         [&](QByteArray& manager, QByteArray&) {
+             manager.replace(menuChainWithoutCellsLastCommand(manager), 8, QByteArray(8, '\0'));
+             put16(manager, firstMenuChain(manager) + 0x9C, 1);
+         },
+         "VIDEO_TS.IFO has commands"},
+        // The machine turns round inside the library without end, as for the jumps below.
+        {"a menu chain without cells whose last command links to that chain",
+         menuChainLastCommandBecomes("2004000000000001"), "VIDEO_TS.IFO has commands"},
+        {"a menu chain without cells whose last command enters its own menu again",
+         menuChainLastCommandBecomes("3006000000420000"), "VIDEO_TS.IFO has commands"},
+        {"a menu chain without cells whose last command jumps to the first play, which jumps to that chain",
+         menuChainLastCommandBecomes("3006000000000000"), "VIDEO_TS.IFO has commands"},
         // The machine looks a menu up by the whole entry byte of its chain, and stops where it finds none.
         {"a first play that enters the title menu, whose chain's entry has a reserved bit set",
          [&](QByteArray& manager, QByteArray&) {
-             const qsizetype firstPlay = u32(manager, 0x84);
-             const qsizetype commands = firstPlay + u16(manager, firstPlay + 0xE4);
-             ASSERT_GT(u16(manager, commands), 0);
-             const char toTitleMenu[] = {0x30, 0x06, 0, 0, 0, 0x42, 0, 0};
-             manager.replace(commands + 8, 8, QByteArray(toTitleMenu, 8));
+             manager.replace(firstPlayCommand(manager), 8, QByteArray::fromHex("3006000000420000"));
              const qsizetype entry = firstMenuUnit(manager) + 8;
              ASSERT_EQ(uint8_t(manager[entry]), 0x82);
              manager[entry] = char(0xC2);
+         },
+         "VIDEO_TS.IFO has commands"},
+        // The first play has no chains: a link from it leads into the manager's menu chains.
+        {"a first play that links to a chain that the manager's menus have not, before its jump",
+         [&](QByteArray& manager, QByteArray&) {
+             // The jump moves to second place, into the zeros after the table; the table counts both.
+             const qsizetype first = firstPlayCommand(manager);
+             ASSERT_EQ(manager.mid(first + 8, 8), QByteArray(8, '\0'));
+             manager.replace(first + 8, 8, manager.mid(first, 8));
+             manager.replace(first, 8, QByteArray::fromHex("2004000000000002"));
+             put16(manager, first - 8, 2);
+             put16(manager, first - 2, 8 + 2 * 8 - 1);
+         },
+         "VIDEO_TS.IFO has commands"},
+        // It looks menus and chains up in the unit of its menus' language alone.
+        {"a first play that jumps to the first menu chain, which one language unit has not",
+         [&](QByteArray& manager, QByteArray&) {
+             ASSERT_EQ(manager.mid(firstPlayCommand(manager), 8).toHex(), "3006000100c00000");
+             addEmptyMenuUnit(manager);
+         },
+         "VIDEO_TS.IFO has commands"},
+        {"a first play that enters the title menu, which one language unit has not",
+         [&](QByteArray& manager, QByteArray&) {
+             manager.replace(firstPlayCommand(manager), 8, QByteArray::fromHex("3006000000420000"));
+             addEmptyMenuUnit(manager);
          },
          "VIDEO_TS.IFO has commands"},
         {"an address map of no length in a title set that the manager does not count",

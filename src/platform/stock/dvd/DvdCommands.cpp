@@ -152,6 +152,14 @@ bool SubLinkSound(uint8_t link, const DvdChainPlace& place)
     return (link & 0x1F) > uint8_t(SubLink::Resume);
 }
 
+/// A link within the domain: a link command, a system set, or a set command that names a link.
+bool Links(DvdCommandBytes command)
+{
+    const uint8_t type = command[0] >> 5;
+    return (type == kLinkType && !(command[0] & 0x10)) || type == kSystemSetType ||
+           (type == kSetType && (command[1] & 0x0F) != 0);
+}
+
 bool LinkSound(DvdCommandBytes command, DvdCommandDomain domain, const DvdChainPlace& place)
 {
     const int number = command[6] << 8 | command[7];
@@ -171,18 +179,53 @@ bool LinkSound(DvdCommandBytes command, DvdCommandDomain domain, const DvdChainP
     return true;
 }
 
+/// The chain that a link of the command leads to from `place` in chain `self` (0: none there), or nothing for a
+/// command that links to no chain.
+std::optional<int> ChainTarget(DvdCommandBytes command, const DvdChainPlace& place, int self)
+{
+    const uint8_t type = command[0] >> 5;
+    uint8_t sublink = 0;
+    if (type >= kFirstSubLinkType && type <= kLastSubLinkType) {
+        sublink = command[7] & 0x1F;
+    } else if (Links(command)) {
+        const auto link = Link(command[1] & 0x0F);
+        if (link == Link::Chain)
+            return (command[6] << 8 | command[7]) & 0x7FFF;
+        if (link != Link::SubInstruction)
+            return std::nullopt;
+        sublink = command[7] & 0x1F;
+    }
+    switch (SubLink(sublink)) {
+    case SubLink::TopChain:
+        return self;
+    case SubLink::NextChain:
+        return place.next;
+    case SubLink::PreviousChain:
+        return place.previous;
+    case SubLink::UpperChain:
+        return place.up;
+    default:
+        return std::nullopt;
+    }
+}
+
 } // namespace
 
 bool DvdCommandSound(DvdCommandBytes command, DvdCommandDomain domain, const DvdProgramBounds& bounds,
                      const DvdChainPlace& place)
 {
+    // The first play has no chains of its own: the machine links from it into the manager's menu chains, and stops
+    // the program at one that they have not.
+    if (domain == DvdCommandDomain::FirstPlay) {
+        if (const std::optional<int> chain = ChainTarget(command, place, 0))
+            return *chain >= 1 && *chain <= bounds.managerChains;
+    }
     const uint8_t type = command[0] >> 5;
     if (type >= kFirstSubLinkType && type <= kLastSubLinkType)
         return SubLinkSound(command[7], place);
     if (type == kLinkType && (command[0] & 0x10))
         return JumpSound(command, domain, bounds, place);
-    // A set command links only when it names a link.
-    if (type == kLinkType || type == kSystemSetType || (type == kSetType && (command[1] & 0x0F) != 0))
+    if (Links(command))
         return LinkSound(command, domain, place);
     return true;
 }
@@ -190,4 +233,28 @@ bool DvdCommandSound(DvdCommandBytes command, DvdCommandDomain domain, const Dvd
 bool DvdCommandJumps(DvdCommandBytes command)
 {
     return command[0] >> 5 == kLinkType && (command[0] & 0x10) != 0;
+}
+
+DvdSystemJump DvdCommandSystemJump(DvdCommandBytes command)
+{
+    if (!DvdCommandJumps(command) || Jump(command[1] & 0x0F) != Jump::Jump)
+        return {};
+    const int menu = command[5] & 0x0F;
+    switch (SystemSpace(command[5] >> 6)) {
+    case SystemSpace::FirstPlay:
+        return {DvdSystemJump::To::FirstPlay};
+    case SystemSpace::ManagerMenu:
+        return {DvdSystemJump::To::ManagerMenu, menu};
+    case SystemSpace::TitleSetMenu:
+        // A jump that names a title set enters its menus from outside.
+        return command[4] == 0 ? DvdSystemJump{DvdSystemJump::To::OwnTitleSetMenu, menu} : DvdSystemJump{};
+    case SystemSpace::ManagerChain:
+        return {DvdSystemJump::To::ManagerChain, command[2] << 8 | command[3]};
+    }
+    return {};
+}
+
+int DvdCommandChainLink(DvdCommandBytes command, const DvdChainPlace& place, int self)
+{
+    return ChainTarget(command, place, self).value_or(0);
 }

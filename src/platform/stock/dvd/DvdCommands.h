@@ -59,3 +59,15 @@ bool DvdCommandSound(DvdCommandBytes command, DvdCommandDomain domain, const Dvd
 
 /// Whether the command jumps or calls to another domain, title or menu (rather than linking within its own).
 bool DvdCommandJumps(DvdCommandBytes command);
+
+/// Where a jump of a command goes in the system space: to the first play, to a menu by its id (the manager's, or one
+/// of the current title set's own), or to a chain of the manager's menus by its number.
+struct DvdSystemJump {
+    enum class To { None, FirstPlay, ManagerMenu, OwnTitleSetMenu, ManagerChain } to = To::None;
+    int number = 0;
+};
+DvdSystemJump DvdCommandSystemJump(DvdCommandBytes command);
+
+/// The chain of its own table that the command may link to from `place` in chain `self`, by its number or as the
+/// chain's own, next, previous or upper one; 0 when it links to no chain.
+int DvdCommandChainLink(DvdCommandBytes command, const DvdChainPlace& place, int self);

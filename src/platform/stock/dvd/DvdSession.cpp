@@ -343,6 +343,115 @@ bool CommandsSound(const pgc_t* chain, DvdCommandDomain domain, const DvdProgram
     return true;
 }
 
+/// Whether the graph, a list of the nodes that each leads to, has a circle.
+bool HasCircle(const std::vector<std::vector<int>>& leads)
+{
+    // A walk in depth, with its own stack: 1 marks a node on the path, 2 one whose every way has been walked.
+    std::vector<uint8_t> marks(leads.size());
+    std::vector<std::pair<size_t, size_t>> path;
+    for (size_t start = 0; start < leads.size(); ++start) {
+        if (marks[start] != 0)
+            continue;
+        marks[start] = 1;
+        path.emplace_back(start, 0);
+        while (!path.empty()) {
+            auto& [node, taken] = path.back();
+            if (taken == leads[node].size()) {
+                marks[node] = 2;
+                path.pop_back();
+                continue;
+            }
+            const auto next = size_t(leads[node][taken++]);
+            if (marks[next] == 1)
+                return true;
+            if (marks[next] == 0) {
+                marks[next] = 1;
+                path.emplace_back(next, 0);
+            }
+        }
+    }
+    return false;
+}
+
+/// Whether a chain without cells leads round to itself through other chains without cells, among the first play, the
+/// language units of `menus` and the `titles` of the manager or of a title set: by a link or a jump of its commands,
+/// or by its next chain, where the machine goes when they leave it in place. The machine enters each chain from the
+/// last one before it reads a block, deeper each time until its stack runs out, or turns round without end.
+bool ChainsLeadRound(const pgc_t* firstPlay, const pgci_ut_t* menus, const pgcit_t* titles, bool manager)
+{
+    constexpr uint8_t kEntryChain = 0x80;
+    // The tables of chains, the menus' units first, and the node of each one's first chain; the first play is node 0.
+    std::vector<std::pair<const pgcit_t*, int>> tables;
+    int nodes = 1;
+    const auto add = [&](const pgcit_t* chains) {
+        if (chains && chains->pgci_srp) {
+            tables.emplace_back(chains, nodes);
+            nodes += chains->nr_of_pgci_srp;
+        }
+    };
+    for (int i = 0; menus && menus->lu && i < menus->nr_of_lus; ++i)
+        add(menus->lu[i].pgcit);
+    const int menuTables = int(tables.size());
+    add(titles);
+    const auto tableOf = [&](int node) {
+        const auto after = std::upper_bound(tables.begin(), tables.end(), node,
+                                            [](int number, const auto& table) { return number < table.second; });
+        const int t = int(after - tables.begin()) - 1;
+        return t >= 0 && node < tables[size_t(t)].second + tables[size_t(t)].first->nr_of_pgci_srp ? t : -1;
+    };
+    const auto chainOf = [&](int node) -> const pgc_t* {
+        const int t = tableOf(node);
+        return node == 0 ? firstPlay : t < 0 ? nullptr : tables[t].first->pgci_srp[node - tables[t].second].pgc;
+    };
+    const auto withoutCells = [&](int node) {
+        const pgc_t* chain = chainOf(node);
+        return chain && chain->nr_of_cells == 0;
+    };
+    std::vector<std::vector<int>> leads(static_cast<size_t>(nodes));
+    for (int node = 0; node < nodes; ++node) {
+        if (!withoutCells(node))
+            continue;
+        const pgc_t& chain = *chainOf(node);
+        const int table = tableOf(node);
+        std::vector<int>& to = leads[size_t(node)];
+        const auto numbered = [&](int t, int number) {
+            if (number >= 1 && number <= tables[t].first->nr_of_pgci_srp)
+                to.push_back(tables[t].second + number - 1);
+        };
+        // A menu's jump stays in its unit; the first play's goes to the unit of the menus' language, whichever.
+        const int firstUnit = table < 0 ? 0 : table;
+        const int endUnit = table < 0 ? menuTables : table < menuTables ? table + 1 : table;
+        if (table >= 0)
+            numbered(table, chain.next_pgc_nr);
+        const DvdChainPlace place{.next = chain.next_pgc_nr, .previous = chain.prev_pgc_nr, .up = chain.goup_pgc_nr};
+        const pgc_command_tbl_t* commands = chain.command_tbl;
+        for (const auto& [list, count] :
+             {std::pair{commands ? commands->pre_cmds : nullptr, commands ? int(commands->nr_of_pre) : 0},
+              std::pair{commands ? commands->post_cmds : nullptr, commands ? int(commands->nr_of_post) : 0}}) {
+            for (int i = 0; list && i < count; ++i) {
+                const DvdCommandBytes command(list[i].bytes);
+                if (table >= 0)
+                    numbered(table, DvdCommandChainLink(command, place, node - tables[table].second + 1));
+                using To = DvdSystemJump::To;
+                const DvdSystemJump jump = DvdCommandSystemJump(command);
+                if (manager && jump.to == To::FirstPlay)
+                    to.push_back(0);
+                const bool byMenu = jump.to == (manager ? To::ManagerMenu : To::OwnTitleSetMenu);
+                for (int unit = firstUnit; unit < endUnit; ++unit) {
+                    if (manager && jump.to == To::ManagerChain)
+                        numbered(unit, jump.number);
+                    for (int j = 0; byMenu && j < tables[unit].first->nr_of_pgci_srp; ++j) {
+                        if (tables[unit].first->pgci_srp[j].entry_id == (kEntryChain | jump.number))
+                            to.push_back(tables[unit].second + j);
+                    }
+                }
+            }
+        }
+        std::erase_if(to, [&](int next) { return !withoutCells(next); });
+    }
+    return HasCircle(leads);
+}
+
 bool ChainCommandsSound(const pgcit_t* chains, DvdCommandDomain domain, const DvdProgramBounds& bounds)
 {
     for (int i = 0; chains && chains->pgci_srp && i < chains->nr_of_pgci_srp; ++i) {
@@ -361,25 +470,28 @@ bool MenuCommandsSound(const pgci_ut_t* menus, DvdCommandDomain domain, const Dv
     return true;
 }
 
-/// A bit for each menu id that one of the menu chains enters, in any of their language units.
+/// A bit for each menu id that one of the menu chains enters in every one of their language units: the machine looks
+/// a menu up in the unit of the menus' language alone, and stops the program where that unit has not the menu.
 uint32_t MenuIdsOf(const pgci_ut_t* menus)
 {
     constexpr uint8_t kEntryChain = 0x80;
     constexpr uint8_t kMenuIdBits = 0x0F;
-    uint32_t ids = 0;
-    for (int i = 0; menus && menus->lu && i < menus->nr_of_lus; ++i) {
+    if (!menus || !menus->lu || menus->nr_of_lus == 0)
+        return 0;
+    uint32_t common = ~0u;
+    for (int i = 0; i < menus->nr_of_lus; ++i) {
         const pgcit_t* chains = menus->lu[i].pgcit;
-        if (!chains || !chains->pgci_srp)
-            continue;
+        uint32_t ids = 0;
         // The machine enters a menu by the whole of its chain's entry byte, whose bits between the mark and the
         // menu id are reserved: a chain with any of them set enters no menu.
-        for (int j = 0; j < chains->nr_of_pgci_srp; ++j) {
+        for (int j = 0; chains && chains->pgci_srp && j < chains->nr_of_pgci_srp; ++j) {
             const uint8_t entry = chains->pgci_srp[j].entry_id;
             if ((entry & ~kMenuIdBits) == kEntryChain)
                 ids |= 1u << (entry & kMenuIdBits);
         }
+        common &= ids;
     }
-    return ids;
+    return common;
 }
 
 /// The titles and the manager's menus, as the manager's tables state them.
@@ -387,10 +499,12 @@ DvdProgramBounds ManagerBounds(const ifo_handle_t& manager)
 {
     DvdProgramBounds bounds;
     bounds.titles = manager.tt_srpt ? manager.tt_srpt->nr_of_srpts : 0;
+    // A chain is reached by its number in the unit of the menus' language, whichever that is.
     const pgci_ut_t* menus = manager.pgci_ut;
     for (int i = 0; menus && menus->lu && i < menus->nr_of_lus; ++i) {
-        if (const pgcit_t* chains = menus->lu[i].pgcit; chains && chains->pgci_srp)
-            bounds.managerChains = std::max<int>(bounds.managerChains, chains->nr_of_pgci_srp);
+        const pgcit_t* chains = menus->lu[i].pgcit;
+        const int count = chains && chains->pgci_srp ? chains->nr_of_pgci_srp : 0;
+        bounds.managerChains = i == 0 ? count : std::min(bounds.managerChains, count);
     }
     bounds.managerMenus = MenuIdsOf(menus);
     return bounds;
@@ -674,7 +788,8 @@ bool DvdSession::ReadLayout(dvd_reader_t& reader, const std::optional<QSet<QStri
         }
         bool consistent = ChainsSound(handle.vts_pgcit) && MenusSound(handle.pgci_ut) &&
                           ChainCommandsSound(handle.vts_pgcit, DvdCommandDomain::Title, bounds) &&
-                          MenuCommandsSound(handle.pgci_ut, DvdCommandDomain::TitleSetMenu, bounds);
+                          MenuCommandsSound(handle.pgci_ut, DvdCommandDomain::TitleSetMenu, bounds) &&
+                          !ChainsLeadRound(nullptr, handle.pgci_ut, handle.vts_pgcit, false);
         std::vector<ChainShape> chains;
         for (int i = 0; handle.vts_pgcit && handle.vts_pgcit->pgci_srp && i < handle.vts_pgcit->nr_of_pgci_srp; ++i) {
             const pgc_t* chain = handle.vts_pgcit->pgci_srp[i].pgc;
@@ -710,7 +825,8 @@ bool DvdSession::ReadLayout(dvd_reader_t& reader, const std::optional<QSet<QStri
         }
     }
     if (!CommandsSound(manager->first_play_pgc, DvdCommandDomain::FirstPlay, m_bounds) ||
-        !MenuCommandsSound(manager->pgci_ut, DvdCommandDomain::ManagerMenu, m_bounds)) {
+        !MenuCommandsSound(manager->pgci_ut, DvdCommandDomain::ManagerMenu, m_bounds) ||
+        ChainsLeadRound(manager->first_play_pgc, manager->pgci_ut, nullptr, true)) {
         Log(1, Tr(kDvdManagerCommandsText));
         return false;
     }
