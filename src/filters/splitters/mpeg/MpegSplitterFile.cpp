@@ -48,10 +48,16 @@ HRESULT CMpegSplitterFile::Init(bool isBluray)
         return E_FAIL;
     UpdateByteRate();
 
-    const auto has = [this](MpegStreamKind kind) { return std::ranges::count(Streams(), kind, &MpegStream::Kind) > 0; };
-    if (has(MpegStreamKind::Video) && isBluray)
+    const std::vector<MpegStream> streams = Streams();
+    const bool hasVideo = std::ranges::count(streams, MpegStreamKind::Video, &MpegStream::Kind) > 0;
+    // The choice of none goes first, and takes the pin: it is the DVD decoder's, not that of a transport stream's
+    // graphics, which would then reach no pin.
+    const bool hasSubpictures = std::ranges::any_of(streams, [](const MpegStream& stream) {
+        return stream.Kind() == MpegStreamKind::Subtitle && stream.type.majortype == MEDIATYPE_Video;
+    });
+    if (hasVideo && isBluray)
         AddHdmvSubtitleStream(MpegStream::kNoSubtitlesPid, "---");
-    else if (has(MpegStreamKind::Video) && has(MpegStreamKind::Subtitle))
+    else if (hasVideo && hasSubpictures)
         AddStream({.type = DvdSubpictureType()});
     Seek(0);
     return S_OK;

@@ -2,6 +2,7 @@
 #include "filters/splitters/reader/AsyncReader.h"
 #include "support/Demux.h"
 #include "support/Fixtures.h"
+#include "support/GraphicsSubtitles.h"
 #include "support/Printers.h"
 #include "support/Process.h"
 #include "util/MediaTypes.h"
@@ -244,6 +245,47 @@ TEST(MpegSplitter, NamesABluraysStreamsFromItsClipInformation)
     EXPECT_THAT(StreamNames(*source),
                 ElementsAre("Video (1011,e0,00)", "Audio (German - AC3)", "No subtitles", "Subtitle (Japanese - PG)"));
     EXPECT_EQ(source->Info(2)->locale, kNoSubtitlesLcid);
+}
+
+TEST(MpegSplitter, OffersTheGraphicsSubtitlesThatAProgramMapNamesOutsideABluray)
+{
+    const QString sup =
+        ScratchFile("boxes.sup", GraphicsBoxes({{1, 2, QRect(100, 380, 200, 40)}, {3, 4.5, QRect(300, 100, 120, 60)}}));
+    const QString clip = ScratchPath("graphics.m2ts");
+    OutputOf({"ffmpeg", "-v", "error", "-f", "lavfi", "-i", "testsrc2=s=720x480:r=25:d=6", "-i", sup, "-map", "0",
+              "-map", "1", "-c:v", "mpeg2video", "-c:s", "copy", "-y", clip});
+    // The same packets without the time that leads each of a clip's.
+    Bytes plain;
+    const Bytes stamped = FileContents(clip);
+    for (size_t at = 0; at + 192 <= stamped.size(); at += 192)
+        Append(plain, ByteSpan(stamped).subspan(at + 4, 188));
+
+    for (const QString& path : {clip, ScratchFile("graphics.ts", plain)}) {
+        SCOPED_TRACE(qPrintable(path));
+        const auto source = MakeCom<CMpegSourceFilter>();
+        DemuxRun run(source, path);
+        EXPECT_THAT(StreamNames(*source, AMSTREAMSELECTINFO_ENABLED),
+                    ElementsAre("Video (1011,e0,00)", "Subtitle (1200,bd,00)"));
+        const auto streams = run.Play();
+        ASSERT_THAT(streams, SizeIs(2));
+        const std::vector<CapturedSample>& graphics = streams[1];
+        ASSERT_FALSE(graphics.empty());
+        const CMediaType& type = graphics.at(0).type;
+        EXPECT_EQ(type.subtype, MEDIASUBTYPE_HDMV_SUBTITLE);
+        // The subtitle information goes with no format type.
+        SUBTITLEINFO info;
+        ASSERT_GE(type.format.size(), sizeof info);
+        std::memcpy(&info, type.format.data(), sizeof info);
+        EXPECT_STREQ(info.IsoLang, "eng");
+        EXPECT_TRUE(PayloadOf(graphics) == CopiedPayload(clip, "s:0"));
+
+        const REFERENCE_TIME origin = StoredTimes(clip, "v:0").at(0) - TimesOf(streams[0]).at(0);
+        const std::vector<REFERENCE_TIME> expected = StoredTimes(clip, "s:0");
+        const std::vector<REFERENCE_TIME> times = TimesOf(graphics);
+        ASSERT_EQ(times.size(), expected.size());
+        for (size_t i = 0; i < times.size(); ++i)
+            EXPECT_NEAR(double(times[i] + origin), double(expected[i]), 20) << i;
+    }
 }
 
 TEST(MpegSplitter, RecognisesItsRarerContainersAndRefusesScrambledOnes)
