@@ -139,7 +139,11 @@ protected:
                     change(*item);
                     Q_EMIT page->Grid().ValueChanged(*item);
                 }
-            dialog->findChild<QDialogButtonBox*>()->button(QDialogButtonBox::Ok)->click();
+            // The sheet's buttons are its own, found by their role.
+            const auto* box = dialog->findChild<QDialogButtonBox*>();
+            for (QAbstractButton* button : box->buttons())
+                if (box->buttonRole(button) == QDialogButtonBox::AcceptRole)
+                    return button->click();
         });
         user.start(20);
         return frame->Commands().Send(Command::Options) && changed;
