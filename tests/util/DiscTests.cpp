@@ -81,7 +81,7 @@ TEST(Hdmv, TheLongestSoundPlaylistWinsWithAllItsItems)
 {
     const QString clip = DiscFile("bd/BDMV/STREAM/00007.m2ts");
     Bytes cut = BluRayPlaylist({"00001", "00002"}, 500);
-    cut.resize(cut.size() - 5);
+    cut.erase(cut.end() - 5, cut.end());
     DiscFile("bd/BDMV/PLAYLIST/1.mpls", BluRayPlaylist({"00001"}, 60));
     DiscFile("bd/BDMV/PLAYLIST/2.MPLS", BluRayPlaylist(std::vector<std::string>(7, "00007"), 10));
     DiscFile("bd/BDMV/PLAYLIST/3.mpls", BluRayPlaylist({"../.."}, 500));

@@ -68,7 +68,8 @@ struct Unjoined {
                 ++entry;
                 continue;
             }
-            entry->thread.join();
+            if (entry->thread.joinable())
+                entry->thread.join();
             entry = threads.erase(entry);
         }
     }
@@ -86,7 +87,10 @@ void JoinReturnedAtExit()
     Unjoined& unjoined = UnjoinedThreads();
     const std::lock_guard lock(unjoined.mutex);
     unjoined.JoinReturned();
-    // Those still at work keep their entries, which they mark when they return.
+    // Those still at work are let go, as nobody will join them; they keep their entries, which they mark when they
+    // return.
+    for (Unjoined::Entry& entry : unjoined.threads)
+        entry.thread.detach();
     unjoined.exited = true;
 }
 
