@@ -86,7 +86,10 @@ bool JumpSound(DvdCommandBytes command, DvdCommandDomain from, const DvdProgramB
     case Jump::Exit:
         return true;
     case Jump::Title:
-        return command[5] >= 1 && command[5] <= bounds.titles && !Marked(bounds.unplayableTitles, command[5]);
+        // A title by the manager's number is the manager's to jump to: the machine stops at one made inside a title
+        // set.
+        return !inTitleSet && command[5] >= 1 && command[5] <= bounds.titles &&
+               !Marked(bounds.unplayableTitles, command[5]);
     case Jump::TitleSetTitle:
     case Jump::TitleSetChapter:
         // A title that the manager does not list has no number for the machine to play it by.
