@@ -435,11 +435,9 @@ TEST_P(DiscInLanguage, ADamagedDiscSaysInTheStatusBarWhatCouldNotBeReadAndPlaysO
 
 TEST_P(DiscInLanguage, AnIndexWithALineThatDoesNotReadNamesTheLine)
 {
-    const QString index = ScratchPath("bad line.idx");
-    QFile file(index);
-    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
-    file.write("# VobSub index file, v7 (do not modify this line!)\nsize: 720x576\nscale: 90%\n");
-    file.close();
+    const QString index = ScratchFile(
+        "bad line.idx", AsBytes(std::string_view("# VobSub index file, v7 (do not modify this line!)\nsize: 720x576\n"
+                                                 "scale: 90%\n")));
     player.emplace(QStringList{"/dvd", DiscFolder(kTitleSeconds), "/sub", index});
     player->WaitForWindow();
     const QString told =

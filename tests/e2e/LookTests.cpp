@@ -1183,11 +1183,8 @@ class WrongVobSubVersionLook : public Look {};
 
 TEST_P(WrongVobSubVersionLook, TheBoxOfAnIndexOfAnotherVersionReads)
 {
-    const QString index = ScratchPath("later version.idx");
-    QFile file(index);
-    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
-    file.write("# VobSub index file, v9 (do not modify this line!)\n");
-    file.close();
+    const QString index = ScratchFile(
+        "later version.idx", AsBytes(std::string_view("# VobSub index file, v9 (do not modify this line!)\n")));
     // A second start hands the film over again, with the index as its subtitle, to be opened and not played: the
     // status line's time stands still while the box is judged.
     const ProcessResult handed = RunProcess({"Melodra", "/open", m_film, "/sub", index});

@@ -908,6 +908,12 @@ TEST(DvdInformationFiles, DamageThatTheDiscsMachineCannotSurviveIsRefusedOrLeftO
         EXPECT_GT(u16(set, commands + 2), 0);
         return commands + 8 + 8 * u16(set, commands);
     };
+    // The title's first command after its cells becomes `command`.
+    const auto titleLastCommandBecomes = [&](const char* command) {
+        return [&, command](QByteArray&, QByteArray& set) {
+            set.replace(titlePostCommand(set), 8, QByteArray::fromHex(command));
+        };
+    };
     // The manager's first language unit of menus.
     const auto firstMenuUnit = [&](QByteArray& manager) {
         const qsizetype menus = qsizetype(u32(manager, 0xC8)) * 2048;
@@ -998,15 +1004,9 @@ TEST(DvdInformationFiles, DamageThatTheDiscsMachineCannotSurviveIsRefusedOrLeftO
          },
          "VTS_01_0.IFO", false, true},
         {"a title's last command that links to no place, where the machine stays past the last cell",
-         [&](QByteArray&, QByteArray& set) {
-             set.replace(titlePostCommand(set), 8, QByteArray::fromHex("2001000000000000"));
-         },
-         "VTS_01_0.IFO", false, true},
+         titleLastCommandBecomes("2001000000000000"), "VTS_01_0.IFO", false, true},
         {"a title's last command that links to the tail of its chain, which runs it again",
-         [&](QByteArray&, QByteArray& set) {
-             set.replace(titlePostCommand(set), 8, QByteArray::fromHex("200100000000000D"));
-         },
-         "VTS_01_0.IFO", false, true},
+         titleLastCommandBecomes("200100000000000D"), "VTS_01_0.IFO", false, true},
         {"a title's first command that links to no place, where the machine stays before the first cell",
          [&](QByteArray&, QByteArray& set) {
              // The chain's commands become this one alone, before its cells.
@@ -1015,11 +1015,8 @@ TEST(DvdInformationFiles, DamageThatTheDiscsMachineCannotSurviveIsRefusedOrLeftO
              set.replace(commands + 8, 8, QByteArray::fromHex("2001000000000000"));
          },
          "VTS_01_0.IFO", false, true},
-        {"a command that links by a reserved code",
-         [&](QByteArray&, QByteArray& set) {
-             set.replace(titlePostCommand(set), 8, QByteArray::fromHex("2001000000000004"));
-         },
-         "VTS_01_0.IFO", false, true},
+        {"a command that links by a reserved code", titleLastCommandBecomes("2001000000000004"), "VTS_01_0.IFO", false,
+         true},
         {"a table of chapters that counts more titles than it holds",
          [&](QByteArray&, QByteArray& set) { put16(set, qsizetype(u32(set, 0xC8)) * 2048, 0x7FFF); }},
         {"a table of chapters in the backup alone that counts more titles than it holds",
