@@ -48,7 +48,16 @@ TEST(SaveImage, AFreshAccountSavesThePictureIntoAPicturesFolderThatTheDialogMake
     player.WaitForWindow();
     ASSERT_TRUE(player.WaitForPicture(ShowsColour(kFilmColour))) << "the film did not show";
 
-    const int windows = player.VisibleWindows().size();
+    // A window that the player shows for a moment as the film starts may stand now and be gone later; what must
+    // not stand once the picture is saved is a window that was not there before the dialog.
+    const QStringList before = player.VisibleWindows();
+    const auto windowsAdded = [&] {
+        QStringList added;
+        for (const QString& window : player.VisibleWindows())
+            if (!before.contains(window))
+                added << QString::fromUtf8(RunProcess({"xdotool", "getwindowname", window}).output.trimmed());
+        return added;
+    };
     // File › Save Image..., as the keyboard reaches it, and the name that the dialog offers taken as it stands.
     const QString dialog = player.ChooseFromMenu("alt+f", "i", "^Save");
     ASSERT_FALSE(dialog.isEmpty()) << "no save dialog";
@@ -64,6 +73,7 @@ TEST(SaveImage, AFreshAccountSavesThePictureIntoAPicturesFolderThatTheDialogMake
     ASSERT_FALSE(picture.isNull());
     EXPECT_GT(ShareNear(picture, picture.rect(), kFilmColour), 0.5);
     // No message box ("Cannot create file") stands over the window.
-    EXPECT_TRUE(WaitUntil([&] { return player.VisibleWindows().size() == windows; }, 5s)) << "a message box stands";
+    EXPECT_TRUE(WaitUntil([&] { return windowsAdded().isEmpty(); }, 5s))
+        << "a window stands: " << windowsAdded().join(", ").toStdString();
     EXPECT_EQ(player.Close().exitCode, 0);
 }
