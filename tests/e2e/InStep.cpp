@@ -1,4 +1,5 @@
 #include "e2e/InStep.h"
+#include "support/XServer.h"
 
 #include "e2e/WindowPlaces.h"
 #include "support/Fixtures.h"
@@ -28,7 +29,7 @@ constexpr double kRiseSeconds = 0.03;
 
 bool WindowShown(const QString& title)
 {
-    return RunProcess({"xdotool", "search", "--onlyvisible", "--name", title}).exitCode == 0;
+    return SearchWindows({"--onlyvisible", "--name", title}).exitCode == 0;
 }
 
 QString LyricClock(double seconds, QChar fraction)
@@ -43,7 +44,7 @@ QString LyricClock(double seconds, QChar fraction)
 
 bool SongsDialogShown()
 {
-    return RunProcess({"xdotool", "search", "--onlyvisible", "--name", "^Songs$"}).exitCode == 0;
+    return SearchWindows({"--onlyvisible", "--name", "^Songs$"}).exitCode == 0;
 }
 
 } // namespace

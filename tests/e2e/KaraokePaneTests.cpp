@@ -1,6 +1,7 @@
 #include "e2e/Player.h"
 #include "e2e/WindowPlaces.h"
 #include "support/Fixtures.h"
+#include "support/XServer.h"
 
 #include <QFile>
 
@@ -27,7 +28,7 @@ constexpr QRgb kFilmColour = qRgb(30, 160, 60);
 
 bool WindowShown(const QString& title)
 {
-    return RunProcess({"xdotool", "search", "--onlyvisible", "--name", title}).exitCode == 0;
+    return SearchWindows({"--onlyvisible", "--name", title}).exitCode == 0;
 }
 
 /// A green film whose own sound is silence, so that whatever is heard is the song.

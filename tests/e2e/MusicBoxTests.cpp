@@ -1,6 +1,7 @@
 #include "e2e/Player.h"
 #include "e2e/WindowPlaces.h"
 #include "support/Fixtures.h"
+#include "support/XServer.h"
 
 #include <QDir>
 #include <QFile>
@@ -99,14 +100,12 @@ protected:
     {
         player->Click(kAddFile);
         ASSERT_TRUE(WaitUntil([] {
-            return RunProcess({"xdotool", "search", "--onlyvisible", "--name", "^Songs$"}).exitCode == 0;
+            return SearchWindows({"--onlyvisible", "--name", "^Songs$"}).exitCode == 0;
         })) << "no file dialog";
         std::this_thread::sleep_for(300ms);
         OutputOf({"xdotool", "type", "--delay", "10", path});
         TypeKeys({"Return"});
-        ASSERT_TRUE(WaitUntil([] {
-            return RunProcess({"xdotool", "search", "--onlyvisible", "--name", "^Songs$"}).exitCode != 0;
-        }));
+        ASSERT_TRUE(WaitUntil([] { return SearchWindows({"--onlyvisible", "--name", "^Songs$"}).exitCode != 0; }));
         std::this_thread::sleep_for(500ms);
     }
 

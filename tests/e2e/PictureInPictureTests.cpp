@@ -4,6 +4,7 @@
 #include "support/Fixtures.h"
 #include "support/Process.h"
 #include "support/TracedWidgets.h"
+#include "support/XServer.h"
 
 #include <QFile>
 
@@ -16,7 +17,7 @@ namespace {
 
 bool WindowShown(const QString& title)
 {
-    return RunProcess({"xdotool", "search", "--onlyvisible", "--name", title}).exitCode == 0;
+    return SearchWindows({"--onlyvisible", "--name", title}).exitCode == 0;
 }
 
 /// The mean grey of the middle quarter of a recorded frame.

@@ -1,4 +1,5 @@
 #include "e2e/Player.h"
+#include "support/XServer.h"
 
 #include "platform/base/Paths.h"
 #include "support/Fixtures.h"
@@ -46,8 +47,8 @@ PlayerProcess::~PlayerProcess()
 
 QString PlayerProcess::CurrentWindow() const
 {
-    const ProcessResult found = RunProcess({"xdotool", "search", "--all", "--onlyvisible", "--pid",
-                                            QString::number(m_program->Id()), "--name", "Melodra"});
+    const ProcessResult found =
+        SearchWindows({"--all", "--onlyvisible", "--pid", QString::number(m_program->Id()), "--name", "Melodra"});
     if (const QString window = QString::fromUtf8(found.output).split('\n', Qt::SkipEmptyParts).value(0);
         found.exitCode == 0 && !window.isEmpty())
         m_window = window;
@@ -56,10 +57,10 @@ QString PlayerProcess::CurrentWindow() const
 
 QStringList PlayerProcess::VisibleWindows(const QString& title) const
 {
-    QStringList command{"xdotool", "search", "--all", "--onlyvisible", "--pid", QString::number(m_program->Id())};
+    QStringList criteria{"--all", "--onlyvisible", "--pid", QString::number(m_program->Id())};
     if (!title.isEmpty())
-        command << "--name" << title;
-    return QString(RunProcess(command).output).split('\n', Qt::SkipEmptyParts);
+        criteria << "--name" << title;
+    return QString(SearchWindows(criteria).output).split('\n', Qt::SkipEmptyParts);
 }
 
 void PlayerProcess::WaitForWindow(std::chrono::milliseconds timeout)
@@ -423,8 +424,8 @@ bool DropOntoPlayer(const PlayerProcess& player, const QString& file)
     ChildProcess source({"drag-files", file});
     QString window;
     const auto find = [&] {
-        const QStringList found = QString(RunProcess({"xdotool", "search", "--all", "--onlyvisible", "--pid",
-                                                      QString::number(source.Id()), "--name", "^drag-files$"})
+        const QStringList found = QString(SearchWindows({"--all", "--onlyvisible", "--pid",
+                                                         QString::number(source.Id()), "--name", "^drag-files$"})
                                               .output)
                                       .split('\n', Qt::SkipEmptyParts);
         window = found.value(0);

@@ -4,6 +4,7 @@
 #include "e2e/Player.h"
 #include "support/Fixtures.h"
 #include "support/Sound.h"
+#include "support/XServer.h"
 
 #include <gtest/gtest.h>
 
@@ -46,8 +47,9 @@ protected:
         if (!Shows(first))
             throw std::runtime_error("The film does not show");
         // Wholly on the screen, at the size the skin gives it, which the strip's coordinates below follow.
-        const QString window = QString::fromUtf8(OutputOf({"xdotool", "search", "--all", "--onlyvisible", "--pid",
-                                                           QString::number(player->Id()), "--name", "Melodra"}))
+        const QString window = QString::fromUtf8(SearchWindows({"--all", "--onlyvisible", "--pid",
+                                                                QString::number(player->Id()), "--name", "Melodra"})
+                                                     .output)
                                    .split('\n', Qt::SkipEmptyParts)
                                    .value(0);
         Xdo({"windowmove", "--sync", window, "0", "0"});
@@ -112,8 +114,8 @@ protected:
     /// Whether the player shows a window now that is not among `shown`.
     bool IsMenuAdded(const QStringList& shown) const
     {
-        const ProcessResult found = RunProcess({"xdotool", "search", "--onlyvisible", "--maxdepth", "1", "--pid",
-                                                QString::number(player->Id()), "--class", ""});
+        const ProcessResult found =
+            SearchWindows({"--onlyvisible", "--maxdepth", "1", "--pid", QString::number(player->Id()), "--class", ""});
         const QStringList windows = QString::fromUtf8(found.output).split('\n', Qt::SkipEmptyParts);
         return found.exitCode == 0 &&
                std::ranges::any_of(windows, [&](const QString& window) { return !shown.contains(window); });
@@ -122,8 +124,7 @@ protected:
     static QStringList TopLevelWindows()
     {
         QStringList windows =
-            QString::fromUtf8(
-                RunProcess({"xdotool", "search", "--onlyvisible", "--maxdepth", "1", "--class", ""}).output)
+            QString::fromUtf8(SearchWindows({"--onlyvisible", "--maxdepth", "1", "--class", ""}).output)
                 .split('\n', Qt::SkipEmptyParts);
         windows.sort();
         return windows;

@@ -10,6 +10,7 @@
 #include "platform/base/File.h"
 #include "support/Fixtures.h"
 #include "support/Process.h"
+#include "support/XServer.h"
 
 #include <QDateTime>
 #include <QDir>
@@ -186,8 +187,8 @@ protected:
     /// The record pane's message box, by its title.
     bool MessageShown() const
     {
-        return RunProcess({"xdotool", "search", "--all", "--onlyvisible", "--pid", QString::number(player->Id()),
-                           "--name", "^Recording$"})
+        return SearchWindows(
+                   {"--all", "--onlyvisible", "--pid", QString::number(player->Id()), "--name", "^Recording$"})
                    .exitCode == 0;
     }
 
@@ -204,8 +205,9 @@ protected:
     /// Answers the message box with its default button.
     void DismissMessage() const
     {
-        const QString box = QString::fromUtf8(OutputOf({"xdotool", "search", "--all", "--onlyvisible", "--pid",
-                                                        QString::number(player->Id()), "--name", "^Recording$"}))
+        const QString box = QString::fromUtf8(SearchWindows({"--all", "--onlyvisible", "--pid",
+                                                             QString::number(player->Id()), "--name", "^Recording$"})
+                                                  .output)
                                 .section('\n', 0, 0);
         Xdo({"windowactivate", "--sync", box});
         Xdo({"key", "Return"});

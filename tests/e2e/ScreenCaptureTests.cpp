@@ -4,6 +4,7 @@
 #include "Player.h"
 #include "support/Fixtures.h"
 #include "support/Ports.h"
+#include "support/XServer.h"
 
 #include <gmock/gmock.h>
 
@@ -133,7 +134,7 @@ protected:
                                     "-e", "sleep 600"});
         // A search fails now and then while a window it looks at goes away, as the window manager's do at a start.
         ASSERT_TRUE(WaitUntil([this] {
-            const ProcessResult found = RunProcess({"xdotool", "search", "--class", "xterm"});
+            const ProcessResult found = SearchWindows({"--class", "xterm"});
             m_xtermWindow = QString::fromUtf8(found.output).split('\n').value(0).trimmed();
             return found.exitCode == 0 && !m_xtermWindow.isEmpty();
         }));
@@ -149,7 +150,7 @@ protected:
     /// The capture frame while it shows its size, or empty.
     static QString ShownFrame()
     {
-        return QString::fromUtf8(RunProcess({"xdotool", "search", "--onlyvisible", "--name", "^Drag Here"}).output)
+        return QString::fromUtf8(SearchWindows({"--onlyvisible", "--name", "^Drag Here"}).output)
             .split('\n', Qt::SkipEmptyParts)
             .value(0);
     }

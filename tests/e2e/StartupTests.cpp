@@ -7,6 +7,7 @@
 #include "support/Fixtures.h"
 #include "support/Printers.h"
 #include "support/Process.h"
+#include "support/XServer.h"
 
 #include <QDir>
 #include <QFile>
@@ -591,9 +592,8 @@ TEST_F(Startup, OnAConsoleTheDisplayOptionsTakeTheDisplayAndStartsHandTheirFiles
     ASSERT_TRUE(WaitUntil([&] { return server.Output().endsWith('\n'); }));
     const QString display = ':' + QString::fromUtf8(server.Output().trimmed());
     const auto windowOf = [&](const ChildProcess& program) {
-        const ProcessResult found =
-            RunProcess({"env", "DISPLAY=" + display, "xdotool", "search", "--all", "--onlyvisible", "--pid",
-                        QString::number(program.Id()), "--name", "Melodra"});
+        const ProcessResult found = SearchWindows(
+            {"--all", "--onlyvisible", "--pid", QString::number(program.Id()), "--name", "Melodra"}, display);
         return QString::fromUtf8(found.output).split('\n', Qt::SkipEmptyParts).value(0);
     };
 

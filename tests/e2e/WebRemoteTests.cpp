@@ -2,6 +2,7 @@
 #include "platform/base/Paths.h"
 #include "support/Fixtures.h"
 #include "support/Ports.h"
+#include "support/XServer.h"
 
 #include <QDir>
 #include <QFile>
@@ -190,11 +191,11 @@ TEST_F(WebRemote, SavesASnapshotAndAThumbnailSheet)
     RunProcess({"curl", "--silent", "--max-time", "1", Url("/command.html?wm_command=808")});
     QString dialog;
     ASSERT_TRUE(WaitUntil([&] {
-        dialog = QString(RunProcess({"xdotool", "search", "--all", "--onlyvisible", "--pid",
-                                     QString::number(player->Id()), "--name", "Save"})
-                             .output)
-                     .split('\n', Qt::SkipEmptyParts)
-                     .value(0);
+        dialog =
+            QString(SearchWindows({"--all", "--onlyvisible", "--pid", QString::number(player->Id()), "--name", "Save"})
+                        .output)
+                .split('\n', Qt::SkipEmptyParts)
+                .value(0);
         return !dialog.isEmpty();
     }));
     const QString sheetPath = pictures + "/sheet of green.jpg";

@@ -70,6 +70,22 @@ QStringList ScreenGrabInput(QRect area, int rate)
             QString("%1.0+%2,%3").arg(qEnvironmentVariable("DISPLAY")).arg(area.x()).arg(area.y())};
 }
 
+ProcessResult SearchWindows(const QStringList& criteria, const QString& display)
+{
+    QStringList command{"xdotool", "search"};
+    if (!display.isEmpty())
+        command = QStringList{"env", "DISPLAY=" + display} + command;
+    command += criteria;
+    constexpr int kTries = 20;
+    ProcessResult result;
+    for (int tried = 0; tried < kTries; ++tried) {
+        result = RunProcess(command);
+        if (!result.errors.contains("X Error"))
+            break;
+    }
+    return result;
+}
+
 bool ClickOnScreen(QPoint at, int clicks)
 {
     // Clicks closer together than the toolkit's double-click time make one double-click.

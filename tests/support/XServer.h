@@ -29,6 +29,10 @@ private:
 /// ffmpeg's input options that grab `area` of this display `rate` times a second, each grab dated by the wall clock.
 QStringList ScreenGrabInput(QRect area, int rate);
 
+/// `xdotool search` with these criteria, on this display or on `display`. The search walks the window tree, and a
+/// window that goes while it walks ends it with an X error and no answer at all: such a search is made again.
+ProcessResult SearchWindows(const QStringList& criteria, const QString& display = {});
+
 /// Moves the pointer to `at` on this display, in screen co-ordinates, and clicks the left button `clicks` times, as a
 /// user's double-click does for two; false when xdotool failed.
 bool ClickOnScreen(QPoint at, int clicks = 1);

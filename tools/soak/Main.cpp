@@ -1193,10 +1193,10 @@ ProcessResult CloseProgram(ChildProcess& program)
 {
     constexpr int kCloseRounds = 4;
     for (int round = 0; round < kCloseRounds && !HasEnded(program.Id()); ++round) {
-        const QString window = QString::fromUtf8(RunProcess({"xdotool", "search", "--all", "--onlyvisible", "--pid",
-                                                             QString::number(program.Id()), "--name", "Melodra"})
-                                                     .output.split('\n')
-                                                     .value(0));
+        const QString window = QString::fromUtf8(
+            SearchWindows({"--all", "--onlyvisible", "--pid", QString::number(program.Id()), "--name", "Melodra"})
+                .output.split('\n')
+                .value(0));
         if (window.isEmpty())
             break;
         RunProcess({"xdotool", "windowactivate", "--sync", window});

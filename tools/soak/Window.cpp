@@ -128,10 +128,10 @@ std::optional<TracedElement> MainWindow::FindText(const QString& text) const
 
 QString MainWindow::Window() const
 {
-    return QString::fromUtf8(RunProcess({"xdotool", "search", "--all", "--onlyvisible", "--pid",
-                                         QString::number(m_program), "--name", "Melodra"})
-                                 .output.split('\n')
-                                 .value(0));
+    return QString::fromUtf8(
+        SearchWindows({"--all", "--onlyvisible", "--pid", QString::number(m_program), "--name", "Melodra"})
+            .output.split('\n')
+            .value(0));
 }
 
 QRect MainWindow::Rect() const
@@ -169,10 +169,10 @@ bool MainWindow::AnswerDialog(const QString& key, const QString& typed) const
     QString dialog;
     const auto shown = [&] {
         dialog.clear();
-        const QStringList windows = QString::fromUtf8(RunProcess({"xdotool", "search", "--all", "--onlyvisible",
-                                                                  "--pid", QString::number(m_program), "--name", "."})
-                                                          .output)
-                                        .split('\n', Qt::SkipEmptyParts);
+        const QStringList windows =
+            QString::fromUtf8(
+                SearchWindows({"--all", "--onlyvisible", "--pid", QString::number(m_program), "--name", "."}).output)
+                .split('\n', Qt::SkipEmptyParts);
         for (const QString& window : windows)
             if (window != main)
                 dialog = window;
@@ -333,9 +333,7 @@ void MainWindow::SingSong(const QString& path) const
 
 bool MainWindow::AddMusicBoxSong(const QString& path) const
 {
-    const auto dialogShown = [] {
-        return RunProcess({"xdotool", "search", "--onlyvisible", "--name", "^Songs$"}).exitCode == 0;
-    };
+    const auto dialogShown = [] { return SearchWindows({"--onlyvisible", "--name", "^Songs$"}).exitCode == 0; };
     ShowMusicBox();
     const std::optional<TracedElement> addFile = FindText("Add File");
     if (!addFile)
@@ -646,8 +644,8 @@ QString MainWindow::Convert(const QString& source, const QString& output) const
         }
     }
     // Closed by its own title: a key pressed into the main window would close the program.
-    for (const QString& window : QString::fromUtf8(RunProcess({"xdotool", "search", "--all", "--onlyvisible", "--pid",
-                                                               QString::number(m_program), "--name", "Converter"})
+    for (const QString& window : QString::fromUtf8(SearchWindows({"--all", "--onlyvisible", "--pid",
+                                                                  QString::number(m_program), "--name", "Converter"})
                                                        .output)
                                      .split('\n', Qt::SkipEmptyParts))
         if (QString::fromUtf8(RunProcess({"xdotool", "getwindowname", window}).output).startsWith(kConverterTitle)) {
