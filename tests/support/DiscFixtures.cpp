@@ -167,6 +167,29 @@ tail -c +$((2048 * 211 + 1)) ../../all.vob > VTS_01_2.VOB
 )");
 }
 
+QString ProgramDisc(const DiscProgram& program)
+{
+    // The menus of each part are left out where it has none, as dvdauthor wants.
+    const auto menus = [](const QString& chains) {
+        return chains.isEmpty() ? QString() : "<menus><video format=\"pal\"/>" + chains + "</menus>";
+    };
+    const QString xml =
+        QString(R"(<dvdauthor dest="dvd"><vmgm><fpc>%1</fpc>%2</vmgm>
+<titleset>%3<titles><video format="pal"/>%4</titles></titleset></dvdauthor>)")
+            .arg(program.firstPlay, menus(program.managerMenus), menus(program.titleSetMenus), program.titles);
+    return QFileInfo(Fixture("dvd/VIDEO_TS/VIDEO_TS.IFO", "cat > disc.xml <<'X'\n" + xml + R"(
+X
+ffmpeg -v error -f lavfi -i color=c=0x203080:s=720x576:r=25:d=1 -f lavfi -i anullsrc=r=48000:cl=stereo -t 1 \
+    -target pal-dvd still.mpg
+ffmpeg -v error -f lavfi -i color=c=0xC02020:s=720x576:r=25:d=1 -f lavfi -i sine=f=440:r=48000:d=1 -target pal-dvd \
+    -b:v 300k title.mpg
+VIDEO_FORMAT=PAL dvdauthor -x disc.xml 2>/dev/null
+rm still.mpg title.mpg
+)"))
+        .dir()
+        .path();
+}
+
 QString ImageWithFolder(const QString& name, const QString& folder)
 {
     return Fixture("image-with-folder-" + name, QString(R"(

@@ -31,6 +31,18 @@ QString TitleSet();
 /// (400, 200)-(600, 280).
 QString SettingsMenuDisc();
 
+/// The program of a disc that dvdauthor writes from its own language: the first play's commands, and the <pgc>
+/// elements of the manager's menus, of the title set's menus and of its titles. A chain may play "still.mpg" (a picture
+/// of 1 s that stays) or "title.mpg" (1 s of picture and sound); one without a <vob> has no cells.
+struct DiscProgram {
+    QString firstPlay = "jump vmgm menu 1;";
+    QString managerMenus;
+    QString titleSetMenus;
+    QString titles = R"(<pgc><vob file="title.mpg"/><post>call vmgm menu 1;</post></pgc>)";
+};
+/// The VIDEO_TS folder of that disc.
+QString ProgramDisc(const DiscProgram& program);
+
 /// An ISO 9660 image named `name` whose `folder` holds a VIDEO_TS.IFO of zeros: a disc's image when `folder` is
 /// "VIDEO_TS", and an image of another kind for any other.
 QString ImageWithFolder(const QString& name, const QString& folder);

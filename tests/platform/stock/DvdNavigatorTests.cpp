@@ -1131,3 +1131,67 @@ TEST(DvdInformationFiles, DamageThatTheDiscsMachineCannotSurviveIsRefusedOrLeftO
 }
 
 } // namespace
+
+TEST(DvdInformationFiles, ChainsThatLeadRoundThroughTheManagerAndATitleSetBeforeACellAreRefused)
+{
+    // On each refused disc the machine goes from chain to chain without end inside one read, and the disc's thread
+    // stays there for good.
+    const QString stillMenu = R"(<pgc entry="title"><vob file="still.mpg" pause="inf"/></pgc>)";
+    struct Case {
+        const char* what;
+        DiscProgram program;
+        bool refused = true;
+    } cases[] = {
+        {"a title set's menu chain without cells that jumps to the manager's chain by its number, which enters that "
+         "menu",
+         {.managerMenus = R"(<pgc entry="title"><pre>jump titleset 1 menu;</pre></pgc>)",
+          .titleSetMenus = R"(<pgc entry="root"><pre>jump vmgm menu 1;</pre></pgc>)"}},
+        {"a title set's root menu without cells that enters the manager's title menu, which enters that root menu",
+         {.managerMenus = R"(<pgc entry="title"><pre>jump titleset 1 menu entry root;</pre></pgc>)",
+          .titleSetMenus = R"(<pgc entry="root"><pre>jump vmgm menu entry title;</pre></pgc>)"}},
+        {"a first play that enters a title set's menu which leads round through the manager's menu",
+         {.firstPlay = "jump titleset 1 menu;",
+          .managerMenus = R"(<pgc entry="title"><pre>jump titleset 1 menu entry root;</pre></pgc>)",
+          .titleSetMenus = R"(<pgc entry="root"><pre>jump vmgm menu entry title;</pre></pgc>)"}},
+        {"a title set's menu chain without cells that jumps to the first play, which enters that menu",
+         {.firstPlay = "jump titleset 1 menu;",
+          .managerMenus = stillMenu,
+          .titleSetMenus = R"(<pgc entry="root"><pre>jump vmgm fpc;</pre></pgc>)"}},
+        {"a title whose first command calls the manager's chain without cells that jumps to that title",
+         {.firstPlay = "jump title 1;",
+          .managerMenus = stillMenu + R"(<pgc><pre>jump title 1;</pre></pgc>)",
+          .titles = R"(<pgc><pre>call vmgm menu 2;</pre><vob file="title.mpg"/></pgc>)"}},
+        {"a menu with cells whose first command jumps to a chain without cells that jumps back to it",
+         {.managerMenus = R"(<pgc entry="title"><pre>jump vmgm menu 2;</pre><vob file="still.mpg" pause="inf"/></pgc>
+                            <pgc><pre>jump vmgm menu 1;</pre></pgc>)"}},
+        // The machine comes to a cell on the way round, or may.
+        {"a title set's menu without cells that returns to the manager's menu, which plays",
+         {.firstPlay = "jump titleset 1 menu;",
+          .managerMenus = stillMenu,
+          .titleSetMenus = R"(<pgc entry="root"><pre>jump vmgm menu 1;</pre></pgc>)"},
+         false},
+        {"a menu that jumps back to a title set's menu without cells only when a register says so",
+         {.firstPlay = "jump titleset 1 menu;",
+          .managerMenus = R"(<pgc entry="title"><pre>if (g3 == 1) jump titleset 1 menu;</pre>
+                            <vob file="still.mpg" pause="inf"/></pgc>)",
+          .titleSetMenus = R"(<pgc entry="root"><pre>g3 = 0; jump vmgm menu 1;</pre></pgc>)"},
+         false},
+        {"a title that resumes from the manager's chain without cells that it calls first",
+         {.firstPlay = "jump title 1;",
+          .managerMenus = stillMenu + "<pgc><pre>resume;</pre></pgc>",
+          .titles = R"(<pgc><pre>call vmgm menu 2;</pre><vob file="title.mpg"/></pgc>)"},
+         false},
+    };
+    for (const Case& disc : cases) {
+        SCOPED_TRACE(disc.what);
+        QString reason;
+        auto session = DvdSession::Open(ProgramDisc(disc.program), &reason);
+        if (disc.refused) {
+            EXPECT_FALSE(session);
+            EXPECT_THAT(reason.toStdString(), HasSubstr("VIDEO_TS.IFO has commands"));
+            continue;
+        }
+        ASSERT_TRUE(session) << reason.toStdString();
+        EXPECT_EQ((*session)->Next().kind, DvdSession::Step::Kind::Pack);
+    }
+}

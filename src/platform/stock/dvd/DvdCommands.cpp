@@ -240,21 +240,58 @@ bool DvdCommandJumps(DvdCommandBytes command)
 
 DvdSystemJump DvdCommandSystemJump(DvdCommandBytes command)
 {
-    if (!DvdCommandJumps(command) || Jump(command[1] & 0x0F) != Jump::Jump)
+    if (!DvdCommandJumps(command))
         return {};
+    const auto jump = Jump(command[1] & 0x0F);
+    using To = DvdSystemJump::To;
+    switch (jump) {
+    case Jump::Title:
+        return {To::Title, command[5]};
+    case Jump::TitleSetTitle:
+        return {To::TitleSetTitle, command[5]};
+    case Jump::TitleSetChapter:
+        return {.to = To::TitleSetTitle, .number = command[5], .chapter = (command[2] << 8 | command[3]) & 0x3FF};
+    case Jump::Jump:
+    case Jump::Call:
+        break;
+    default:
+        return {};
+    }
     const int menu = command[5] & 0x0F;
     switch (SystemSpace(command[5] >> 6)) {
     case SystemSpace::FirstPlay:
-        return {DvdSystemJump::To::FirstPlay};
+        return {To::FirstPlay};
     case SystemSpace::ManagerMenu:
-        return {DvdSystemJump::To::ManagerMenu, menu};
+        return {To::ManagerMenu, menu};
     case SystemSpace::TitleSetMenu:
-        // A jump that names a title set enters its menus from outside.
-        return command[4] == 0 ? DvdSystemJump{DvdSystemJump::To::OwnTitleSetMenu, menu} : DvdSystemJump{};
+        // A jump that names a title set enters its menus from outside; a call goes to the menus of the title playing,
+        // and its fifth byte is the cell to resume at.
+        if (jump == Jump::Call || command[4] == 0)
+            return {To::OwnTitleSetMenu, menu};
+        return {.to = To::TitleSetMenu, .number = menu, .titleSet = command[4]};
     case SystemSpace::ManagerChain:
-        return {DvdSystemJump::To::ManagerChain, command[2] << 8 | command[3]};
+        return {To::ManagerChain, command[2] << 8 | command[3]};
     }
     return {};
+}
+
+DvdCommandFlow DvdCommandFlowOf(DvdCommandBytes command)
+{
+    constexpr uint8_t kSpecialType = 0;
+    enum class Special : uint8_t { Nop = 0, Goto = 1, Break = 2, SetParentalLevel = 3 };
+    const uint8_t type = command[0] >> 5;
+    const bool compares = (command[1] >> 4 & 0x07) != 0;
+    if (type == kSpecialType) {
+        const auto special = Special(command[1] & 0x0F);
+        return special == Special::Nop || special == Special::SetParentalLevel ? DvdCommandFlow::GoesOn
+                                                                               : DvdCommandFlow::MayLeave;
+    }
+    // These compare before they link, when they name a link at all.
+    if (type >= kFirstSubLinkType && type <= kLastSubLinkType)
+        return (command[7] & 0x1F) == 0 ? DvdCommandFlow::GoesOn : DvdCommandFlow::MayLeave;
+    if ((!DvdCommandJumps(command) && !Links(command)) || (type == kSystemSetType && (command[1] & 0x0F) == 0))
+        return DvdCommandFlow::GoesOn;
+    return compares ? DvdCommandFlow::MayLeave : DvdCommandFlow::Leaves;
 }
 
 int DvdCommandChainLink(DvdCommandBytes command, const DvdChainPlace& place, int self)

@@ -60,13 +60,30 @@ bool DvdCommandSound(DvdCommandBytes command, DvdCommandDomain domain, const Dvd
 /// Whether the command jumps or calls to another domain, title or menu (rather than linking within its own).
 bool DvdCommandJumps(DvdCommandBytes command);
 
-/// Where a jump of a command goes in the system space: to the first play, to a menu by its id (the manager's, or one
-/// of the current title set's own), or to a chain of the manager's menus by its number.
+/// Where a jump or call of a command goes out of its chain's table: to the first play, to a menu by its id (the
+/// manager's, one of the current title set's own, or one of the title set `titleSet`), to a chain of the manager's
+/// menus by its number, to a title by the manager's number, or to a title of the current title set (and its chapter).
 struct DvdSystemJump {
-    enum class To { None, FirstPlay, ManagerMenu, OwnTitleSetMenu, ManagerChain } to = To::None;
+    enum class To {
+        None,
+        FirstPlay,
+        ManagerMenu,
+        OwnTitleSetMenu,
+        TitleSetMenu,
+        ManagerChain,
+        Title,
+        TitleSetTitle
+    } to = To::None;
     int number = 0;
+    int titleSet = 0;
+    int chapter = 1;
 };
 DvdSystemJump DvdCommandSystemJump(DvdCommandBytes command);
+
+/// How a command leaves the commands that follow it: it always goes on to the next, it always leaves them by a jump,
+/// call or link, or it may do either (a comparison, a go-to or a break).
+enum class DvdCommandFlow { GoesOn, Leaves, MayLeave };
+DvdCommandFlow DvdCommandFlowOf(DvdCommandBytes command);
 
 /// The chain of its own table that the command may link to from `place` in chain `self`, by its number or as the
 /// chain's own, next, previous or upper one; 0 when it links to no chain.

@@ -19,6 +19,7 @@
 #include <cstdarg>
 #include <cstdio>
 #include <cstring>
+#include <map>
 #include <tuple>
 
 namespace {
@@ -373,81 +374,185 @@ bool HasCircle(const std::vector<std::vector<int>>& leads)
     return false;
 }
 
-/// Whether a chain without cells leads round to itself through other chains without cells, among the first play, the
-/// language units of `menus` and the `titles` of the manager or of a title set: by a link or a jump of its commands,
-/// or by its next chain, where the machine goes when they leave it in place. The machine enters each chain from the
-/// last one before it reads a block, deeper each time until its stack runs out, or turns round without end.
-bool ChainsLeadRound(const pgc_t* firstPlay, const pgci_ut_t* menus, const pgcit_t* titles, bool manager)
+/// The program chains of one information file, as the look for chains that lead round takes them.
+struct ChainFile {
+    /// 0 for the manager.
+    int titleSet = 0;
+    const pgc_t* firstPlay = nullptr;
+    const pgci_ut_t* menus = nullptr;
+    const pgcit_t* titles = nullptr;
+    const vts_ptt_srpt_t* chapters = nullptr;
+};
+
+ChainFile ChainFileOf(int titleSet, const ifo_handle_t& handle)
+{
+    return {titleSet, nullptr, handle.pgci_ut, handle.vts_pgcit, handle.vts_ptt_srpt};
+}
+
+/// Whether a chain leads round to itself, through the first play and the chains of `files` (the manager's menus, and
+/// each title set's menus and titles), before the machine plays a cell. A chain without cells leads on by any link or
+/// jump of its commands, or by its next chain, where the machine goes when they leave it in place; a chain with cells
+/// by a jump, call or link of its first commands that the machine always comes to before its first cell. A jump
+/// crosses files: from a title set's menus or titles to the first play or to the manager's menus, by a menu id or a
+/// chain's number, and from the manager to a title set's menus or titles (by `titleTable`, the manager's titles). A
+/// menu's jump within its own menus stays in its language unit; any other goes to the unit of the menus' language,
+/// whichever. The machine enters each chain from the last one before it reads a block, deeper each time until its
+/// stack runs out, or turns round without end.
+bool ChainsLeadRound(const std::vector<ChainFile>& files, const tt_srpt_t* titleTable)
 {
     constexpr uint8_t kEntryChain = 0x80;
-    // The tables of chains, the menus' units first, and the node of each one's first chain; the first play is node 0.
-    std::vector<std::pair<const pgcit_t*, int>> tables;
-    int nodes = 1;
-    const auto add = [&](const pgcit_t* chains) {
-        if (chains && chains->pgci_srp) {
-            tables.emplace_back(chains, nodes);
-            nodes += chains->nr_of_pgci_srp;
+    constexpr int kTitleUnit = -1;
+    // The tables of chains and the node of each one's first chain; a file's first play is a node of its own.
+    struct Table {
+        const pgcit_t* chains;
+        int first;
+        int unit; ///< The language unit of menus, or kTitleUnit.
+    };
+    std::vector<std::vector<Table>> tablesOf(files.size());
+    std::vector<const pgc_t*> chainOf;
+    std::vector<std::pair<size_t, int>> placeOf; // The file and the table of each chain; -1 for a first play.
+    std::vector<int> firstPlayOf(files.size(), -1);
+    for (size_t f = 0; f < files.size(); ++f) {
+        const ChainFile& file = files[f];
+        if (file.firstPlay) {
+            firstPlayOf[f] = int(chainOf.size());
+            chainOf.push_back(file.firstPlay);
+            placeOf.emplace_back(f, -1);
         }
-    };
-    for (int i = 0; menus && menus->lu && i < menus->nr_of_lus; ++i)
-        add(menus->lu[i].pgcit);
-    const int menuTables = int(tables.size());
-    add(titles);
-    const auto tableOf = [&](int node) {
-        const auto after = std::upper_bound(tables.begin(), tables.end(), node,
-                                            [](int number, const auto& table) { return number < table.second; });
-        const int t = int(after - tables.begin()) - 1;
-        return t >= 0 && node < tables[size_t(t)].second + tables[size_t(t)].first->nr_of_pgci_srp ? t : -1;
-    };
-    const auto chainOf = [&](int node) -> const pgc_t* {
-        const int t = tableOf(node);
-        return node == 0 ? firstPlay : t < 0 ? nullptr : tables[t].first->pgci_srp[node - tables[t].second].pgc;
-    };
-    const auto withoutCells = [&](int node) {
-        const pgc_t* chain = chainOf(node);
-        return chain && chain->nr_of_cells == 0;
-    };
-    std::vector<std::vector<int>> leads(static_cast<size_t>(nodes));
-    for (int node = 0; node < nodes; ++node) {
-        if (!withoutCells(node))
-            continue;
-        const pgc_t& chain = *chainOf(node);
-        const int table = tableOf(node);
-        std::vector<int>& to = leads[size_t(node)];
-        const auto numbered = [&](int t, int number) {
-            if (number >= 1 && number <= tables[t].first->nr_of_pgci_srp)
-                to.push_back(tables[t].second + number - 1);
+        const auto add = [&](const pgcit_t* chains, int unit) {
+            if (!chains || !chains->pgci_srp)
+                return;
+            tablesOf[f].push_back({chains, int(chainOf.size()), unit});
+            for (int j = 0; j < chains->nr_of_pgci_srp; ++j) {
+                chainOf.push_back(chains->pgci_srp[j].pgc);
+                placeOf.emplace_back(f, int(tablesOf[f].size()) - 1);
+            }
         };
-        // A menu's jump stays in its unit; the first play's goes to the unit of the menus' language, whichever.
-        const int firstUnit = table < 0 ? 0 : table;
-        const int endUnit = table < 0 ? menuTables : table < menuTables ? table + 1 : table;
-        if (table >= 0)
-            numbered(table, chain.next_pgc_nr);
-        const DvdChainPlace place{.next = chain.next_pgc_nr, .previous = chain.prev_pgc_nr, .up = chain.goup_pgc_nr};
-        const pgc_command_tbl_t* commands = chain.command_tbl;
-        for (const auto& [list, count] :
-             {std::pair{commands ? commands->pre_cmds : nullptr, commands ? int(commands->nr_of_pre) : 0},
-              std::pair{commands ? commands->post_cmds : nullptr, commands ? int(commands->nr_of_post) : 0}}) {
-            for (int i = 0; list && i < count; ++i) {
-                const DvdCommandBytes command(list[i].bytes);
-                if (table >= 0)
-                    numbered(table, DvdCommandChainLink(command, place, node - tables[table].second + 1));
-                using To = DvdSystemJump::To;
-                const DvdSystemJump jump = DvdCommandSystemJump(command);
-                if (manager && jump.to == To::FirstPlay)
-                    to.push_back(0);
-                const bool byMenu = jump.to == (manager ? To::ManagerMenu : To::OwnTitleSetMenu);
-                for (int unit = firstUnit; unit < endUnit; ++unit) {
-                    if (manager && jump.to == To::ManagerChain)
-                        numbered(unit, jump.number);
-                    for (int j = 0; byMenu && j < tables[unit].first->nr_of_pgci_srp; ++j) {
-                        if (tables[unit].first->pgci_srp[j].entry_id == (kEntryChain | jump.number))
-                            to.push_back(tables[unit].second + j);
-                    }
+        for (int i = 0; file.menus && file.menus->lu && i < file.menus->nr_of_lus; ++i)
+            add(file.menus->lu[i].pgcit, i);
+        add(file.titles, kTitleUnit);
+    }
+    const auto fileOfSet = [&](int titleSet) {
+        const auto found = std::ranges::find(files, titleSet, &ChainFile::titleSet);
+        return found == files.end() ? -1 : int(found - files.begin());
+    };
+    const int manager = fileOfSet(0);
+    std::vector<std::vector<int>> leads(chainOf.size());
+    // A jump to a menu or to a manager's chain by its number leads to one node more, once for each aim, which leads to
+    // each chain that the aim names in a file's menus: in one language unit, or in each (kTitleUnit).
+    enum class Aim { Menu, Chain };
+    std::map<std::tuple<Aim, int, int, int>, int> aims;
+    const auto aimed = [&](Aim aim, int target, int unit, int number) -> std::optional<int> {
+        if (target < 0)
+            return std::nullopt;
+        const auto [place, added] = aims.try_emplace({aim, target, unit, number}, int(leads.size()));
+        if (added) {
+            std::vector<int> to;
+            for (const Table& table : tablesOf[size_t(target)]) {
+                if (table.unit == kTitleUnit || (unit != kTitleUnit && table.unit != unit))
+                    continue;
+                if (aim == Aim::Chain && number >= 1 && number <= table.chains->nr_of_pgci_srp)
+                    to.push_back(table.first + number - 1);
+                for (int j = 0; aim == Aim::Menu && j < table.chains->nr_of_pgci_srp; ++j) {
+                    if (table.chains->pgci_srp[j].entry_id == (kEntryChain | number))
+                        to.push_back(table.first + j);
                 }
             }
+            leads.push_back(std::move(to));
         }
-        std::erase_if(to, [&](int next) { return !withoutCells(next); });
+        return place->second;
+    };
+    for (size_t node = 0; node < chainOf.size(); ++node) {
+        const pgc_t* chain = chainOf[node];
+        if (!chain)
+            continue;
+        const auto [f, t] = placeOf[node];
+        const ChainFile& file = files[f];
+        const Table* table = t < 0 ? nullptr : &tablesOf[f][size_t(t)];
+        std::vector<int> to;
+        const auto numbered = [&](int number) {
+            if (table && number >= 1 && number <= table->chains->nr_of_pgci_srp)
+                to.push_back(table->first + number - 1);
+        };
+        const auto toAim = [&](Aim aim, int target, int number) {
+            // A menu's jump within its own menus stays in its unit.
+            const int unit = size_t(target) == f && table ? table->unit : kTitleUnit;
+            if (const std::optional<int> aimNode = aimed(aim, target, unit, number))
+                to.push_back(*aimNode);
+        };
+        const auto toTitle = [&](int target, int titleInSet, int chapter) {
+            const vts_ptt_srpt_t* chapters = target < 0 ? nullptr : files[size_t(target)].chapters;
+            if (!chapters || !chapters->title || titleInSet < 1 || titleInSet > chapters->nr_of_srpts)
+                return;
+            const ttu_t& unit = chapters->title[titleInSet - 1];
+            if (!unit.ptt || chapter < 1 || chapter > unit.nr_of_ptts)
+                return;
+            for (const Table& titles : tablesOf[size_t(target)]) {
+                const int number = unit.ptt[chapter - 1].pgcn;
+                if (titles.unit == kTitleUnit && number >= 1 && number <= titles.chains->nr_of_pgci_srp)
+                    to.push_back(titles.first + number - 1);
+            }
+        };
+        const bool withoutCells = chain->nr_of_cells == 0;
+        if (withoutCells)
+            numbered(chain->next_pgc_nr);
+        const DvdChainPlace place{.next = chain->next_pgc_nr, .previous = chain->prev_pgc_nr, .up = chain->goup_pgc_nr};
+        const pgc_command_tbl_t* commands = chain->command_tbl;
+        for (const auto& [list, count] :
+             {std::pair{commands ? commands->pre_cmds : nullptr, commands ? int(commands->nr_of_pre) : 0},
+              std::pair{commands ? commands->post_cmds : nullptr,
+                        commands && withoutCells ? int(commands->nr_of_post) : 0}}) {
+            for (int i = 0; list && i < count; ++i) {
+                const DvdCommandBytes command(list[i].bytes);
+                const DvdCommandFlow flow = DvdCommandFlowOf(command);
+                // Before the first cell of a chain that has cells, only a command that always runs, and leaves.
+                if (!withoutCells && flow == DvdCommandFlow::MayLeave)
+                    break;
+                if (!withoutCells && flow == DvdCommandFlow::GoesOn)
+                    continue;
+                const int link = DvdCommandChainLink(command, place, table ? int(node) - table->first + 1 : 0);
+                if (table)
+                    numbered(link);
+                else if (link != 0) // The first play has no chains of its own: it links into the manager's menus.
+                    toAim(Aim::Chain, manager, link);
+                using To = DvdSystemJump::To;
+                const DvdSystemJump jump = DvdCommandSystemJump(command);
+                switch (jump.to) {
+                case To::None:
+                    break;
+                case To::FirstPlay:
+                    if (manager >= 0 && firstPlayOf[size_t(manager)] >= 0)
+                        to.push_back(firstPlayOf[size_t(manager)]);
+                    break;
+                case To::ManagerMenu:
+                    toAim(Aim::Menu, manager, jump.number);
+                    break;
+                case To::ManagerChain:
+                    toAim(Aim::Chain, manager, jump.number);
+                    break;
+                case To::OwnTitleSetMenu:
+                    if (file.titleSet != 0)
+                        toAim(Aim::Menu, int(f), jump.number);
+                    break;
+                case To::TitleSetMenu:
+                    toAim(Aim::Menu, fileOfSet(jump.titleSet), jump.number);
+                    break;
+                case To::Title:
+                    if (titleTable && titleTable->title && jump.number >= 1 && jump.number <= titleTable->nr_of_srpts) {
+                        const title_info_t& entry = titleTable->title[jump.number - 1];
+                        toTitle(fileOfSet(entry.title_set_nr), entry.vts_ttn, 1);
+                    }
+                    break;
+                case To::TitleSetTitle:
+                    if (file.titleSet != 0)
+                        toTitle(int(f), jump.number, jump.chapter);
+                    break;
+                }
+                if (!withoutCells)
+                    break;
+            }
+        }
+        leads[node] = std::move(to);
     }
     return HasCircle(leads);
 }
@@ -789,7 +894,7 @@ bool DvdSession::ReadLayout(dvd_reader_t& reader, const std::optional<QSet<QStri
         bool consistent = ChainsSound(handle.vts_pgcit) && MenusSound(handle.pgci_ut) &&
                           ChainCommandsSound(handle.vts_pgcit, DvdCommandDomain::Title, bounds) &&
                           MenuCommandsSound(handle.pgci_ut, DvdCommandDomain::TitleSetMenu, bounds) &&
-                          !ChainsLeadRound(nullptr, handle.pgci_ut, handle.vts_pgcit, false);
+                          !ChainsLeadRound({ChainFileOf(titleSet, handle)}, nullptr);
         std::vector<ChainShape> chains;
         for (int i = 0; handle.vts_pgcit && handle.vts_pgcit->pgci_srp && i < handle.vts_pgcit->nr_of_pgci_srp; ++i) {
             const pgc_t* chain = handle.vts_pgcit->pgci_srp[i].pgc;
@@ -824,9 +929,15 @@ bool DvdSession::ReadLayout(dvd_reader_t& reader, const std::optional<QSet<QStri
             leftOut = true;
         }
     }
+    // The manager's chains and those of the title sets that play may lead round through one another.
+    std::vector<ChainFile> discFiles{{.firstPlay = manager->first_play_pgc, .menus = manager->pgci_ut}};
+    for (const auto& [titleSet, handle] : present) {
+        if (!m_bounds.unreadableTitleSets[size_t(titleSet)])
+            discFiles.push_back(ChainFileOf(titleSet, *handle));
+    }
     if (!CommandsSound(manager->first_play_pgc, DvdCommandDomain::FirstPlay, m_bounds) ||
         !MenuCommandsSound(manager->pgci_ut, DvdCommandDomain::ManagerMenu, m_bounds) ||
-        ChainsLeadRound(manager->first_play_pgc, manager->pgci_ut, nullptr, true)) {
+        ChainsLeadRound(discFiles, manager->tt_srpt)) {
         Log(1, Tr(kDvdManagerCommandsText));
         return false;
     }
