@@ -1137,10 +1137,11 @@ TEST(DvdInformationFiles, ChainsThatLeadRoundThroughTheManagerAndATitleSetBefore
     // On each refused disc the machine goes from chain to chain without end inside one read, and the disc's thread
     // stays there for good.
     const QString stillMenu = R"(<pgc entry="title"><vob file="still.mpg" pause="inf"/></pgc>)";
+    enum class Opens { Refused, WithoutTheTitleSet, Plays };
     struct Case {
         const char* what;
         DiscProgram program;
-        bool refused = true;
+        Opens opens = Opens::Refused;
     } cases[] = {
         {"a title set's menu chain without cells that jumps to the manager's chain by its number, which enters that "
          "menu",
@@ -1164,34 +1165,47 @@ TEST(DvdInformationFiles, ChainsThatLeadRoundThroughTheManagerAndATitleSetBefore
         {"a menu with cells whose first command jumps to a chain without cells that jumps back to it",
          {.managerMenus = R"(<pgc entry="title"><pre>jump vmgm menu 2;</pre><vob file="still.mpg" pause="inf"/></pgc>
                             <pgc><pre>jump vmgm menu 1;</pre></pgc>)"}},
+        // A circle within the title set leaves it out, and the manager's menu plays.
+        {"a title whose first command calls its title set's menu without cells that jumps to that title",
+         {.managerMenus = stillMenu,
+          .titleSetMenus = R"(<pgc entry="root"><pre>jump title 1;</pre></pgc>)",
+          .titles = R"(<pgc><pre>call menu;</pre><vob file="title.mpg"/></pgc>)"},
+         Opens::WithoutTheTitleSet},
         // The machine comes to a cell on the way round, or may.
         {"a title set's menu without cells that returns to the manager's menu, which plays",
          {.firstPlay = "jump titleset 1 menu;",
           .managerMenus = stillMenu,
           .titleSetMenus = R"(<pgc entry="root"><pre>jump vmgm menu 1;</pre></pgc>)"},
-         false},
+         Opens::Plays},
         {"a menu that jumps back to a title set's menu without cells only when a register says so",
          {.firstPlay = "jump titleset 1 menu;",
           .managerMenus = R"(<pgc entry="title"><pre>if (g3 == 1) jump titleset 1 menu;</pre>
                             <vob file="still.mpg" pause="inf"/></pgc>)",
           .titleSetMenus = R"(<pgc entry="root"><pre>g3 = 0; jump vmgm menu 1;</pre></pgc>)"},
-         false},
+         Opens::Plays},
         {"a title that resumes from the manager's chain without cells that it calls first",
          {.firstPlay = "jump title 1;",
           .managerMenus = stillMenu + "<pgc><pre>resume;</pre></pgc>",
           .titles = R"(<pgc><pre>call vmgm menu 2;</pre><vob file="title.mpg"/></pgc>)"},
-         false},
+         Opens::Plays},
     };
     for (const Case& disc : cases) {
         SCOPED_TRACE(disc.what);
         QString reason;
         auto session = DvdSession::Open(ProgramDisc(disc.program), &reason);
-        if (disc.refused) {
+        if (disc.opens == Opens::Refused) {
             EXPECT_FALSE(session);
             EXPECT_THAT(reason.toStdString(), HasSubstr("VIDEO_TS.IFO has commands"));
             continue;
         }
         ASSERT_TRUE(session) << reason.toStdString();
         EXPECT_EQ((*session)->Next().kind, DvdSession::Step::Kind::Pack);
+        const std::string failures = (*session)->ReadFailures().latest.join("\n").toStdString();
+        if (disc.opens == Opens::WithoutTheTitleSet) {
+            EXPECT_THAT(failures, HasSubstr("VTS_01_0.IFO"));
+            EXPECT_NE((*session)->PlayTitle(1), S_OK);
+        } else {
+            EXPECT_THAT(failures, testing::Not(HasSubstr("VTS_01_0.IFO")));
+        }
     }
 }

@@ -466,7 +466,8 @@ bool ChainsLeadRound(const std::vector<ChainFile>& files, const tt_srpt_t* title
         const pgc_t* chain = chainOf[node];
         if (!chain)
             continue;
-        const auto [f, t] = placeOf[node];
+        const size_t f = placeOf[node].first;
+        const int t = placeOf[node].second;
         const ChainFile& file = files[f];
         const Table* table = t < 0 ? nullptr : &tablesOf[f][size_t(t)];
         std::vector<int> to;
