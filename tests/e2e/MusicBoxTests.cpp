@@ -2,7 +2,6 @@
 #include "e2e/Player.h"
 #include "e2e/WindowPlaces.h"
 #include "musicbox/box/MusicBoxTexts.h"
-#include "platform/base/Paths.h"
 #include "support/Fixtures.h"
 #include "support/TracedWidgets.h"
 
@@ -348,11 +347,7 @@ class MiniPlayerName : public MusicBox, public testing::WithParamInterface<int> 
 protected:
     void SetUp() override
     {
-        ForgetStoredState();
-        QFile ini(UserDataFolder() + "/Melodra.ini");
-        ASSERT_TRUE(ini.open(QIODevice::WriteOnly));
-        ini.write(QString("[Settings]\nInterfaceLanguage=%1\n").arg(GetParam()).toUtf8());
-        ini.close();
+        StartInLanguage(GetParam());
         m_trace = ScratchPath("mini player widgets " + LanguageName(GetParam()) + ".txt");
         QFile::remove(m_trace);
         m_savedTrace = qgetenv("MELODRA_WIDGET_TRACE");
