@@ -1,5 +1,6 @@
 #include "musicbox/KaraokePane.h"
 
+#include "content/DspModule.h"
 #include "content/ProductContext.h"
 
 #include <QAbstractItemView>
@@ -53,6 +54,7 @@ myToolRightClientKTV::myToolRightClientKTV(QWidget* parent) : QWidget(parent)
     m_position = new QSlider(Qt::Horizontal, this);
     m_time = new QLabel(FormatPlayTime(0, 0), this);
     m_playPause = new QPushButton(Tr(kKtvPlayText), this);
+    m_playPause->setObjectName(QStringLiteral("ktvPlayPause"));
     m_stop = new QPushButton(this);
     m_texts.Set(*m_stop, &QPushButton::setText, kKtvStopText);
     auto* transport = new QHBoxLayout;
@@ -289,7 +291,7 @@ void myToolRightClientKTV::SeekToSlider()
 
 void myToolRightClientKTV::ChooseChannelMode(int mode)
 {
-    Product().Karaoke.channelMode = int(ChannelModeOf(mode));
+    Product().Karaoke.channelMode = DspChannelNumber(ChannelModeOf(mode));
     Q_EMIT ChannelModeChanged();
 }
 
@@ -297,7 +299,7 @@ void myToolRightClientKTV::RefreshTransport()
 {
     // The playlist's channel menu sets the same mode.
     if (!m_channel->view()->isVisible())
-        m_channel->setCurrentIndex(int(ChannelModeOf(Product().Karaoke.channelMode)));
+        m_channel->setCurrentIndex(int(ChannelModeOfDsp(Product().Karaoke.channelMode)));
     const bool open = m_player.IsOpen();
     m_playPause->setEnabled(open);
     m_stop->setEnabled(open);

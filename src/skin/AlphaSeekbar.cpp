@@ -15,11 +15,7 @@ namespace {
 
 constexpr int kScrollMilliseconds = 60;
 constexpr int kScrollGap = 40;
-/// A song's name too wide for its line moves a pixel a step, 25 pixels a second, and rests two seconds at its start
-/// and at its end, as the status line's notices do.
-constexpr int kNameStepMilliseconds = 40;
-constexpr int kNameHoldSteps = 50;
-/// The room kept clear at either end of a scrolling name, so that its first and last letters show whole.
+/// The room kept clear at either end of a song's name, so that its first and last letters show whole.
 constexpr int kNameMargin = 3;
 
 /// Starts `owner`'s timer `id`, firing every `milliseconds`, while `running`, and stops it (0) once not; true when this
@@ -83,16 +79,7 @@ void AlphaTitle::SetTimeText(const QString& text)
     if (text == m_time)
         return;
     m_time = text;
-    m_nameStep = 0;
     update();
-}
-
-int AlphaTitle::NameScrollOffset(int step, int overflow)
-{
-    if (overflow <= 0)
-        return 0;
-    const int cycle = kNameHoldSteps + overflow + kNameHoldSteps;
-    return std::clamp(step % cycle - kNameHoldSteps, 0, overflow);
 }
 
 void AlphaTitle::SetBackground(const QImage& background)
@@ -126,52 +113,52 @@ void AlphaTitle::paintEvent(QPaintEvent*)
     DrawName(painter, QRect(0, line, width(), height() - line));
 }
 
-QStringList AlphaTitle::NameLines(const QFontMetrics& metrics, const QSize& room) const
+QString AlphaTitle::NameText(const QFontMetrics& metrics, const QSize& room) const
 {
-    // A song's name and singer come on two lines, or on one joined by " - "; either way they take two lines where the
-    // name alone is too wide and two fit, and share one where two do not.
-    QStringList lines = QString(m_time).replace(QStringLiteral("\r\n"), QStringLiteral("\n")).split(u'\n');
-    const int twoLines = metrics.lineSpacing() + metrics.height();
-    if (const qsizetype dash = m_time.lastIndexOf(QStringLiteral(" - "));
-        lines.size() == 1 && dash > 0 && metrics.horizontalAdvance(m_time) > room.width() && twoLines <= room.height())
-        lines = QStringList{m_time.left(dash), m_time.mid(dash + 3)};
-    if (lines.size() > 1 && metrics.lineSpacing() * (lines.size() - 1) + metrics.height() > room.height())
-        lines = QStringList{lines.join(QStringLiteral(" "))};
-    return lines;
+    // A song's name and singer come on two lines, or on one joined by " - ", which parts them where it is too wide.
+    QString text = QString(m_time).replace(QStringLiteral("\r\n"), QStringLiteral("\n"));
+    if (const qsizetype dash = text.lastIndexOf(QStringLiteral(" - "));
+        !text.contains(u'\n') && dash > 0 && metrics.horizontalAdvance(text) > room.width())
+        text = text.left(dash) + u'\n' + text.mid(dash + 3);
+    return text;
+}
+
+QFont AlphaTitle::NameFont(const QFont& font, const QString& text, const QSize& room)
+{
+    // The panel's font where the name fits it, broken at its words; else the largest smaller size at which it does.
+    const auto fits = [&](const QFont& candidate) {
+        const QRect needed =
+            QFontMetrics(candidate).boundingRect(QRect(0, 0, room.width(), QWIDGETSIZE_MAX), Qt::TextWordWrap, text);
+        return needed.width() <= room.width() && needed.height() <= room.height();
+    };
+    QFont fitted = font;
+    const bool inPixels = font.pixelSize() > 0;
+    const double full = inPixels ? font.pixelSize() : font.pointSizeF();
+    for (double size = full; !fits(fitted) && size > 1; size *= 0.95) {
+        if (inPixels)
+            fitted.setPixelSize(std::max(1, int(size)));
+        else
+            fitted.setPointSizeF(size);
+    }
+    return fitted;
 }
 
 void AlphaTitle::DrawName(QPainter& painter, const QRect& area)
 {
-    // The name keeps the panel's font, the program's text size, and a line too wide for the panel scrolls to show it
-    // whole in turn.
-    const QFontMetrics metrics = painter.fontMetrics();
-    const QStringList lines = NameLines(metrics, area.size());
-    const int height = metrics.lineSpacing() * int(lines.size() - 1) + metrics.height();
-    int y = area.top() + std::max(0, (area.height() - height) / 2);
-    bool scrolls = false;
+    // A name too wide for its line is broken at its words, and scaled down where the lines are then too many: it is
+    // never cut and never moves.
+    const QRect room = area.adjusted(kNameMargin, 0, -kNameMargin, 0);
+    const QString text = NameText(painter.fontMetrics(), room.size());
     painter.save();
-    painter.setClipRect(area);
-    for (const QString& text : lines) {
-        const int advance = metrics.horizontalAdvance(text);
-        const int overflow = advance - area.width() > 0 ? advance - (area.width() - 2 * kNameMargin) : 0;
-        scrolls |= overflow > 0;
-        const int x = area.left() + (overflow > 0 ? kNameMargin - NameScrollOffset(m_nameStep, overflow) : 0);
-        painter.drawText(QRect(x, y, std::max(area.width(), advance), metrics.height()),
-                         Qt::AlignVCenter | Qt::AlignLeft, text);
-        y += metrics.lineSpacing();
-    }
+    painter.setFont(NameFont(painter.font(), text, room.size()));
+    painter.drawText(room, Qt::AlignVCenter | Qt::AlignLeft | Qt::TextWordWrap, text);
     painter.restore();
-    if (FollowTimer(*this, m_nameTimer, scrolls, kNameStepMilliseconds))
-        m_nameStep = 0;
 }
 
 void AlphaTitle::timerEvent(QTimerEvent* event)
 {
-    if (event->timerId() == m_timer)
-        ++m_scroll;
-    else if (event->timerId() == m_nameTimer)
-        ++m_nameStep;
-    else
+    if (event->timerId() != m_timer)
         return QWidget::timerEvent(event);
+    ++m_scroll;
     update();
 }

@@ -43,10 +43,10 @@ protected:
     void timerEvent(QTimerEvent* event) override;
 
 private:
-    /// How far a line `overflow` pixels too wide has moved left after `step` steps of its scrolling.
-    static int NameScrollOffset(int step, int overflow);
-    /// The song's name and singer, as the lines that `room` shows them on.
-    QStringList NameLines(const QFontMetrics& metrics, const QSize& room) const;
+    /// The song's name and singer, with the line breaks that `room` asks for.
+    QString NameText(const QFontMetrics& metrics, const QSize& room) const;
+    /// The font that shows `text` whole in `room`, broken at its words: `font` itself, or smaller.
+    static QFont NameFont(const QFont& font, const QString& text, const QSize& room);
     void DrawName(QPainter& painter, const QRect& area);
 
     QString m_title;
@@ -54,6 +54,4 @@ private:
     QImage m_background;
     int m_scroll = 0;
     int m_timer = 0;
-    int m_nameStep = 0;
-    int m_nameTimer = 0;
 };

@@ -1,6 +1,7 @@
 #include "e2e/Player.h"
 #include "e2e/WindowPlaces.h"
 #include "support/Fixtures.h"
+#include "support/TracedWidgets.h"
 #include "support/XServer.h"
 
 #include <QFile>
@@ -125,13 +126,13 @@ bool Matches(const HeardSong& heard, const HeardSong& expected)
            Near(heard.right750, expected.right750) && Near(heard.right1000, expected.right1000);
 }
 
-/// The song as each channel mode gives it: the plug-in's "Left Channel" carries the right channel on both, its
-/// "Right Channel" the left, and its vocal removal leaves half the difference of the two.
+/// The song as each channel mode gives it: "Left Channel" carries the left channel on both speakers, "Right Channel"
+/// the right, and "Remove Vocal" leaves half the difference of the two, without the voice.
 constexpr HeardSong kStereoSong{0.2, 0, 0.2, 0, 0.2, 0.2};
 constexpr HeardSong kSongByMode[] = {
     kStereoSong,
-    {0, 0.2, 0.2, 0, 0.2, 0.2},
     {0.2, 0, 0.2, 0.2, 0, 0.2},
+    {0, 0.2, 0.2, 0, 0.2, 0.2},
     {0.1, 0.1, 0, 0.1, 0.1, 0},
 };
 
@@ -185,6 +186,39 @@ TEST(KaraokePane, ASongOpenedWhileAFilmPlaysIsHeardAtOnce)
     // It goes on by itself: neither the film nor the pane stops it.
     std::this_thread::sleep_for(3s);
     EXPECT_GT(player.LoudnessOfLast(1000), 3000) << "the song stopped";
+    EXPECT_EQ(player.Close().exitCode, 0);
+}
+
+TEST(KaraokePane, PlayGoesOnWithTheSongPausedWhileAFilmPlays)
+{
+    const QString song = FfmpegFixture(
+        "long tone song.mp3",
+        "-f lavfi -i \"aevalsrc=0.4*sin(2*PI*440*t)|0.4*sin(2*PI*440*t):s=44100:d=60\" -c:a libmp3lame -b:a 128k");
+    WriteLyrics(song);
+    const QString trace = ScratchPath("pause and play widgets.txt");
+    QFile::remove(trace);
+    const QByteArray savedTrace = qgetenv("MELODRA_WIDGET_TRACE");
+    qputenv("MELODRA_WIDGET_TRACE", trace.toUtf8());
+    PlayerProcess player({SilentFilm()});
+    qputenv("MELODRA_WIDGET_TRACE", savedTrace);
+    ShowPaneOverFilm(player);
+    OpenSongInPane(player, song);
+    const auto heard = [&] { return WaitUntil([&] { return HeardAmplitude(player, 0, 440) > 0.25; }, 5s); };
+    const auto quiet = [&] { return WaitUntil([&] { return player.LoudnessOfLast(300) < 100; }, 5s); };
+    ASSERT_TRUE(heard()) << "the song did not start";
+
+    // Twice over: each pause holds the song, and each "Play" after it goes on, while the film plays on.
+    for (int round = 0; round < 2; ++round) {
+        SCOPED_TRACE(round);
+        ASSERT_TRUE(ClickTraced(trace, QStringLiteral("ktvPlayPause")));
+        EXPECT_TRUE(quiet()) << "\"Pause\" did not hold the song: " << player.LoudnessOfLast(300);
+        std::this_thread::sleep_for(1s);
+        ASSERT_TRUE(ClickTraced(trace, QStringLiteral("ktvPlayPause")));
+        EXPECT_TRUE(heard()) << "\"Play\" did not go on: " << HeardAmplitude(player, 0, 440);
+        std::this_thread::sleep_for(2s);
+        EXPECT_GT(HeardAmplitude(player, 0, 440), 0.25) << "the song stopped again";
+    }
+    EXPECT_TRUE(player.WaitForPicture(ShowsColour(kFilmColour))) << "the film is gone";
     EXPECT_EQ(player.Close().exitCode, 0);
 }
 

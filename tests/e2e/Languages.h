@@ -2,6 +2,10 @@
 
 // The interface languages that the end-to-end tests run in, by the number that the language setting stores.
 
+#include "e2e/Player.h"
+#include "platform/base/Paths.h"
+
+#include <QFile>
 #include <QString>
 
 #include <gtest/gtest.h>
@@ -17,4 +21,14 @@ inline QString LanguageName(int language)
 inline std::string LanguageTestName(const testing::TestParamInfo<int>& info)
 {
     return LanguageName(info.param).toStdString();
+}
+
+/// Forgets what the program stored, and gives the programs started from now on that interface language.
+inline void StartInLanguage(int language)
+{
+    ForgetStoredState();
+    QFile ini(UserDataFolder() + "/Melodra.ini");
+    if (!ini.open(QIODevice::WriteOnly) ||
+        ini.write(QString("[Settings]\nInterfaceLanguage=%1\n").arg(language).toUtf8()) < 0)
+        throw std::runtime_error("Cannot write the settings");
 }

@@ -1,6 +1,9 @@
+#include "e2e/Languages.h"
 #include "e2e/Player.h"
 #include "e2e/WindowPlaces.h"
+#include "musicbox/box/MusicBoxTexts.h"
 #include "support/Fixtures.h"
+#include "support/TracedWidgets.h"
 #include "support/XServer.h"
 
 #include <QDir>
@@ -96,16 +99,18 @@ protected:
 
     static void TypeKeys(const QStringList& keys) { OutputOf(QStringList{"xdotool", "key", "--delay", "60"} + keys); }
 
-    void AddFile(const QString& path)
+    /// Adds a song through the file dialog, whose title is in the interface language.
+    void AddFile(const QString& path, const QString& dialogTitle = QStringLiteral("Songs"))
     {
         player->Click(kAddFile);
-        ASSERT_TRUE(WaitUntil([] {
-            return SearchWindows({"--onlyvisible", "--name", "^Songs$"}).exitCode == 0;
-        })) << "no file dialog";
+        const auto dialogShown = [&] {
+            return SearchWindows({"--onlyvisible", "--name", "^" + dialogTitle + "$"}).exitCode == 0;
+        };
+        ASSERT_TRUE(WaitUntil(dialogShown)) << "no file dialog";
         std::this_thread::sleep_for(300ms);
         OutputOf({"xdotool", "type", "--delay", "10", path});
         TypeKeys({"Return"});
-        ASSERT_TRUE(WaitUntil([] { return SearchWindows({"--onlyvisible", "--name", "^Songs$"}).exitCode != 0; }));
+        ASSERT_TRUE(WaitUntil([&] { return !dialogShown(); }));
         std::this_thread::sleep_for(500ms);
     }
 
@@ -337,6 +342,84 @@ QImage NewItemEntry(const PlayerProcess& player)
 }
 
 } // namespace
+
+/// The mini player in an interface language, with the widget trace on.
+class MiniPlayerName : public MusicBox, public testing::WithParamInterface<int> {
+protected:
+    void SetUp() override
+    {
+        StartInLanguage(GetParam());
+        m_trace = ScratchPath("mini player widgets " + LanguageName(GetParam()) + ".txt");
+        QFile::remove(m_trace);
+        m_savedTrace = qgetenv("MELODRA_WIDGET_TRACE");
+        qputenv("MELODRA_WIDGET_TRACE", m_trace.toUtf8());
+    }
+
+    void TearDown() override { qputenv("MELODRA_WIDGET_TRACE", m_savedTrace); }
+
+    /// Where the title draws the song's name on the screen: under its time line, as high.
+    std::optional<QRect> NameArea() const
+    {
+        std::optional<QRect> area;
+        WaitUntil([&] {
+            const auto titles = ReadTracedWidgets(m_trace).Named(QStringLiteral("MusicPlayerTitle"));
+            if (!titles.empty())
+                area = titles.front().rect.translated(0, titles.front().rect.height());
+            return area.has_value();
+        });
+        return area;
+    }
+
+    QString m_trace;
+    QByteArray m_savedTrace;
+};
+
+/// The box round the pixels that differ from the empty title's, in the name's area.
+QRect InkAgainst(const QImage& shown, const QImage& empty)
+{
+    QRect ink;
+    for (int y = 0; y < shown.height(); ++y)
+        for (int x = 0; x < shown.width(); ++x)
+            if (std::abs(qGray(shown.pixel(x, y)) - qGray(empty.pixel(x, y))) > 48)
+                ink |= QRect(x, y, 1, 1);
+    return ink;
+}
+
+TEST_P(MiniPlayerName, ALongSongNameShowsWholeAndStillAtTheDefaultSize)
+{
+    const QString song = FfmpegFixture(
+        "first song of the evening.mp3",
+        "-f lavfi -i \"aevalsrc=0.3*sin(2*PI*440*t)|0.3*sin(2*PI*440*t):s=44100:d=20\" -c:a libmp3lame -b:a 128k "
+        "-metadata \"title=My First Song of the Evening\" -metadata \"artist=The Evening Testers\"");
+    // The window at its default size.
+    Start();
+    const std::optional<QRect> area = NameArea();
+    ASSERT_TRUE(area) << "the trace shows no mini player";
+    const QImage empty = player->Screenshot().copy(*area);
+    AddFile(song, Tr(kSongsDialogText, UiLanguage(GetParam())));
+    DoubleClickRow(0);
+    ASSERT_TRUE(WaitForLoudness([](double loudness) { return loudness > 3000; }, 10s)) << "the song did not start";
+    std::this_thread::sleep_for(1s);
+
+    const QImage screen = player->Screenshot();
+    if (const QString keep = qEnvironmentVariable("LOOK_SCREENSHOTS"); !keep.isEmpty())
+        screen.copy(player->WindowRect())
+            .save(QString("%1/mini player name %2.png").arg(keep, LanguageName(GetParam())));
+    const QRect ink = InkAgainst(screen.copy(*area), empty);
+    ASSERT_FALSE(ink.isEmpty()) << "no name shown";
+    // Whole: no letter runs into the area's edges, where it would be cut.
+    EXPECT_GE(ink.left(), 1) << "its start is cut";
+    EXPECT_LE(ink.right(), area->width() - 2) << "its end is cut";
+    EXPECT_LE(ink.bottom(), area->height() - 2) << "its last line is cut";
+    // The name and the singer on their lines, each large enough to read.
+    EXPECT_GE(ink.height(), 16) << "drawn too small to read";
+    // Still: it does not scroll on.
+    std::this_thread::sleep_for(1500ms);
+    EXPECT_EQ(InkAgainst(player->Screenshot().copy(*area), empty), ink) << "the name moved";
+    EXPECT_EQ(player->Close().exitCode, 0);
+}
+
+INSTANTIATE_TEST_SUITE_P(Languages, MiniPlayerName, testing::Values(0, 13, 14), LanguageTestName);
 
 TEST(MusicBoxLanguage, NewItemComesBackInEnglishAfterTheLanguageDoes)
 {

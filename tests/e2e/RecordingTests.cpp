@@ -25,6 +25,7 @@
 #include <csignal>
 #include <cstdio>
 #include <functional>
+#include <limits>
 #include <optional>
 #include <sys/mount.h>
 #include <sys/stat.h>
@@ -824,7 +825,8 @@ TEST_F(Recording, ThePhotoIsThePictureOnScreenAndTheListShowsPlaysAndDeletes)
         << name.toStdString() << " is not in the trash";
 }
 
-/// The levels of the 50 ms pieces of the last `milliseconds` heard, both channels together, in dBFS, quietest first.
+/// The levels of the 50 ms pieces of the last `milliseconds` heard, both channels together, in dBFS, in the order
+/// heard.
 std::vector<double> LevelsHeard(const PlayerProcess& player, int milliseconds)
 {
     const std::vector<int16_t> heard = player.Heard();
@@ -837,8 +839,25 @@ std::vector<double> LevelsHeard(const PlayerProcess& player, int milliseconds)
             sum += double(heard[i]) * heard[i];
         levels.push_back(10 * std::log10(std::max(sum / double(piece), 1e-3) / (32768.0 * 32768.0)));
     }
-    std::ranges::sort(levels);
     return levels;
+}
+
+/// The loudest of the pieces between the beeps: a piece louder than -25 dBFS is a beep, and its neighbours within
+/// 100 ms are its edges. None between them gives -inf.
+double LoudestBetweenBeeps(const std::vector<double>& levels)
+{
+    constexpr double kBeep = -25;
+    constexpr ptrdiff_t kEdge = 2;
+    double loudest = -std::numeric_limits<double>::infinity();
+    const ptrdiff_t count = ptrdiff_t(levels.size());
+    for (ptrdiff_t i = 0; i < count; ++i) {
+        bool nearBeep = false;
+        for (ptrdiff_t j = std::max<ptrdiff_t>(0, i - kEdge); j <= std::min(count - 1, i + kEdge); ++j)
+            nearBeep = nearBeep || levels[size_t(j)] > kBeep;
+        if (!nearBeep)
+            loudest = std::max(loudest, levels[size_t(i)]);
+    }
+    return loudest;
 }
 
 /// What ffmpeg finds of a file's loudest sound and its length.
@@ -896,17 +915,17 @@ TEST_F(Recording, EachRecordingPlaysCleanFromTheListRightAfterItWasMade)
         const bool heard = WaitUntil(
             [&] {
                 levels = LevelsHeard(*player, 2000);
-                return !levels.empty() && levels.back() > -20;
+                return !levels.empty() && std::ranges::max(levels) > -20;
             },
             8s);
-        ASSERT_TRUE(heard) << "no beep heard: " << (levels.empty() ? 0 : levels.back()) << " dB; the recording's "
-                           << LoudestInFile(Recorded("FLV")).toStdString();
-        // The second around the beep, as the recording plays on. A beep and its edges take a few pieces; all the
-        // others are between the beeps.
+        ASSERT_TRUE(heard) << "no beep heard: " << (levels.empty() ? 0 : std::ranges::max(levels))
+                           << " dB; the recording's " << LoudestInFile(Recorded("FLV")).toStdString();
+        // The second around the beep, as the recording plays on: every piece of it between the beeps is quiet,
+        // not only most of them.
         std::this_thread::sleep_for(1s);
         levels = LevelsHeard(*player, 2000);
-        const double between = levels[levels.size() * 3 / 4];
-        std::printf("round %d: %.1f dB between the beeps\n", round, between);
+        const double between = LoudestBetweenBeeps(levels);
+        std::printf("round %d: %.1f dB at most between the beeps\n", round, between);
         EXPECT_LT(between, -60) << "noise between the beeps";
     }
 }

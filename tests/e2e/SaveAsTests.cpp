@@ -1,5 +1,6 @@
 // File > Save As: a copy of the file that plays, with the copy's progress dialog.
 
+#include "e2e/Languages.h"
 #include "e2e/Player.h"
 #include "platform/base/Paths.h"
 #include "support/DiscFixtures.h"
@@ -156,15 +157,9 @@ TEST(SaveAs, WritesACdTrackAsAWaveFileOfItsSamples)
 
 class SaveAsInLanguage : public testing::TestWithParam<int> {
 protected:
-    void SetUp() override
-    {
-        ForgetStoredState();
-        QFile ini(UserDataFolder() + "/Melodra.ini");
-        ASSERT_TRUE(ini.open(QIODevice::WriteOnly));
-        ini.write(QString("[Settings]\nInterfaceLanguage=%1\n").arg(GetParam()).toUtf8());
-    }
+    void SetUp() override { StartInLanguage(GetParam()); }
 
-    static QString Language() { return GetParam() == 0 ? "English" : GetParam() == 13 ? "Simplified" : "Traditional"; }
+    static QString Language() { return LanguageName(GetParam()); }
     /// Of the English, Simplified and Traditional Chinese texts, the one of the test's language.
     static QString Localised(const QStringList& texts) { return texts[GetParam() == 0 ? 0 : GetParam() == 13 ? 1 : 2]; }
 };

@@ -336,60 +336,61 @@ TEST_F(Skins, APressOnABarMovesTheWindowOnlyOnceThePointerHasGoneTheDragDistance
 
 } // namespace
 
-TEST_F(Skins, ASongNameTooWideForTheTitleScrollsAtTheProgramsTextSize)
+TEST_F(Skins, ASongNameTooWideForTheTitleIsShownWholeAndStill)
 {
     // As the mini player's title is at the music box's fixed window size.
     constexpr QSize kTitleSize{132, 76};
     const int capHeight = QFontMetrics(Product().Ui.font).capHeight();
-    for (const QString& name : {QStringLiteral("My First Song Of The Evening - Testers"),
-                                QStringLiteral("My First Song Of The Evening\r\n(Testers)"),
+    AlphaTitle title;
+    title.resize(kTitleSize);
+    QImage black(kTitleSize, QImage::Format_RGB32);
+    black.fill(Qt::black);
+    title.SetBackground(black);
+    // The ink in the lower half, where the name goes, and the height of its tallest run of inked rows.
+    const auto ink = [&](int* tallestRun = nullptr) {
+        const QImage shot = title.grab().toImage();
+        QRect inked;
+        int run = 0;
+        for (int y = kTitleSize.height() / 2; y < kTitleSize.height(); ++y) {
+            bool inkedRow = false;
+            for (int x = 0; x < kTitleSize.width(); ++x)
+                if (qGray(shot.pixel(x, y)) > 60) {
+                    inked |= QRect(x, y, 1, 1);
+                    inkedRow = true;
+                }
+            run = inkedRow ? run + 1 : 0;
+            if (tallestRun)
+                *tallestRun = std::max(*tallestRun, run);
+        }
+        return inked;
+    };
+
+    title.SetTimeText(QStringLiteral("Song"));
+    int shortRun = 0;
+    ink(&shortRun);
+    EXPECT_GE(shortRun, capHeight) << "a name that fits is drawn smaller than the program's text";
+
+    for (const QString& name : {QStringLiteral("My First Song of the Evening - Testers"),
+                                QStringLiteral("My First Song of the Evening\r\n(Testers)"),
+                                QStringLiteral("MyFirstSongOfTheEveningInOneWord"),
                                 QStringLiteral("我的第一首歌在今晚的灯光下唱\r\n(演唱者)")}) {
-        AlphaTitle title;
-        title.resize(kTitleSize);
-        QImage black(kTitleSize, QImage::Format_RGB32);
-        black.fill(Qt::black);
-        title.SetBackground(black);
         title.SetTimeText(name);
-        // The rows of ink in the lower half, where the name goes, in runs: a line each.
-        const auto lines = [&] {
-            const QImage shot = title.grab().toImage();
-            std::vector<QRect> runs;
-            bool inRun = false;
-            for (int y = kTitleSize.height() / 2; y < kTitleSize.height(); ++y) {
-                QRect row;
-                for (int x = 0; x < kTitleSize.width(); ++x)
-                    if (qGray(shot.pixel(x, y)) > 60)
-                        row |= QRect(x, y, 1, 1);
-                if (!row.isEmpty() && inRun)
-                    runs.back() |= row;
-                else if (!row.isEmpty())
-                    runs.push_back(row);
-                inRun = !row.isEmpty();
-            }
-            return runs;
-        };
-        const std::vector<QRect> start = lines();
-        ASSERT_EQ(start.size(), 2U) << name.toStdString();
-        for (const QRect& line : start)
-            EXPECT_GE(line.height(), capHeight) << name.toStdString() << ": drawn smaller than the program's text";
-        EXPECT_GE(start[0].left(), 1) << name.toStdString() << ": its start is cut";
-        // The name is wider than the title: it moves until its end shows whole, and comes back to its start.
-        const auto waitFor = [&](const std::function<bool(const QRect&)>& test) {
-            QElapsedTimer clock;
-            clock.start();
-            while (clock.elapsed() < 30000) {
-                QApplication::processEvents(QEventLoop::AllEvents, 50);
-                if (const std::vector<QRect> now = lines(); !now.empty() && test(now[0]))
-                    return true;
-            }
-            return false;
-        };
-        EXPECT_TRUE(waitFor([&](const QRect& line) {
-            return line.left() == 0 && line.right() < kTitleSize.width() - 1;
-        })) << name.toStdString()
-            << ": its end never showed";
-        EXPECT_TRUE(waitFor([&](const QRect& line) { return line.left() >= 1; }))
-            << name.toStdString() << ": it never came back to its start";
+        int tallestRun = 0;
+        const QRect first = ink(&tallestRun);
+        ASSERT_FALSE(first.isEmpty()) << name.toStdString();
+        // Whole: no letter runs into an edge, where it would be cut.
+        EXPECT_GE(first.left(), 1) << name.toStdString() << ": its start is cut";
+        EXPECT_LE(first.right(), kTitleSize.width() - 2) << name.toStdString() << ": its end is cut";
+        EXPECT_GT(first.top(), kTitleSize.height() / 2) << name.toStdString();
+        EXPECT_LE(first.bottom(), kTitleSize.height() - 2) << name.toStdString() << ": its last line is cut";
+        // Scaled no further than it must be: still readable.
+        EXPECT_GE(tallestRun, capHeight / 2) << name.toStdString() << ": drawn too small to read";
+        // And still: it does not move on.
+        QElapsedTimer clock;
+        clock.start();
+        while (clock.elapsed() < 1500)
+            QApplication::processEvents(QEventLoop::AllEvents, 50);
+        EXPECT_EQ(ink(), first) << name.toStdString() << ": it moved";
     }
 }
 

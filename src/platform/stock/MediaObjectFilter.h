@@ -4,8 +4,9 @@
 #include "platform/graph/MediaObject.h"
 #include "platform/graph/TransformFilter.h"
 
-/// Hosts a media object that changes uncompressed sound and keeps its type. The object's settings interfaces are not
-/// the filter's: `Object` leads to them.
+/// Hosts a media object that changes uncompressed sound and keeps its type, or, for a stream that the object refuses,
+/// converts it to 32-bit float or 16-bit integers that the object takes. The object's settings interfaces are not the
+/// filter's: `Object` leads to them.
 class CMediaObjectFilter final : public CTransformFilter {
 public:
     static constexpr CLSID kClsid = CLSID_DMOWrapperFilter;
@@ -25,6 +26,14 @@ private:
     HRESULT SetMediaType(PinDirection direction, const CMediaType& type) override;
     HRESULT Transform(IMediaSample& input, IMediaSample& output) override;
 
+    /// The type that the filter puts out for an input of `input`'s.
+    CMediaType OutputTypeFor(const CMediaType& input) const;
+    /// The input's samples in the form that the object takes.
+    ComPtr<IMediaSample> Converted(IMediaSample& input) const;
+
     /// Used under the receive lock.
     const ComPtr<IMediaObject> m_object;
+    /// The input's form and the form that the object takes it in, once the input has a type.
+    std::optional<PcmFormat> m_streamFormat;
+    std::optional<PcmFormat> m_objectFormat;
 };

@@ -72,6 +72,22 @@ protected:
         return data;
     }
 
+    /// Plays the packets through the plug-in's filter to the end; what came out, or null when the graph would not
+    /// connect or end.
+    ComPtr<CCaptureSink> PlayThrough(const CMediaType& type, const std::vector<CapturedSample>& packets) const
+    {
+        const auto graph = MakeCom<CFilterGraph>();
+        const auto source = MakeCom<CScriptedSource>(type, packets);
+        const auto sink = MakeCom<CCaptureSink>();
+        graph->AddFilter(*source, "source");
+        graph->AddFilter(*m_filter, "plug-in");
+        graph->AddFilter(*sink, "sink");
+        const bool played = graph->Connect(source->Output(), *m_filter->EnumPins()[0]) == S_OK &&
+                            graph->Connect(*m_filter->EnumPins()[1], sink->Input()) == S_OK &&
+                            PlayToEnd(*graph) == S_OK;
+        return played ? sink : nullptr;
+    }
+
     const SharedLibrary m_library = Load(GetParam());
     ComPtr<CMediaObjectFilter> m_filter;
 };
@@ -143,16 +159,9 @@ TEST_P(Plugin, RemovesTheVoiceInAGraphAndFollowsANewType)
     auto packets = PacketsOf(song, 4000);
     packets.push_back({Bytes(6, 0x11), {.mediaType = PcmFormat{48000, 2, 24}.ToMediaType()}});
 
-    const auto graph = MakeCom<CFilterGraph>();
-    const auto source = MakeCom<CScriptedSource>(kCd.ToMediaType(), packets);
-    const auto sink = MakeCom<CCaptureSink>();
-    graph->AddFilter(*source, "source");
-    graph->AddFilter(*m_filter, "plug-in");
-    graph->AddFilter(*sink, "sink");
-    ASSERT_EQ(graph->Connect(source->Output(), *m_filter->EnumPins()[0]), S_OK);
-    ASSERT_EQ(graph->Connect(*m_filter->EnumPins()[1], sink->Input()), S_OK);
     SetMode(3);
-    ASSERT_EQ(PlayToEnd(*graph), S_OK);
+    const ComPtr<CCaptureSink> sink = PlayThrough(kCd.ToMediaType(), packets);
+    ASSERT_TRUE(sink);
 
     const Bytes sound = sink->Payload();
     ASSERT_EQ(sound.size(), song.size() + 6);
@@ -160,6 +169,34 @@ TEST_P(Plugin, RemovesTheVoiceInAGraphAndFollowsANewType)
     EXPECT_NEAR(LeftAmplitudeAt(1000, sound, 44100), 0.2, 0.001);
     EXPECT_EQ(sink->Samples().back().data, Bytes(6));
     EXPECT_EQ(PcmFormat::Of(sink->Samples().back().type)->bitsPerSample, 24);
+}
+
+TEST_P(Plugin, RemovesTheVoiceOfASoundThatItTakesOnlyConverted)
+{
+    // 64-bit float, which neither build takes: the host hands it over as 32-bit float, or as 16-bit to the build
+    // without the float path.
+    const Bytes words = StereoTones(44100, {{440, 0.4, 0.4}, {1000, 0.4, 0}});
+    std::vector<double> doubles;
+    for (const int16_t word : ValuesOf<int16_t>(words))
+        doubles.push_back(word / 32768.0);
+    const Bytes song = BytesOfValues(doubles);
+    SetMode(3);
+    const ComPtr<CCaptureSink> sink = PlayThrough(PcmFormat{44100, 2, 64, true}.ToMediaType(), PacketsOf(song, 8000));
+    ASSERT_TRUE(sink);
+
+    const std::optional<PcmFormat> heard = PcmFormat::Of(sink->Samples().at(0).type);
+    ASSERT_TRUE(heard);
+    EXPECT_EQ(*heard, (TakesFloat() ? PcmFormat{44100, 2, 32, true} : PcmFormat{44100, 2, 16}));
+    Bytes sound = sink->Payload();
+    if (TakesFloat()) {
+        std::vector<int16_t> rounded;
+        for (const float value : ValuesOf<float>(sound))
+            rounded.push_back(int16_t(std::lrint(value * 32768)));
+        sound = BytesOfValues(rounded);
+    }
+    ASSERT_EQ(sound.size(), words.size());
+    EXPECT_LT(LeftAmplitudeAt(440, sound, 44100), 0.4 / 1000);
+    EXPECT_NEAR(LeftAmplitudeAt(1000, sound, 44100), 0.2, 0.001);
 }
 
 TEST_P(Plugin, StoresOnlyAScaleFactorInRange)

@@ -6,6 +6,7 @@
 #include "apps/orvid/frame/FramePlaylistLink.h"
 #include "apps/orvid/frame/MainFrame.h"
 #include "apps/orvid/frame/PlaybackTexts.h"
+#include "content/DspModule.h"
 #include "content/ProductContext.h"
 #include "effects/RightToolbar.h"
 #include "filters/decoders/switcher/AudioSwitcher.h"
@@ -424,7 +425,7 @@ int FramePlaylistLink::CurrentChannelMode() const
 void FramePlaylistLink::SetChannelMode(int mode)
 {
     // The menu's mode is the film's and the karaoke song's alike.
-    Product().Karaoke.channelMode = int(ChannelModeOf(mode));
+    Product().Karaoke.channelMode = DspChannelNumber(ChannelModeOf(mode));
     m_frame.SetAudioChannelMode(ChannelModeOf(mode));
 }
 
