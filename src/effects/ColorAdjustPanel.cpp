@@ -137,12 +137,6 @@ mdrToolRightbarViewEffectAdjustColor::mdrToolRightbarViewEffectAdjustColor(QWidg
     UpdateCommands();
 }
 
-void mdrToolRightbarViewEffectAdjustColor::changeEvent(QEvent* event)
-{
-    QWidget::changeEvent(event);
-    m_texts.Follow(*event);
-}
-
 void mdrToolRightbarViewEffectAdjustColor::showEvent(QShowEvent* event)
 {
     QWidget::showEvent(event);

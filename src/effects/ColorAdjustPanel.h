@@ -64,8 +64,6 @@ public:
 protected:
     void showEvent(QShowEvent* event) override;
     void resizeEvent(QResizeEvent* event) override;
-    /// The panel's texts follow the interface's language.
-    void changeEvent(QEvent* event) override;
 
 private:
     void OnRowsChanged();
@@ -76,5 +74,5 @@ private:
     QToolButton* m_cancel = nullptr;
     std::array<CPropertyGridItemNumber*, 3> m_rows{};
     CCustomItemColorAdjustListCtrl* m_listItem = nullptr;
-    LanguageTexts m_texts;
+    LanguageTexts m_texts{*this};
 };

@@ -297,7 +297,6 @@ void mdrToolRightbarViewEffect3D::ShowCurrentEffect()
 void mdrToolRightbarViewEffect3D::changeEvent(QEvent* event)
 {
     QWidget::changeEvent(event);
-    m_texts.Follow(*event);
     if (event->type() == QEvent::LanguageChange && !m_current->GetValue().isEmpty())
         ShowCurrentEffect();
 }

@@ -92,7 +92,7 @@ private:
     CCustomItem3DListCtrl* m_listItem = nullptr;
     /// Whether the current effect's name is shown with its number, as the stored one is at start.
     bool m_numbered = false;
-    LanguageTexts m_texts;
+    LanguageTexts m_texts{*this};
 };
 
 /// Reads the stored value of an effect's parameter into `target` when it is a 4-byte float within the range;

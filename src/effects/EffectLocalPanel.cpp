@@ -396,12 +396,6 @@ void mdrToolRightbarViewEffectLocal::ShowDownloadActivity(bool done)
     m_listCategory->SetCaption(Tr(kClickIconText) + (done ? QString() : QString(m_activity++ % 6, '.')));
 }
 
-void mdrToolRightbarViewEffectLocal::changeEvent(QEvent* event)
-{
-    QWidget::changeEvent(event);
-    m_texts.Follow(*event);
-}
-
 void mdrToolRightbarViewEffectLocal::OpenInPlayer(const QString& path)
 {
     if (m_host)

@@ -102,10 +102,6 @@ public:
     void ShowDownloadActivity(bool done) override;
     void OpenInPlayer(const QString& path) override;
 
-protected:
-    /// The panel's texts follow the interface's language.
-    void changeEvent(QEvent* event) override;
-
 private:
     void BuildGrid();
     void BuildToolBar();
@@ -122,7 +118,7 @@ private:
     std::array<CPlacementNumberItem*, 4> m_placement{};
     CPropertyGridCategory* m_listCategory = nullptr;
     bool m_activityDone = true;
-    LanguageTexts m_texts;
+    LanguageTexts m_texts{*this};
     QPointer<mdrToolRightbarViewEffectLocalCat> m_container;
     QString m_currentPath;
     bool m_entryPosted = false;

@@ -821,7 +821,6 @@ void mdrToolRightbarViewEffectPIP::OnDeductionButton()
 void mdrToolRightbarViewEffectPIP::changeEvent(QEvent* event)
 {
     QWidget::changeEvent(event);
-    m_texts.Follow(*event);
     // A countdown writes its next step itself.
     const int removal = Product().Preview.backgroundRemoval;
     if (event->type() == QEvent::LanguageChange && (removal == 0 || removal < 0))

@@ -184,7 +184,7 @@ private:
     QLabel* m_fileListCaption = nullptr;
     std::map<int, QToolButton*> m_buttons;
     mdrToolRightbarViewEffectPIPTab* m_lists = nullptr;
-    LanguageTexts m_texts;
+    LanguageTexts m_texts{*this};
     QTimer m_removalTimer;
     QTimer m_commandTimer;
 };

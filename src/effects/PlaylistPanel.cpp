@@ -243,12 +243,6 @@ void mdrToolRightbarViewListPlaylist::AddCommands()
                     Command::PlaylistUpdateThumbnail);
 }
 
-void mdrToolRightbarViewListPlaylist::changeEvent(QEvent* event)
-{
-    QWidget::changeEvent(event);
-    m_texts.Follow(*event);
-}
-
 void mdrToolRightbarViewListPlaylist::AddModeItems(QMenu& menu, std::span<const ModeItem> items, int mode)
 {
     for (const ModeItem& item : items) {

@@ -70,8 +70,6 @@ public:
 protected:
     void paintEvent(QPaintEvent* event) override;
     void resizeEvent(QResizeEvent* event) override;
-    /// The tool bar's tips follow the interface's language.
-    void changeEvent(QEvent* event) override;
 
 private:
     IPlaylistBar* MakeBar(const QString& path, bool visible);
@@ -88,7 +86,7 @@ private:
     IRightbarHost* m_host;
     CommandRouter m_commands;
     CommandFlowBar* m_toolBar;
-    LanguageTexts m_texts;
+    LanguageTexts m_texts{*this};
     QString m_tabCaption;
     IPlaylistBar* m_current = nullptr;
     std::vector<std::unique_ptr<IPlaylistBar>> m_bars;

@@ -315,7 +315,6 @@ void myToolRightClientRecord::CreateToolBar()
 void myToolRightClientRecord::changeEvent(QEvent* event)
 {
     QWidget::changeEvent(event);
-    m_texts.Follow(*event);
     // Pause says Continue while the recording is paused.
     if (event->type() == QEvent::LanguageChange)
         UpdateCommands();

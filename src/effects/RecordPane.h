@@ -186,7 +186,7 @@ private:
     CCustomItemAudioMeterCtrl* m_meterItem = nullptr;
     CCustomItemRecordListCtrl* m_listItem = nullptr;
     std::map<int, QToolButton*> m_buttons;
-    LanguageTexts m_texts;
+    LanguageTexts m_texts{*this};
     /// Hears of inputs that come and go while the pane lives.
     std::unique_ptr<SoundSourceWatch> m_deviceWatch;
     /// Last, so that it is destroyed first, while the pane that it reports to is still whole.

@@ -62,12 +62,6 @@ mdrToolRightbarShowhide::mdrToolRightbarShowhide(QWidget* parent) : QWidget(pare
     connect(m_button, &QToolButton::clicked, this, &mdrToolRightbarShowhide::MenuRequested);
 }
 
-void mdrToolRightbarShowhide::changeEvent(QEvent* event)
-{
-    QWidget::changeEvent(event);
-    m_texts.Follow(*event);
-}
-
 void mdrToolRightbarShowhide::resizeEvent(QResizeEvent* event)
 {
     QWidget::resizeEvent(event);

@@ -28,12 +28,10 @@ Q_SIGNALS:
 protected:
     void resizeEvent(QResizeEvent* event) override;
     void paintEvent(QPaintEvent* event) override;
-    /// The button's tip follows the interface's language.
-    void changeEvent(QEvent* event) override;
 
 private:
     QToolButton* m_button;
-    LanguageTexts m_texts;
+    LanguageTexts m_texts{*this};
 };
 
 /// The bar at the right edge of the main window: under a header with the title of the task last chosen, the task view

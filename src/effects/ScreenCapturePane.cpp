@@ -285,7 +285,6 @@ void myToolRightClientScreenCapture::CreateToolBar()
 void myToolRightClientScreenCapture::changeEvent(QEvent* event)
 {
     QWidget::changeEvent(event);
-    m_texts.Follow(*event);
     if (event->type() != QEvent::LanguageChange || !ToolButton(kPauseCommand))
         return;
     SetRecordingCaptions();

@@ -165,7 +165,7 @@ private:
     CCustomItemAudioMeterCtrl* m_meterItem = nullptr;
     CCustomItemCaptureListCtrl* m_listItem = nullptr;
     std::map<int, QToolButton*> m_buttons;
-    LanguageTexts m_texts;
+    LanguageTexts m_texts{*this};
     QPointer<ScreenSize> m_frame;
     QPointer<ScreenDraw> m_drawing;
     std::unique_ptr<ScreenHooks> m_hooks;

@@ -237,7 +237,6 @@ void ScreenSize::paintEvent(QPaintEvent*)
 void ScreenSize::changeEvent(QEvent* event)
 {
     QWidget::changeEvent(event);
-    m_texts.Follow(*event);
     if (event->type() == QEvent::LanguageChange)
         FitRecordCaption();
 }

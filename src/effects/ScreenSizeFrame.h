@@ -98,7 +98,7 @@ private:
 
     QWidget* m_toolBar = nullptr;
     std::map<int, QToolButton*> m_buttons;
-    LanguageTexts m_texts;
+    LanguageTexts m_texts{*this};
     int m_timer = 0;
     int m_ticks = 0;
     bool m_follow = false;

@@ -786,12 +786,6 @@ void mdrToolRightbarViewListSlideshow::ConnectList(mdrToolRightbarViewListSlides
     });
 }
 
-void mdrToolRightbarViewListSlideshow::changeEvent(QEvent* event)
-{
-    QWidget::changeEvent(event);
-    m_texts.Follow(*event);
-}
-
 void mdrToolRightbarViewListSlideshow::ShowDownloadActivity(bool done)
 {
     m_activityDone = done;

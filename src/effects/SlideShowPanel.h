@@ -174,10 +174,6 @@ Q_SIGNALS:
     /// The local list's count changed.
     void LocalCountChanged();
 
-protected:
-    /// The panel's texts follow the interface's language.
-    void changeEvent(QEvent* event) override;
-
 private:
     void AddCommands();
     void AddFiles(const QStringList& paths);
@@ -211,5 +207,5 @@ private:
     bool m_entryPosted = false;
     int m_activityDots = 0;
     bool m_activityDone = true;
-    LanguageTexts m_texts;
+    LanguageTexts m_texts{*this};
 };

@@ -276,7 +276,6 @@ void myToolRightClientKTV::ShowSongLine(std::function<QString()> line)
 void myToolRightClientKTV::changeEvent(QEvent* event)
 {
     QWidget::changeEvent(event);
-    m_texts.Follow(*event);
     if (event->type() != QEvent::LanguageChange)
         return;
     m_song->setText(m_songLine());

@@ -112,6 +112,6 @@ private:
     QLabel* m_time = nullptr;
     QTimer* m_clock = nullptr;
     std::function<QString()> m_songLine;
-    LanguageTexts m_texts;
+    LanguageTexts m_texts{*this};
     bool m_shutDown = false;
 };

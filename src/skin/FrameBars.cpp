@@ -54,12 +54,6 @@ bool frameCaptionbar::Create(QWidget& frame)
     return true;
 }
 
-void frameCaptionbar::changeEvent(QEvent* event)
-{
-    QWidget::changeEvent(event);
-    m_texts.Follow(*event);
-}
-
 QSize frameCaptionbar::sizeHint() const
 {
     const SkinPart& part = Skin().FrameCaption();

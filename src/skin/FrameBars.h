@@ -44,8 +44,6 @@ protected:
     void paintEvent(QPaintEvent* event) override;
     void resizeEvent(QResizeEvent* event) override;
     void mousePressEvent(QMouseEvent* event) override;
-    /// The buttons' tips follow the interface language.
-    void changeEvent(QEvent* event) override;
 
 private:
     void OnClose();
@@ -56,7 +54,7 @@ private:
     std::function<bool()> m_closeToTray;
     AlphaButton* m_minimize = nullptr;
     AlphaButton* m_close = nullptr;
-    LanguageTexts m_texts;
+    LanguageTexts m_texts{*this};
     QRect m_minimizePos;
     QRect m_closePos;
     QRect m_iconPos;

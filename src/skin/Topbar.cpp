@@ -37,12 +37,6 @@ bool mdrToolTopbar::Create(QWidget& frame, CommandRouter& commands)
     return true;
 }
 
-void mdrToolTopbar::changeEvent(QEvent* event)
-{
-    QMenuBar::changeEvent(event);
-    m_texts.Follow(*event);
-}
-
 int mdrToolTopbar::GetLayoutHeight() const
 {
     const SkinPart& part = Skin().FrameTopbar();

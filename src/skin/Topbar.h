@@ -25,8 +25,6 @@ public:
     QSize sizeHint() const override;
 
 protected:
-    /// The Open menu's title and items follow the interface language.
-    void changeEvent(QEvent* event) override;
     void paintEvent(QPaintEvent* event) override;
     void mousePressEvent(QMouseEvent* event) override;
 
@@ -34,5 +32,5 @@ private:
     QMenu* m_openMenu = nullptr;
     QAction* m_openDisc = nullptr;
     QAction* m_openFile = nullptr;
-    LanguageTexts m_texts;
+    LanguageTexts m_texts{*this};
 };

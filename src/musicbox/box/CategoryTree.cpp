@@ -187,7 +187,6 @@ void CChildViewMusicBoxViewLeft::resizeEvent(QResizeEvent* event)
 void CChildViewMusicBoxViewLeft::changeEvent(QEvent* event)
 {
     QWidget::changeEvent(event);
-    m_texts.Follow(*event);
     if (event->type() != QEvent::LanguageChange)
         return;
     m_panel->FollowLanguage();

@@ -81,7 +81,7 @@ private:
 
     CChildViewMusicBoxViewCenter& m_centre;
     CommandFlowBar* m_toolBar;
-    LanguageTexts m_texts;
+    LanguageTexts m_texts{*this};
     CTaskPanel* m_panel;
     CChildViewMusicBoxViewRight* m_player = nullptr;
     MusicBoxGroups m_groups;

@@ -157,12 +157,6 @@ void CChildViewMusicBoxViewCenter::AddCommands()
         });
 }
 
-void CChildViewMusicBoxViewCenter::changeEvent(QEvent* event)
-{
-    QWidget::changeEvent(event);
-    m_texts.Follow(*event);
-}
-
 void CChildViewMusicBoxViewCenter::BuildToolBar()
 {
     m_toolBar->setObjectName(QStringLiteral("musicBoxToolBar"));

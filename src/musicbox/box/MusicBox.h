@@ -70,8 +70,6 @@ public:
 
 protected:
     void resizeEvent(QResizeEvent* event) override;
-    /// The tab's and the tool bar's texts follow the interface's language.
-    void changeEvent(QEvent* event) override;
 
 private:
     void AddCommands();
@@ -85,7 +83,7 @@ private:
     CChildViewMusicBoxViewCenterVideo* m_video;
     CommandFlowBar* m_toolBar;
     QTabBar* m_tabs;
-    LanguageTexts m_texts;
+    LanguageTexts m_texts{*this};
     CommandRouter m_commands;
     CChildViewMusicBoxViewCenterReportCtrl* m_currentList = nullptr;
     CChildViewMusicBoxViewLeft* m_tree = nullptr;

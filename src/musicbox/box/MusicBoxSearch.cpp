@@ -15,12 +15,6 @@ constexpr int kButtonWidth = 56;
 
 } // namespace
 
-void mdrToolTopbarMenuMusicBox::changeEvent(QEvent* event)
-{
-    QWidget::changeEvent(event);
-    m_texts.Follow(*event);
-}
-
 mdrToolTopbarMenuMusicBox::mdrToolTopbarMenuMusicBox(QWidget* parent)
     : QWidget(parent), m_field(new QLineEdit(this)), m_button(new QToolButton(this))
 {

@@ -26,12 +26,10 @@ public:
 protected:
     void resizeEvent(QResizeEvent* event) override;
     void paintEvent(QPaintEvent* event) override;
-    /// The field's hint and the button follow the interface's language.
-    void changeEvent(QEvent* event) override;
 
 private:
     CChildViewMusicBoxViewLeft* m_tree = nullptr;
     QLineEdit* m_field;
     QToolButton* m_button;
-    LanguageTexts m_texts;
+    LanguageTexts m_texts{*this};
 };

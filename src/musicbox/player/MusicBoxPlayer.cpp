@@ -630,12 +630,6 @@ void CChildViewMusicBoxViewRightPlayer::mousePressEvent(QMouseEvent* event)
     BeginWindowDrag(*this, *event);
 }
 
-void CChildViewMusicBoxViewRightPlayer::changeEvent(QEvent* event)
-{
-    QWidget::changeEvent(event);
-    m_texts.Follow(*event);
-}
-
 void CChildViewMusicBoxViewRightPlayer::closeEvent(QCloseEvent* event)
 {
     StopPlayer();

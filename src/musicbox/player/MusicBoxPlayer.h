@@ -198,8 +198,6 @@ protected:
     void mouseMoveEvent(QMouseEvent* event) override;
     void timerEvent(QTimerEvent* event) override;
     void closeEvent(QCloseEvent* event) override;
-    /// The buttons' tips follow the interface's language.
-    void changeEvent(QEvent* event) override;
 
 private:
     /// Sets the repeat or channel mode that the menu command chooses.
@@ -276,7 +274,7 @@ private:
     ChannelMode m_channelMode = ChannelMode::Stereo;
     MusicRepeatMode m_repeatMode = MusicRepeatMode::Song;
     QRect m_meterArea;
-    LanguageTexts m_texts;
+    LanguageTexts m_texts{*this};
 };
 
 /// The container that the category tree holds: the mini player over its whole area.

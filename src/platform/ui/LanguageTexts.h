@@ -10,10 +10,15 @@
 #include <type_traits>
 #include <vector>
 
-/// Texts that follow the interface's language: each is set at once, and again at every change of the language. The
-/// widget that keeps them calls `Follow` from its `changeEvent`.
-class LanguageTexts {
+/// Texts that follow the interface's language: each is set at once, and again whenever the widget that keeps them
+/// gets a change of the language, before the widget's own `changeEvent` and before its children hear of it.
+class LanguageTexts : private QObject {
 public:
+    /// `owner` keeps the texts, usually as a member, and outlives the changes that they follow.
+    explicit LanguageTexts(QObject& owner) { owner.installEventFilter(this); }
+    LanguageTexts(const LanguageTexts&) = delete;
+    LanguageTexts& operator=(const LanguageTexts&) = delete;
+
     void Set(std::function<void(const QString&)> apply, const UiString& text)
     {
         Set([apply = std::move(apply), text] { apply(Tr(text)); });
@@ -48,15 +53,14 @@ public:
         m_texts.push_back(std::move(apply));
     }
 
-    /// Sets each text again when the event is a change of the language.
-    void Follow(const QEvent& event) const
+private:
+    bool eventFilter(QObject*, QEvent* event) override
     {
-        if (event.type() != QEvent::LanguageChange)
-            return;
-        for (const auto& apply : m_texts)
-            apply();
+        if (event->type() == QEvent::LanguageChange)
+            for (const auto& apply : m_texts)
+                apply();
+        return false;
     }
 
-private:
     std::vector<std::function<void()>> m_texts;
 };

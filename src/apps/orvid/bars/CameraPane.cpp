@@ -460,12 +460,6 @@ void myToolRightClientCamera::NameEffectRows()
         m_effectColor->SetCaption(Tr(kTintText));
 }
 
-void myToolRightClientCamera::changeEvent(QEvent* event)
-{
-    QWidget::changeEvent(event);
-    m_texts.Follow(*event);
-}
-
 void myToolRightClientCamera::StopEffectLoop()
 {
     if (m_loop)

@@ -111,8 +111,6 @@ protected:
     void resizeEvent(QResizeEvent* event) override;
     bool eventFilter(QObject* watched, QEvent* event) override;
     void timerEvent(QTimerEvent* event) override;
-    /// The pane's texts follow the interface's language.
-    void changeEvent(QEvent* event) override;
 
 private:
     CPropertyGridCategory& AddCategory(const UiString& caption);
@@ -154,5 +152,5 @@ private:
     CPropertyGridItem* m_frames = nullptr;
     CPropertyGridItemEnum* m_formatTypes = nullptr;
     CPropertyGridItemEnum* m_formatSizes = nullptr;
-    LanguageTexts m_texts;
+    LanguageTexts m_texts{*this};
 };

@@ -809,7 +809,6 @@ void CPlayerCaptureDialog::LockControls(bool restore)
 void CPlayerCaptureDialog::changeEvent(QEvent* event)
 {
     QWidget::changeEvent(event);
-    m_texts.Follow(*event);
     if (event->type() != QEvent::LanguageChange)
         return;
     m_record->setText(Tr(m_states.empty() ? kCaptureRecordText : kCaptureStopText));
@@ -857,10 +856,4 @@ CPlayerCaptureBar::CPlayerCaptureBar(Profile& profile, CaptureDialogHost host, Q
     setObjectName("CaptureBar");
     m_texts.Set(*this, &QDockWidget::setWindowTitle, kCaptureSettingsTitle);
     setWidget(&m_capdlg);
-}
-
-void CPlayerCaptureBar::changeEvent(QEvent* event)
-{
-    QDockWidget::changeEvent(event);
-    m_texts.Follow(*event);
 }

@@ -185,7 +185,7 @@ private:
     QComboBox* m_fileKind = nullptr;
     QCheckBox* m_audioToWav = nullptr;
     QPushButton* m_record = nullptr;
-    LanguageTexts m_texts;
+    LanguageTexts m_texts{*this};
 };
 
 class CPlayerCaptureBar final : public QDockWidget {
@@ -193,12 +193,8 @@ class CPlayerCaptureBar final : public QDockWidget {
 public:
     CPlayerCaptureBar(Profile& profile, CaptureDialogHost host, QWidget* parent);
 
-protected:
-    /// The bar's title follows the interface's language.
-    void changeEvent(QEvent* event) override;
-
 private:
-    LanguageTexts m_texts;
+    LanguageTexts m_texts{*this};
 
 public:
     CPlayerCaptureDialog m_capdlg;

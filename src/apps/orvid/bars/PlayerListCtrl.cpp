@@ -134,7 +134,7 @@ CPlayerListCtrl::CPlayerListCtrl(int startEditDelay, QWidget* parent)
         button->setObjectName(selected ? QStringLiteral("removeSelected") : QStringLiteral("removeMouseover"));
         button->setProperty("controlId", selected ? kRemoveSelectedId : kRemoveMouseoverId);
         button->setText(QStringLiteral("\u2715"));
-        button->setToolTip(Tr(kRemoveFileText));
+        m_texts.Set(*button, &QWidget::setToolTip, kRemoveFileText);
         button->resize(kRemoveButtonSize, kRemoveButtonSize);
         button->hide();
         connect(button, &QAbstractButton::clicked, this, [this] {

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "platform/audio/WaveSound.h"
+#include "platform/ui/LanguageTexts.h"
 #include "skin/AlphaButton.h"
 
 #include <QComboBox>
@@ -172,4 +173,5 @@ private:
     const char* m_lastSound = "";
     int m_soundsPlayed = 0;
     QImage m_background;
+    LanguageTexts m_texts{*this};
 };

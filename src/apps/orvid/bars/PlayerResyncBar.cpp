@@ -206,7 +206,6 @@ void CPlayerResyncBar::NameColumns()
 void CPlayerResyncBar::changeEvent(QEvent* event)
 {
     QDockWidget::changeEvent(event);
-    m_texts.Follow(*event);
     if (event->type() == QEvent::LanguageChange)
         NameColumns();
 }

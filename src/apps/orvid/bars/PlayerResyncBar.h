@@ -76,5 +76,5 @@ private:
     QTableWidget* m_list;
     std::vector<int> m_groups; ///< Each row's count of segment breaks up to it.
     bool m_filling = false;
-    LanguageTexts m_texts;
+    LanguageTexts m_texts{*this};
 };

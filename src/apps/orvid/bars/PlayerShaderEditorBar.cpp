@@ -16,12 +16,6 @@ CPlayerShaderEditorBar::CPlayerShaderEditorBar(std::function<void(const QString&
     m_texts.Set(*this, &QDockWidget::setWindowTitle, kShaderEditorTitleText);
 }
 
-void CPlayerShaderEditorBar::changeEvent(QEvent* event)
-{
-    QDockWidget::changeEvent(event);
-    m_texts.Follow(*event);
-}
-
 CShaderEditorDlg& CPlayerShaderEditorBar::Editor()
 {
     if (!m_editor) {

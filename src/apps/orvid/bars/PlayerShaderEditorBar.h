@@ -21,11 +21,9 @@ public:
 
 protected:
     void showEvent(QShowEvent* event) override;
-    /// The title follows the interface's language.
-    void changeEvent(QEvent* event) override;
 
 private:
     std::function<void(const QString&)> m_setShader;
     CShaderEditorDlg* m_editor = nullptr;
-    LanguageTexts m_texts;
+    LanguageTexts m_texts{*this};
 };

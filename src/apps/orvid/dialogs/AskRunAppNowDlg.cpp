@@ -77,9 +77,3 @@ void AskRunAppNowDlg::ShowCountdown()
     m_yes->setText(m_remaining < kCountdownSeconds ? QStringLiteral("%1(%2)").arg(m_yesCaption).arg(m_remaining)
                                                    : m_yesCaption);
 }
-
-void AskRunAppNowDlg::changeEvent(QEvent* event)
-{
-    QDialog::changeEvent(event);
-    m_texts.Follow(*event);
-}

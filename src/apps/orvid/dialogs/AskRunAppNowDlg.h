@@ -19,10 +19,6 @@ public:
     /// "Use the same operation, do not ask again."
     bool DoNotAskAgain() const;
 
-protected:
-    /// Its texts follow the interface's language.
-    void changeEvent(QEvent* event) override;
-
 private:
     void OnTick();
     /// Yes, with the seconds left while it counts down.
@@ -34,5 +30,5 @@ private:
     QCheckBox* m_doNotAsk;
     QString m_yesCaption;
     QTimer m_timer;
-    LanguageTexts m_texts;
+    LanguageTexts m_texts{*this};
 };

@@ -162,9 +162,3 @@ void CComPropertySheet::ApplyPages()
         page->modified = false;
     }
 }
-
-void CComPropertySheet::changeEvent(QEvent* event)
-{
-    QDialog::changeEvent(event);
-    m_texts.Follow(*event);
-}

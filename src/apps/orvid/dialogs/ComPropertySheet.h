@@ -30,10 +30,6 @@ public:
     void OnSetDirty(bool dirty);
     bool IsApplyEnabled() const;
 
-protected:
-    /// Its texts follow the interface's language.
-    void changeEvent(QEvent* event) override;
-
 private:
     class Site;
     struct Page;
@@ -46,5 +42,5 @@ private:
     std::vector<std::unique_ptr<Page>> m_pages;
     QTabWidget* m_tabs;
     QPushButton* m_apply;
-    LanguageTexts m_texts;
+    LanguageTexts m_texts{*this};
 };

@@ -206,26 +206,29 @@ CConvertDlg::CConvertDlg(WebServer webServer, QWidget* parent)
       m_webServer(webServer),
       m_tree(new QTreeWidget),
       m_output(new QLineEdit),
-      m_saveAs(new QPushButton(Tr(kSaveAsText))),
-      m_start(new QPushButton(Tr(kStartText))),
-      m_pause(new QPushButton(Tr(kPauseText))),
-      m_stop(new QPushButton(Tr(kStopText)))
+      m_saveAs(new QPushButton),
+      m_start(new QPushButton),
+      m_pause(new QPushButton),
+      m_stop(new QPushButton)
 {
     setObjectName("CConvertDlg");
-    setWindowTitle(Tr(kCaptionText));
     setSizeGripEnabled(true);
     setMinimumSize(400, 200);
     setAcceptDrops(true);
     m_tree->setHeaderHidden(true);
     m_tree->setContextMenuPolicy(Qt::CustomContextMenu);
     m_tree->setIconSize(QSize(16, 18));
-    m_tree->setAccessibleName(Tr(kStreamsText));
+    m_texts.Set(*m_tree, &QWidget::setAccessibleName, kStreamsText);
     m_tree->setObjectName("convertTree");
-    m_output->setAccessibleName(Tr(kOutputText));
+    m_texts.Set(*m_output, &QWidget::setAccessibleName, kOutputText);
     m_output->setObjectName("convertOutput");
-    for (QPushButton* button : {m_saveAs, m_start, m_pause, m_stop}) {
+    for (const auto& [button, text] : {std::pair{m_saveAs, kSaveAsText}, std::pair{m_start, kStartText},
+                                       std::pair{m_pause, kPauseText}, std::pair{m_stop, kStopText}}) {
         button->setAutoDefault(false);
-        button->setAccessibleName(button->text().remove(u'&'));
+        m_texts.Set([button, text] {
+            button->setText(Tr(text));
+            button->setAccessibleName(Tr(text).remove(u'&'));
+        });
     }
     m_saveAs->setObjectName("convertSaveAs");
     m_start->setObjectName("convertStart");
@@ -251,7 +254,13 @@ CConvertDlg::CConvertDlg(WebServer webServer, QWidget* parent)
     layout->addLayout(buttons);
     resize(560, 420);
 
-    m_title = windowTitle();
+    // A conversion under way says its progress in the title at the next tick.
+    m_texts.Set([this] {
+        m_title = Tr(kCaptionText);
+        setWindowTitle(m_title);
+        for (QTreeWidgetItemIterator row(m_tree); *row; ++row)
+            Refresh(**row);
+    });
     m_timer.setInterval(1000);
     connect(&m_timer, &QTimer::timeout, this, &CConvertDlg::OnTimer);
     m_timer.start();

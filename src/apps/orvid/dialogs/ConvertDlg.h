@@ -4,6 +4,7 @@
 // properties, resources and chapters, written to one file, or one stream alone.
 
 #include "platform/ui/CmdUIDialog.h"
+#include "platform/ui/LanguageTexts.h"
 
 #include <QTimer>
 
@@ -96,4 +97,5 @@ private:
     QPushButton* m_stop;
     /// The name that the save dialog has already asked to replace.
     QString m_confirmedName;
+    LanguageTexts m_texts{*this};
 };

@@ -18,6 +18,8 @@
 #include <QVBoxLayout>
 
 #include <array>
+#include <tuple>
+#include <utility>
 
 namespace {
 
@@ -45,20 +47,26 @@ const QStringList kBuiltInMimeTypes{"application/octet-stream", "application/zip
 
 constexpr REFERENCE_TIME kUnitsPerMs = 10'000;
 
-QDialogButtonBox* OkCancel(QDialog& dialog)
+/// The box and its OK button. The buttons are the dialog's own: a box gives its standard ones the toolkit's English
+/// texts again at a change of the language.
+std::pair<QDialogButtonBox*, QPushButton*> OkCancel(QDialog& dialog, LanguageTexts& texts)
 {
-    auto* buttons = new QDialogButtonBox(QDialogButtonBox::Ok | QDialogButtonBox::Cancel, Qt::Horizontal);
+    auto* buttons = new QDialogButtonBox(Qt::Horizontal);
     buttons->setCenterButtons(true);
-    for (const auto& [which, text] :
-         {std::pair{QDialogButtonBox::Ok, kOkText}, {QDialogButtonBox::Cancel, kCancelText}}) {
-        QPushButton* button = buttons->button(which);
-        button->setText(Tr(text));
-        button->setAccessibleName(Tr(text));
-        button->setIcon(QIcon());
+    QPushButton* ok = nullptr;
+    for (const auto& [role, text] :
+         {std::pair{QDialogButtonBox::AcceptRole, kOkText}, {QDialogButtonBox::RejectRole, kCancelText}}) {
+        QPushButton* button = buttons->addButton(QString(), role);
+        texts.Set(*button, &QAbstractButton::setText, text);
+        texts.Set(*button, &QWidget::setAccessibleName, text);
+        if (role == QDialogButtonBox::AcceptRole) {
+            button->setDefault(true);
+            ok = button;
+        }
     }
     QObject::connect(buttons, &QDialogButtonBox::accepted, &dialog, &QDialog::accept);
     QObject::connect(buttons, &QDialogButtonBox::rejected, &dialog, &QDialog::reject);
-    return buttons;
+    return {buttons, ok};
 }
 
 /// Every MIME type that names file extensions, lower-cased, with the four that attachments most often have.
@@ -150,10 +158,11 @@ CConvertPropsDlg::CConvertPropsDlg(bool forStream, QWidget* parent)
       m_forStream(forStream),
       m_key(new QComboBox),
       m_value(new QLineEdit),
-      m_set(new QPushButton(Tr(kSetText))),
+      m_set(new QPushButton),
       m_list(new QTreeWidget)
 {
-    setWindowTitle(Tr(kPropertiesCaptionText));
+    m_texts.Set(*this, &QWidget::setWindowTitle, kPropertiesCaptionText);
+    m_texts.Set(*m_set, &QAbstractButton::setText, kSetText);
     setSizeGripEnabled(true);
     m_key->setEditable(true);
     m_key->setInsertPolicy(QComboBox::NoInsert);
@@ -161,13 +170,13 @@ CConvertPropsDlg::CConvertPropsDlg(bool forStream, QWidget* parent)
     keys.sort();
     m_key->addItems(keys);
     m_key->setCurrentIndex(-1);
-    m_key->setAccessibleName(Tr(kKeyText));
-    m_value->setAccessibleName(Tr(kValueText));
-    m_set->setAccessibleName(Tr(kSetText));
-    m_list->setAccessibleName(Tr(kPropertiesCaptionText));
+    m_texts.Set(*m_key, &QWidget::setAccessibleName, kKeyText);
+    m_texts.Set(*m_value, &QWidget::setAccessibleName, kValueText);
+    m_texts.Set(*m_set, &QWidget::setAccessibleName, kSetText);
+    m_texts.Set(*m_list, &QWidget::setAccessibleName, kPropertiesCaptionText);
     m_list->setRootIsDecorated(false);
     m_list->setColumnCount(2);
-    m_list->setHeaderLabels({Tr(kKeyText), Tr(kValueText)});
+    m_texts.Set([this] { m_list->setHeaderLabels({Tr(kKeyText), Tr(kValueText)}); });
     m_list->setColumnWidth(0, 75);
     m_list->setColumnWidth(1, 280);
     m_list->setSelectionBehavior(QAbstractItemView::SelectRows);
@@ -180,8 +189,7 @@ CConvertPropsDlg::CConvertPropsDlg(bool forStream, QWidget* parent)
     auto* layout = new QVBoxLayout(this);
     layout->addLayout(top);
     layout->addWidget(m_list, 1);
-    QDialogButtonBox* buttons = OkCancel(*this);
-    layout->addWidget(buttons);
+    layout->addWidget(OkCancel(*this, m_texts).first);
     resize(420, 300);
 
     Commands().Watch(*m_set, [this] { return !m_value->text().isEmpty(); });
@@ -287,28 +295,27 @@ bool CConvertPropsDlg::eventFilter(QObject* watched, QEvent* event)
 CConvertResDlg::CConvertResDlg(QWidget* parent)
     : CCmdUIDialog(parent), m_nameEdit(new QLineEdit), m_mimeBox(new QComboBox), m_descEdit(new QPlainTextEdit)
 {
-    setWindowTitle(Tr(kResourceCaptionText));
+    m_texts.Set(*this, &QWidget::setWindowTitle, kResourceCaptionText);
     setSizeGripEnabled(true);
     m_mimeBox->setEditable(true);
     m_mimeBox->setInsertPolicy(QComboBox::NoInsert);
     QStringList types = KnownMimeTypes();
     types.sort();
     m_mimeBox->addItems(types);
-    m_nameEdit->setAccessibleName(Tr(kNameText));
-    m_mimeBox->setAccessibleName(Tr(kMimeText));
-    m_descEdit->setAccessibleName(Tr(kDescriptionText));
+    m_texts.Set(*m_nameEdit, &QWidget::setAccessibleName, kNameText);
+    m_texts.Set(*m_mimeBox, &QWidget::setAccessibleName, kMimeText);
+    m_texts.Set(*m_descEdit, &QWidget::setAccessibleName, kDescriptionText);
 
     auto* form = new QFormLayout(this);
     form->setFieldGrowthPolicy(QFormLayout::AllNonFixedFieldsGrow);
-    form->addRow(Tr(kNameText), m_nameEdit);
-    form->addRow(Tr(kMimeText), m_mimeBox);
-    form->addRow(Tr(kDescriptionText), m_descEdit);
-    QDialogButtonBox* buttons = OkCancel(*this);
+    form->addRow(m_texts.With(new QLabel(this), &QLabel::setText, kNameText), m_nameEdit);
+    form->addRow(m_texts.With(new QLabel(this), &QLabel::setText, kMimeText), m_mimeBox);
+    form->addRow(m_texts.With(new QLabel(this), &QLabel::setText, kDescriptionText), m_descEdit);
+    const auto [buttons, ok] = OkCancel(*this, m_texts);
     form->addRow(buttons);
     resize(400, 260);
 
-    Commands().Watch(*buttons->button(QDialogButtonBox::Ok),
-                     [this] { return !m_nameEdit->text().isEmpty() && !m_mimeBox->currentText().isEmpty(); });
+    Commands().Watch(*ok, [this] { return !m_nameEdit->text().isEmpty() && !m_mimeBox->currentText().isEmpty(); });
 }
 
 void CConvertResDlg::showEvent(QShowEvent* event)
@@ -332,9 +339,9 @@ void CConvertResDlg::accept()
 CConvertChapDlg::CConvertChapDlg(QWidget* parent)
     : CCmdUIDialog(parent), m_timeEdit(new QLineEdit), m_nameEdit(new QLineEdit), m_ok(nullptr)
 {
-    setWindowTitle(Tr(kChapterCaptionText));
-    m_timeEdit->setAccessibleName(Tr(kChapterTimeText));
-    m_nameEdit->setAccessibleName(Tr(kNameText));
+    m_texts.Set(*this, &QWidget::setWindowTitle, kChapterCaptionText);
+    m_texts.Set(*m_timeEdit, &QWidget::setAccessibleName, kChapterTimeText);
+    m_texts.Set(*m_nameEdit, &QWidget::setAccessibleName, kNameText);
     m_timeEdit->setMinimumWidth(m_timeEdit->fontMetrics().horizontalAdvance(QStringLiteral("00:00:00.000")) + 16);
     m_timeEdit->setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
 
@@ -343,9 +350,9 @@ CConvertChapDlg::CConvertChapDlg(QWidget* parent)
     row->addWidget(m_nameEdit, 1);
     auto* layout = new QVBoxLayout(this);
     layout->addLayout(row);
-    QDialogButtonBox* buttons = OkCancel(*this);
+    QDialogButtonBox* buttons = nullptr;
+    std::tie(buttons, m_ok) = OkCancel(*this, m_texts);
     layout->addWidget(buttons);
-    m_ok = buttons->button(QDialogButtonBox::Ok);
     resize(360, sizeHint().height());
 
     // OK waits for the time that is then applied, so that a time that would be dropped cannot be confirmed.

@@ -5,6 +5,7 @@
 
 #include "platform/base/Time.h"
 #include "platform/ui/CmdUIDialog.h"
+#include "platform/ui/LanguageTexts.h"
 
 #include <QMap>
 
@@ -66,6 +67,7 @@ private:
     QLineEdit* m_value;
     QPushButton* m_set;
     QTreeWidget* m_list;
+    LanguageTexts m_texts{*this};
 };
 
 /// The name, MIME type and description of an attached file.
@@ -93,6 +95,7 @@ private:
     QLineEdit* m_nameEdit;
     QComboBox* m_mimeBox;
     QPlainTextEdit* m_descEdit;
+    LanguageTexts m_texts{*this};
 };
 
 /// A chapter's start time and name. OK is enabled only for a time that the converter then takes.
@@ -119,4 +122,5 @@ private:
     QLineEdit* m_nameEdit;
     QPushButton* m_ok;
     bool m_sized = false;
+    LanguageTexts m_texts{*this};
 };

@@ -222,15 +222,3 @@ void CFavoriteOrganizeDlg::accept()
     settings.SetFav(FavoriteKind::Devices, m_devices);
     QDialog::accept();
 }
-
-void CFavoriteAddDlg::changeEvent(QEvent* event)
-{
-    CCmdUIDialog::changeEvent(event);
-    m_texts.Follow(*event);
-}
-
-void CFavoriteOrganizeDlg::changeEvent(QEvent* event)
-{
-    QDialog::changeEvent(event);
-    m_texts.Follow(*event);
-}

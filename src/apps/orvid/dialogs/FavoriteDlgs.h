@@ -50,10 +50,6 @@ public:
     QString Name() const { return m_name; }
     bool RememberPosition() const { return m_rememberPosition; }
 
-protected:
-    /// Its texts follow the interface's language.
-    void changeEvent(QEvent* event) override;
-
 private:
     void accept() override;
 
@@ -61,7 +57,7 @@ private:
     QCheckBox* m_remember;
     QString m_name;
     bool m_rememberPosition = true;
-    LanguageTexts m_texts;
+    LanguageTexts m_texts{*this};
 };
 
 class CFavoriteOrganizeDlg : public QDialog {
@@ -69,10 +65,6 @@ class CFavoriteOrganizeDlg : public QDialog {
 
 public:
     explicit CFavoriteOrganizeDlg(QWidget* parent = nullptr);
-
-protected:
-    /// Its texts follow the interface's language.
-    void changeEvent(QEvent* event) override;
 
 private:
     void accept() override;
@@ -89,5 +81,5 @@ private:
     int m_tab = 0;
     QTabBar* m_tabBar;
     QListWidget* m_list;
-    LanguageTexts m_texts;
+    LanguageTexts m_texts{*this};
 };

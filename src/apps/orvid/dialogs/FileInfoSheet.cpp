@@ -63,11 +63,6 @@ constexpr GUID kFileReaderClsid = "6B6D0800-9ADA-11D0-A520-00A0D10129C0"_guid;
 
 constexpr int64_t kBytesShownWhole = 10240;
 
-QString OrDefault(const QString& text, const UiString& fallback)
-{
-    return text.isEmpty() ? Tr(fallback) : text;
-}
-
 /// The name without its folder, for a path or an address.
 QString BareName(QString name)
 {
@@ -164,15 +159,7 @@ QLabel* ReadOnlyText(const QString& text)
     return label;
 }
 
-QPlainTextEdit* ReadOnlyEdit(const QString& text, const UiString& name)
-{
-    auto* edit = new QPlainTextEdit(text);
-    edit->setReadOnly(true);
-    edit->setAccessibleName(Tr(name));
-    return edit;
-}
-
-QWidget* PageHeader(const QString& fileName, const QString& shownName)
+QWidget* PageHeader(const QString& fileName, QLabel* shownName)
 {
     auto* header = new QWidget;
     auto* row = new QHBoxLayout(header);
@@ -181,7 +168,7 @@ QWidget* PageHeader(const QString& fileName, const QString& shownName)
     if (const QIcon fileIcon = LoadFileIcon(fileName, false); !fileIcon.isNull())
         icon->setPixmap(fileIcon.pixmap(32, 32));
     row->addWidget(icon);
-    row->addWidget(ReadOnlyText(shownName), 1);
+    row->addWidget(shownName, 1);
     return header;
 }
 
@@ -344,20 +331,49 @@ CPPageFileInfoSheet::CPPageFileInfoSheet(const QString& fileName, IGraphBuilder2
                                          ISubPicAllocatorPresenter* presenter, int webServerPort, QWidget* parent)
     : QDialog(parent), m_webServerPort(webServerPort), m_pages(new QTabWidget)
 {
-    setWindowTitle(Tr(kPropertiesCaption));
-    m_pages->addTab(MakeDetailsPage(CollectFileDetails(fileName, graph, presenter)), Tr(kDetailsCaption));
-    m_pages->addTab(MakeClipPage(CollectClipDetails(fileName, graph)), Tr(kClipCaption));
+    m_texts.Set(*this, &QWidget::setWindowTitle, kPropertiesCaption);
+    AddPage(MakeDetailsPage(CollectFileDetails(fileName, graph, presenter)), kDetailsCaption);
+    AddPage(MakeClipPage(CollectClipDetails(fileName, graph)), kClipCaption);
     m_resources = CollectResources(graph);
     if (!m_resources.empty())
-        m_pages->addTab(MakeResourcesPage(fileName), Tr(kResourcesCaption));
+        AddPage(MakeResourcesPage(fileName), kResourcesCaption);
+    // A button of its own: the box gives its standard ones the toolkit's English texts again at a language change.
     auto* buttons = new QDialogButtonBox;
-    QPushButton* close = buttons->addButton(Tr(kCloseText), QDialogButtonBox::AcceptRole);
+    QPushButton* close = m_texts.With(buttons->addButton(QString(), QDialogButtonBox::AcceptRole),
+                                      &QAbstractButton::setText, kCloseText);
     close->setDefault(true);
     connect(buttons, &QDialogButtonBox::accepted, this, &QDialog::accept);
     auto* layout = new QVBoxLayout(this);
     layout->addWidget(m_pages, 1);
     layout->addWidget(buttons);
     resize(460, 480);
+}
+
+void CPPageFileInfoSheet::AddPage(QWidget* page, const UiString& caption)
+{
+    const int index = m_pages->addTab(page, QString());
+    m_texts.Set([this, index, caption] { m_pages->setTabText(index, Tr(caption)); });
+}
+
+QLabel* CPPageFileInfoSheet::Caption(const UiString& text)
+{
+    return m_texts.With(new QLabel, &QLabel::setText, text);
+}
+
+QLabel* CPPageFileInfoSheet::Value(const QString& text, const UiString& fallback)
+{
+    QLabel* value = ReadOnlyText(text);
+    if (text.isEmpty())
+        m_texts.Set(*value, &QLabel::setText, fallback);
+    return value;
+}
+
+QPlainTextEdit* CPPageFileInfoSheet::ReadOnlyEdit(const QString& text, const UiString& name)
+{
+    auto* edit = new QPlainTextEdit(text);
+    edit->setReadOnly(true);
+    m_texts.Set(*edit, &QWidget::setAccessibleName, name);
+    return edit;
 }
 
 int CPPageFileInfoSheet::PageCount() const
@@ -369,15 +385,15 @@ QWidget* CPPageFileInfoSheet::MakeDetailsPage(const FileDetails& details)
 {
     auto* page = new QWidget;
     auto* layout = new QVBoxLayout(page);
-    layout->addWidget(PageHeader(details.name, details.name.isEmpty() ? Tr(kNotKnownText) : details.name));
+    layout->addWidget(PageHeader(details.name, Value(details.name, kNotKnownText)));
     auto* form = new QFormLayout;
-    form->addRow(Tr(kTypeLabel), ReadOnlyText(OrDefault(details.type, kNotKnownText)));
-    form->addRow(Tr(kSizeLabel), ReadOnlyText(OrDefault(details.size, kNotKnownText)));
-    form->addRow(Tr(kMediaLengthLabel), ReadOnlyText(OrDefault(details.length, kNotKnownText)));
-    form->addRow(Tr(kVideoSizeLabel), ReadOnlyText(OrDefault(details.videoSize, kNotKnownText)));
-    form->addRow(Tr(kCreatedLabel), ReadOnlyText(OrDefault(details.created, kNotKnownText)));
+    form->addRow(Caption(kTypeLabel), Value(details.type, kNotKnownText));
+    form->addRow(Caption(kSizeLabel), Value(details.size, kNotKnownText));
+    form->addRow(Caption(kMediaLengthLabel), Value(details.length, kNotKnownText));
+    form->addRow(Caption(kVideoSizeLabel), Value(details.videoSize, kNotKnownText));
+    form->addRow(Caption(kCreatedLabel), Value(details.created, kNotKnownText));
     layout->addLayout(form);
-    layout->addWidget(new QLabel(Tr(kStreamsLabel)));
+    layout->addWidget(Caption(kStreamsLabel));
     layout->addWidget(ReadOnlyEdit(details.streams.join('\n'), kStreamsLabel), 1);
     return page;
 }
@@ -386,15 +402,15 @@ QWidget* CPPageFileInfoSheet::MakeClipPage(const ClipDetails& details)
 {
     auto* page = new QWidget;
     auto* layout = new QVBoxLayout(page);
-    layout->addWidget(PageHeader(details.name, OrDefault(details.name, kNoneText)));
+    layout->addWidget(PageHeader(details.name, Value(details.name, kNoneText)));
     auto* form = new QFormLayout;
-    form->addRow(Tr(kClipLabel), ReadOnlyText(OrDefault(details.title, kNoneText)));
-    form->addRow(Tr(kAuthorLabel), ReadOnlyText(OrDefault(details.author, kNoneText)));
-    form->addRow(Tr(kCopyrightLabel), ReadOnlyText(OrDefault(details.copyright, kNoneText)));
-    form->addRow(Tr(kRatingLabel), ReadOnlyText(OrDefault(details.rating, kNoneText)));
-    form->addRow(Tr(kLocationLabel), ReadOnlyText(OrDefault(details.location, kNoneText)));
+    form->addRow(Caption(kClipLabel), Value(details.title, kNoneText));
+    form->addRow(Caption(kAuthorLabel), Value(details.author, kNoneText));
+    form->addRow(Caption(kCopyrightLabel), Value(details.copyright, kNoneText));
+    form->addRow(Caption(kRatingLabel), Value(details.rating, kNoneText));
+    form->addRow(Caption(kLocationLabel), Value(details.location, kNoneText));
     layout->addLayout(form);
-    layout->addWidget(new QLabel(Tr(kDescriptionLabel)));
+    layout->addWidget(Caption(kDescriptionLabel));
     layout->addWidget(ReadOnlyEdit(details.description, kDescriptionLabel), 1);
     return page;
 }
@@ -403,18 +419,18 @@ QWidget* CPPageFileInfoSheet::MakeResourcesPage(const QString& fileName)
 {
     auto* page = new QWidget;
     auto* layout = new QVBoxLayout(page);
-    layout->addWidget(PageHeader(fileName, BareName(fileName)));
+    layout->addWidget(PageHeader(fileName, ReadOnlyText(BareName(fileName))));
     m_resourceList = new QTreeWidget;
     m_resourceList->setRootIsDecorated(false);
-    m_resourceList->setHeaderLabels({Tr(kNameColumn), Tr(kMimeTypeColumn)});
-    m_resourceList->setAccessibleName(Tr(kResourcesCaption));
+    m_texts.Set([this] { m_resourceList->setHeaderLabels({Tr(kNameColumn), Tr(kMimeTypeColumn)}); });
+    m_texts.Set(*m_resourceList, &QWidget::setAccessibleName, kResourcesCaption);
     m_resourceList->header()->resizeSection(0, 187);
     for (size_t i = 0; i < m_resources.size(); ++i) {
         auto* row = new QTreeWidgetItem(m_resourceList, {m_resources[i].name, m_resources[i].mime});
         row->setData(0, Qt::UserRole, qulonglong(i));
     }
     layout->addWidget(m_resourceList, 1);
-    auto* save = new QPushButton(Tr(kSaveAsButton));
+    auto* save = m_texts.With(new QPushButton, &QAbstractButton::setText, kSaveAsButton);
     save->setEnabled(false);
     connect(m_resourceList, &QTreeWidget::itemSelectionChanged, save,
             [this, save] { save->setEnabled(!m_resourceList->selectedItems().isEmpty()); });

@@ -4,6 +4,7 @@
 // the files attached to it ("Resources", only when a filter holds some).
 
 #include "platform/base/Com.h"
+#include "platform/ui/LanguageTexts.h"
 #include "util/DSMResourceBag.h"
 
 #include <QDialog>
@@ -16,6 +17,8 @@
 
 struct IGraphBuilder2;
 struct ISubPicAllocatorPresenter;
+class QLabel;
+class QPlainTextEdit;
 class QTreeWidget;
 
 /// The greatest common divisor of the values' magnitudes; 1 when either is 0.
@@ -72,10 +75,17 @@ private:
     QWidget* MakeDetailsPage(const FileDetails& details);
     QWidget* MakeClipPage(const ClipDetails& details);
     QWidget* MakeResourcesPage(const QString& fileName);
+    void AddPage(QWidget* page, const UiString& caption);
+    /// A label whose text follows the interface's language.
+    QLabel* Caption(const UiString& text);
+    /// A read-only value, or `fallback` in the interface's language where it is empty.
+    QLabel* Value(const QString& text, const UiString& fallback);
+    QPlainTextEdit* ReadOnlyEdit(const QString& text, const UiString& name);
     void SaveResource();
 
     std::vector<CDSMResource> m_resources;
     QTreeWidget* m_resourceList = nullptr;
     int m_webServerPort;
     class QTabWidget* m_pages;
+    LanguageTexts m_texts{*this};
 };

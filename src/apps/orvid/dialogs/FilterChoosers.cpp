@@ -265,15 +265,3 @@ void CSelectMediaType::accept()
         chosenType = ParseGuid(text);
     QDialog::accept();
 }
-
-void CRegFilterChooserDlg::changeEvent(QEvent* event)
-{
-    QDialog::changeEvent(event);
-    m_texts.Follow(*event);
-}
-
-void CSelectMediaType::changeEvent(QEvent* event)
-{
-    QDialog::changeEvent(event);
-    m_texts.Follow(*event);
-}

@@ -36,16 +36,12 @@ public:
     /// Takes what the plug-in at `path` registers, and closes with OK even when that is nothing.
     void TakeFile(const QString& path);
 
-protected:
-    /// Its texts follow the interface's language.
-    void changeEvent(QEvent* event) override;
-
 private:
     void Browse();
 
     QListWidget* m_list;
     QPushButton* m_ok;
-    LanguageTexts m_texts;
+    LanguageTexts m_texts{*this};
 };
 
 class CSelectMediaType : public QDialog {
@@ -62,10 +58,6 @@ public:
     QPushButton& OkButton() const { return *m_ok; }
     void accept() override;
 
-protected:
-    /// Its texts follow the interface's language.
-    void changeEvent(QEvent* event) override;
-
 private:
     void OnTextEdited(const QString& text);
     void UpdateOk();
@@ -73,5 +65,5 @@ private:
     std::vector<GUID> m_types;
     QComboBox* m_combo;
     QPushButton* m_ok;
-    LanguageTexts m_texts;
+    LanguageTexts m_texts{*this};
 };

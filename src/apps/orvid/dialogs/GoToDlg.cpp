@@ -123,12 +123,6 @@ void CGoToDlg::Build(int64_t positionMs)
     }
 }
 
-void CGoToDlg::changeEvent(QEvent* event)
-{
-    QDialog::changeEvent(event);
-    m_texts.Follow(*event);
-}
-
 std::optional<int> CGoToDlg::ParseTime(const QString& text)
 {
     static const QRegularExpression integer(QStringLiteral("\\d+"));

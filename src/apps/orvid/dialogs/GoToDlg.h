@@ -41,13 +41,10 @@ public:
     void OnGoTime();
     void OnGoFrame();
 
-protected:
-    void changeEvent(QEvent* event) override;
-
 private:
     void Build(int64_t positionMs);
 
-    LanguageTexts m_texts;
+    LanguageTexts m_texts{*this};
     Profile& m_profile;
     int m_time = 0;
     float m_fps = 0;

@@ -186,9 +186,3 @@ void COpenCapDeviceDlg::OnAccept()
     StoreSelections();
     accept();
 }
-
-void COpenCapDeviceDlg::changeEvent(QEvent* event)
-{
-    QDialog::changeEvent(event);
-    m_texts.Follow(*event);
-}

@@ -24,10 +24,6 @@ public:
     QString ChosenAudio() const { return m_chosenAudio; }
     int ChosenCountry() const { return m_chosenCountry; }
 
-protected:
-    /// Its texts follow the interface's language.
-    void changeEvent(QEvent* event) override;
-
 private:
     void RefreshVideoDevices();
     void FillAudioDevices();
@@ -46,5 +42,5 @@ private:
     QString m_chosenVideo;
     QString m_chosenAudio;
     int m_chosenCountry = 1;
-    LanguageTexts m_texts;
+    LanguageTexts m_texts{*this};
 };

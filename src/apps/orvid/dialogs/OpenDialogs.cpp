@@ -245,9 +245,3 @@ void COpenDlg::accept()
     m_multipleFiles = false;
     QDialog::accept();
 }
-
-void COpenDlg::changeEvent(QEvent* event)
-{
-    QDialog::changeEvent(event);
-    m_texts.Follow(*event);
-}

@@ -57,10 +57,6 @@ public:
     /// Runs a file dialog; the tests replace it.
     std::function<std::optional<QStringList>(COpenFileDlg&)> runFileDialog;
 
-protected:
-    /// Its texts follow the interface's language.
-    void changeEvent(QEvent* event) override;
-
 private:
     void UpdateDubControls();
     void BrowseMedia();
@@ -74,5 +70,5 @@ private:
     QCheckBox* m_append;
     QStringList m_fileNames;
     bool m_multipleFiles = false;
-    LanguageTexts m_texts;
+    LanguageTexts m_texts{*this};
 };

@@ -150,39 +150,50 @@ QuelvoPPOption::QuelvoPPOption(Profile settings, QWidget* parent)
 
 void QuelvoPPOption::Build()
 {
-    const auto number = [](CPropertyGridCategory& category, const UiString& caption, int value, int minimum,
-                           int maximum, int id) {
-        auto item = std::make_unique<CPropertyGridItemNumber>(Tr(caption), value);
+    const auto number = [this](CPropertyGridCategory& category, const UiString& caption, int value, int minimum,
+                               int maximum, int id) {
+        auto item = std::make_unique<CPropertyGridItemNumber>(QString(), value);
         item->SetRange(minimum, maximum);
         item->SetID(id);
+        m_texts.Set(*item, &CPropertyGridItem::SetCaption, caption);
         return category.AddChildItem(std::move(item));
     };
-    const auto flag = [](CPropertyGridCategory& category, const UiString& caption, bool value, int id) {
-        auto item = std::make_unique<CPropertyGridItemBool>(Tr(caption), value);
+    const auto flag = [this](CPropertyGridCategory& category, const UiString& caption, bool value, int id) {
+        auto item = std::make_unique<CPropertyGridItemBool>(QString(), value);
         item->SetID(id);
+        m_texts.Set(*item, &CPropertyGridItem::SetCaption, caption);
         category.AddChildItem(std::move(item));
     };
+    const auto category = [this](const UiString& caption) -> CPropertyGridCategory& {
+        return *m_texts.With(m_grid.AddCategory(QString()), &CPropertyGridCategory::SetCaption, caption);
+    };
 
-    CPropertyGridCategory& output = *m_grid.AddCategory(Tr(kOutputText));
+    CPropertyGridCategory& output = category(kOutputText);
     number(output, kOutputWidthText, m_options.output.width, VCamConfig::kSmallest.width(),
            VCamConfig::kLargest.width(), kWidthId);
     number(output, kOutputHeightText, m_options.output.height, VCamConfig::kSmallest.height(),
            VCamConfig::kLargest.height(), kHeightId);
     number(output, kFrameRateText, int(m_options.output.frameRate), int(VCamConfig::kLowestRate),
            int(VCamConfig::kHighestRate), kRateId);
-    auto aspect = std::make_unique<CPropertyGridItemEnum>(Tr(kAspectText), AspectChoices(), m_options.aspectMode);
+    auto aspect = std::make_unique<CPropertyGridItemEnum>(QString(), AspectChoices(), m_options.aspectMode);
     aspect->SetID(kAspectId);
-    output.AddChildItem(std::move(aspect));
+    m_texts.Set(*aspect, &CPropertyGridItem::SetCaption, kAspectText);
+    // The first fill chose the stored ratio; a change of language keeps whatever is chosen by then.
+    m_texts.Set(
+        [item = output.AddChildItem(std::move(aspect))] { item->SetChoices(AspectChoices(), item->GetIndex()); });
 
-    CPropertyGridCategory& files = *m_grid.AddCategory(Tr(kFilesText));
-    auto folder = std::make_unique<CCustomItemFolderBox>(Tr(kWorkFolderText), m_options.workFolder);
+    CPropertyGridCategory& files = category(kFilesText);
+    auto folder = std::make_unique<CCustomItemFolderBox>(QString(), m_options.workFolder);
     folder->SetID(kWorkFolderId);
+    m_texts.Set(*folder, &CPropertyGridItem::SetCaption, kWorkFolderText);
     files.AddChildItem(std::move(folder));
-    auto image = std::make_unique<CCustomItemFileBox>(Tr(kIdleImageText), m_options.idleImage, Tr(kPicturesFilterText));
+    auto image = std::make_unique<CCustomItemFileBox>(QString(), m_options.idleImage);
     image->SetID(kIdleImageId);
+    m_texts.Set(*image, &CPropertyGridItem::SetCaption, kIdleImageText);
+    m_texts.Set([item = image.get()] { item->SetNameFilter(Tr(kPicturesFilterText)); });
     files.AddChildItem(std::move(image));
 
-    CPropertyGridCategory& window = *m_grid.AddCategory(Tr(kWindowText));
+    CPropertyGridCategory& window = category(kWindowText);
     flag(window, kCloseToTrayText, m_options.closeToTray, kCloseToTrayId);
     flag(window, kBlackWhenCloseText, m_options.blackWhenClosed, kBlackWhenClosedId);
     flag(window, kBlackAtExitText, m_options.blackAtExit, kBlackAtExitId);

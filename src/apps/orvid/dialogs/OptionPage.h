@@ -2,6 +2,7 @@
 
 #include "content/VCamConfig.h"
 #include "platform/base/Profile.h"
+#include "platform/ui/LanguageTexts.h"
 #include "platform/ui/PropertyGrid.h"
 
 #include <functional>
@@ -52,6 +53,7 @@ private:
     ProductOptions m_options;
     CPropertyGrid m_grid;
     bool m_modified = false;
+    LanguageTexts m_texts{*this};
 };
 
 /// Puts the stored values into the running product. The recording folder stays as it was unless `HasWorkFolder`.

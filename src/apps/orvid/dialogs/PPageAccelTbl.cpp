@@ -34,7 +34,6 @@ constexpr UiString kUseUiceText{"Use uICE", "使用 uICE", "使用 uICE"};
 
 constexpr int kStateTickMs = 1000;
 /// A check box beside other controls gets room beyond its text.
-constexpr int kRoomBeyondText = 12;
 constexpr int kKeyChoices = 256;
 constexpr int kMouseChoices = 18;
 constexpr int kAppCommandChoices = 53;
@@ -57,7 +56,7 @@ CPPageAccelTbl::CPPageAccelTbl(AppCore* core)
 {
     auto* layout = new QVBoxLayout(this);
     m_list = new CPlayerListCtrl(0, this);
-    m_list->setAccessibleName(Tr(kCommandListText));
+    m_texts.Set(*m_list, &QWidget::setAccessibleName, kCommandListText);
     m_model = new QStandardItemModel(0, kColumns, this);
     m_list->setModel(m_model);
     m_list->setSelectionBehavior(QAbstractItemView::SelectRows);
@@ -69,13 +68,13 @@ CPPageAccelTbl::CPPageAccelTbl(AppCore* core)
 
     auto* remotes = new QGridLayout;
     m_winLirc = new QCheckBox(this);
-    m_winLirc->setAccessibleName(Tr(kUseWinLircText));
+    m_texts.Set(*m_winLirc, &QWidget::setAccessibleName, kUseWinLircText);
     m_winLircAddr = new QLineEdit(this);
     auto* winLircLabel = new QLabel(QStringLiteral("WinLIRC:"), this);
     winLircLabel->setBuddy(m_winLircAddr);
     m_winLircAddr->setAccessibleName(QStringLiteral("WinLIRC"));
     m_uIce = new QCheckBox(this);
-    m_uIce->setAccessibleName(Tr(kUseUiceText));
+    m_texts.Set(*m_uIce, &QWidget::setAccessibleName, kUseUiceText);
     m_uIceAddr = new QLineEdit(this);
     auto* uIceLabel = new QLabel(QStringLiteral("uICE:"), this);
     uIceLabel->setBuddy(m_uIceAddr);
@@ -86,11 +85,11 @@ CPPageAccelTbl::CPPageAccelTbl(AppCore* core)
     remotes->addWidget(m_uIce, 1, 0);
     remotes->addWidget(uIceLabel, 1, 1);
     remotes->addWidget(m_uIceAddr, 1, 2);
-    m_globalMedia = new QCheckBox(Tr(kGlobalMediaText), this);
-    m_globalMedia->setMinimumWidth(m_globalMedia->sizeHint().width() + kRoomBeyondText);
+    m_globalMedia = m_texts.With(new QCheckBox(this), &QAbstractButton::setText, kGlobalMediaText);
+    KeepRoomBeyondText(m_texts, m_globalMedia);
     remotes->addWidget(m_globalMedia, 0, 3);
-    auto* selectAll = new QPushButton(Tr(kSelectAllText), this);
-    auto* reset = new QPushButton(Tr(kResetSelectedText), this);
+    auto* selectAll = m_texts.With(new QPushButton(this), &QAbstractButton::setText, kSelectAllText);
+    auto* reset = m_texts.With(new QPushButton(this), &QAbstractButton::setText, kResetSelectedText);
     remotes->addWidget(selectAll, 0, 4);
     remotes->addWidget(reset, 1, 4);
     remotes->setColumnStretch(2, 1);
@@ -119,6 +118,12 @@ CPPageAccelTbl::CPPageAccelTbl(AppCore* core)
     m_list->endLabelEdit = [this](const ListEditResult& result) { EndEdit(result); };
     m_timer.setInterval(kStateTickMs);
     connect(&m_timer, &QTimer::timeout, this, [this] { OnTick(); });
+    // The rows name their commands, types and mouse actions in the interface's language.
+    m_texts.Set([this] {
+        NameColumns();
+        for (int row = 0; row < m_model->rowCount(); ++row)
+            FillRow(row);
+    });
 }
 
 void CPPageAccelTbl::OnInitDialog()
@@ -136,14 +141,11 @@ void CPPageAccelTbl::OnInitDialog()
 void CPPageAccelTbl::SetupList()
 {
     m_model->setRowCount(0);
-    m_model->setHorizontalHeaderLabels({Tr(kCommandText), Tr(kModifierText), Tr(kKeyText), Tr(kTypeText),
-                                        QStringLiteral("ID"), Tr(kMouseText), Tr(kAppCommandText),
-                                        QStringLiteral("RemoteCmd"), QStringLiteral("RepCnt")});
+    NameColumns();
     m_model->setRowCount(int(m_table.size()));
     for (int row = 0; row < m_model->rowCount(); ++row) {
         for (int column = 0; column < kColumns; ++column)
             m_model->setItem(row, column, new QStandardItem);
-        m_model->item(row, kCommand)->setText(m_table[size_t(row)].GetName());
         m_model->item(row, kRepCnt)->setTextAlignment(Qt::AlignCenter);
         FillRow(row);
     }
@@ -154,9 +156,17 @@ void CPPageAccelTbl::SetupList()
         m_list->resizeColumnToContents(column);
 }
 
+void CPPageAccelTbl::NameColumns()
+{
+    m_model->setHorizontalHeaderLabels({Tr(kCommandText), Tr(kModifierText), Tr(kKeyText), Tr(kTypeText),
+                                        QStringLiteral("ID"), Tr(kMouseText), Tr(kAppCommandText),
+                                        QStringLiteral("RemoteCmd"), QStringLiteral("RepCnt")});
+}
+
 void CPPageAccelTbl::FillRow(int row)
 {
     const wmcmd& record = m_table[size_t(row)];
+    m_model->item(row, kCommand)->setText(record.GetName());
     m_model->item(row, kModifier)->setText(MakeModifierLabel(record.fVirt));
     m_model->item(row, kKey)->setText(MakeVirtualKeyName(record.key, record.fVirt & FVIRTKEY));
     m_model->item(row, kType)->setText(TypeText(record));

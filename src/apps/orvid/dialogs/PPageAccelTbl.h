@@ -40,6 +40,7 @@ protected:
 
 private:
     void SetupList();
+    void NameColumns();
     void FillRow(int row);
     void DoEdit(int row, int column);
     void OnTick();

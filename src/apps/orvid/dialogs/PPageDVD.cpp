@@ -32,39 +32,39 @@ constexpr UiString kSelectPathText{"Select the path for the DVD:", "选择 DVD �
 CPPageDVD::CPPageDVD() : CPPageBase(kPageDvd, {"Playback::DVD/OGM", "回放::DVD/OGM", "播放控制::DVD/OGM"})
 {
     auto* layout = new QVBoxLayout(this);
-    auto* locationGroup = new QGroupBox(Tr(kLocationText), this);
+    auto* locationGroup = m_texts.With(new QGroupBox(this), &QGroupBox::setTitle, kLocationText);
     auto* locationLayout = new QVBoxLayout(locationGroup);
     m_location = new QButtonGroup(this);
-    auto* byDefault = new QRadioButton(Tr(kDefaultText), locationGroup);
-    auto* byPath = new QRadioButton(Tr(kUserPathText), locationGroup);
+    auto* byDefault = m_texts.With(new QRadioButton(locationGroup), &QAbstractButton::setText, kDefaultText);
+    auto* byPath = new QRadioButton(locationGroup);
     m_location->addButton(byDefault, 0);
     m_location->addButton(byPath, 1);
     locationLayout->addWidget(byDefault);
     auto* pathRow = new QHBoxLayout;
     m_path = new QLineEdit(locationGroup);
-    m_path->setAccessibleName(Tr(kUserPathText));
+    m_texts.Set(*m_path, &QWidget::setAccessibleName, kUserPathText);
     m_browse = new QPushButton(QStringLiteral("..."), locationGroup);
-    m_browse->setAccessibleName(Tr(kSelectPathText));
+    m_texts.Set(*m_browse, &QWidget::setAccessibleName, kSelectPathText);
     m_browse->setMaximumWidth(40);
-    pathRow->addWidget(GiveRoomBeyondText(byPath));
+    pathRow->addWidget(WithRoomBeyondText(m_texts, byPath, kUserPathText));
     pathRow->addWidget(m_path, 1);
     pathRow->addWidget(m_browse);
     locationLayout->addLayout(pathRow);
     layout->addWidget(locationGroup);
 
-    auto* languageGroup = new QGroupBox(Tr(kLanguageText), this);
+    auto* languageGroup = m_texts.With(new QGroupBox(this), &QGroupBox::setTitle, kLanguageText);
     auto* languageLayout = new QHBoxLayout(languageGroup);
     auto* radios = new QVBoxLayout;
     m_languageFor = new QButtonGroup(this);
     for (const UiString& text : {kMenuText, kAudioText, kSubtitlesText}) {
-        auto* radio = new QRadioButton(Tr(text), languageGroup);
+        auto* radio = new QRadioButton(languageGroup);
         m_languageFor->addButton(radio, m_languageFor->buttons().size());
-        radios->addWidget(GiveRoomBeyondText(radio));
+        radios->addWidget(WithRoomBeyondText(m_texts, radio, text));
     }
     radios->addStretch();
     languageLayout->addLayout(radios);
     m_languages = new QListWidget(languageGroup);
-    m_languages->setAccessibleName(Tr(kLanguageText));
+    m_texts.Set(*m_languages, &QWidget::setAccessibleName, kLanguageText);
     for (const DvdLanguageRow& row : DvdLanguageRows()) {
         auto* item = new QListWidgetItem(QString::fromUtf8(row.name), m_languages);
         item->setData(Qt::UserRole, row.lcid);

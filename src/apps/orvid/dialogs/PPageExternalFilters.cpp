@@ -73,48 +73,37 @@ bool FileIsMissing(const FilterOverride& entry)
     return !QFileInfo::exists(ResolveProgramPath(entry.path));
 }
 
-constexpr int kRoomBeyondText = 16;
-
-/// Wide enough for its text in every language, with room beyond it.
-QPushButton* Button(const UiString& text, QWidget* parent)
-{
-    auto* button = new QPushButton(Tr(text), parent);
-    button->setMinimumWidth(button->sizeHint().width() + kRoomBeyondText);
-    return button;
-}
-
 } // namespace
 
 CPPageExternalFilters::CPPageExternalFilters()
     : CPPageBase(kPageExternalFilters, {"External Filters", "外部滤镜", "外部濾鏡"})
 {
     m_list = new QListWidget(this);
-    m_list->setAccessibleName(Tr(kFiltersText));
-    m_add = Button(kAddFilterText, this);
-    m_remove = Button(kRemoveText, this);
-    m_up = Button(kUpText, this);
-    m_down = Button(kDownText, this);
+    m_texts.Set(*m_list, &QWidget::setAccessibleName, kFiltersText);
+    m_add = Button(kAddFilterText);
+    m_remove = Button(kRemoveText);
+    m_up = Button(kUpText);
+    m_down = Button(kDownText);
     m_loadMode = new QButtonGroup(this);
     auto* modes = new QHBoxLayout;
     for (const UiString* text : {&kPreferText, &kBlockText, &kSetMeritText}) {
-        auto* radio = new QRadioButton(Tr(*text), this);
         // Sharing a row with a field, each gets room beyond its text, as one alone on its row has.
-        radio->setMinimumWidth(radio->sizeHint().width() + kRoomBeyondText);
+        auto* radio = WithRoomBeyondText(m_texts, new QRadioButton(this), *text);
         m_loadMode->addButton(radio, m_loadMode->buttons().size());
         modes->addWidget(radio);
     }
     m_merit = new CHexEdit(this);
-    m_merit->setAccessibleName(Tr(kMeritText));
+    m_texts.Set(*m_merit, &QWidget::setAccessibleName, kMeritText);
     m_merit->setMaximumWidth(110);
     modes->addWidget(m_merit);
     modes->addStretch();
     m_types = new QTreeWidget(this);
     m_types->setHeaderHidden(true);
-    m_types->setAccessibleName(Tr(kMediaTypesText));
-    m_addType = Button(kAddMediaTypeText, this);
-    m_addSub = Button(kAddSubTypeText, this);
-    m_delete = Button(kDeleteText, this);
-    m_reset = Button(kResetListText, this);
+    m_texts.Set(*m_types, &QWidget::setAccessibleName, kMediaTypesText);
+    m_addType = Button(kAddMediaTypeText);
+    m_addSub = Button(kAddSubTypeText);
+    m_delete = Button(kDeleteText);
+    m_reset = Button(kResetListText);
 
     auto* layout = new QVBoxLayout(this);
     auto* top = new QHBoxLayout;
@@ -156,6 +145,19 @@ CPPageExternalFilters::CPPageExternalFilters()
             DeleteType(*node);
     });
     connect(m_reset, &QPushButton::clicked, this, &CPPageExternalFilters::ResetTypes);
+    // A row's marks (not registered, temporary, not found) are in the interface's language.
+    m_texts.Set([this] {
+        const QSignalBlocker quiet(m_list);
+        for (int row = 0; row < m_list->count(); ++row)
+            m_list->item(row)->setText(RowText(*EntryOf(m_list->item(row))));
+    });
+}
+
+QPushButton* CPPageExternalFilters::Button(const UiString& text)
+{
+    auto* button = new QPushButton(this);
+    WithRoomBeyondText(m_texts, button, text);
+    return button;
 }
 
 QString CPPageExternalFilters::RowText(const FilterOverride& entry)

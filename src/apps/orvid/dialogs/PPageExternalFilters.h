@@ -52,6 +52,8 @@ protected:
     void dropEvent(QDropEvent* event) override;
 
 private:
+    /// A button of the page, wide enough for its text in the interface's language.
+    QPushButton* Button(const UiString& text);
     void ShowEntry();
     void RebuildTypes(const FilterOverride& entry);
     QTreeWidgetItem* AddTypeNode(const GUID& major, const GUID& sub, int pair);

@@ -71,8 +71,8 @@ CPPageFormats::CPPageFormats() : CPPageBase(kPageFormats, {"Player::Formats", "æ
 {
     auto* layout = new QVBoxLayout(this);
     m_list = new QTreeWidget(this);
-    m_list->setAccessibleName(Tr(kCategoryText));
-    m_list->setHeaderLabels({Tr(kCategoryText), Tr(kEngineText)});
+    m_texts.Set(*m_list, &QWidget::setAccessibleName, kCategoryText);
+    m_texts.Set([this] { m_list->setHeaderLabels({Tr(kCategoryText), Tr(kEngineText)}); });
     m_list->setRootIsDecorated(false);
     m_list->header()->setStretchLastSection(false);
     m_list->header()->setSectionResizeMode(0, QHeaderView::Stretch);
@@ -80,16 +80,16 @@ CPPageFormats::CPPageFormats() : CPPageBase(kPageFormats, {"Player::Formats", "æ
     layout->addWidget(m_list, 1);
 
     auto* extsRow = new QHBoxLayout;
-    auto* extsLabel = new QLabel(Tr(kExtensionsText), this);
+    auto* extsLabel = m_texts.With(new QLabel(this), &QLabel::setText, kExtensionsText);
     m_exts = new QLineEdit(this);
     extsLabel->setBuddy(m_exts);
-    m_exts->setAccessibleName(Tr(kExtensionsText));
+    m_texts.Set(*m_exts, &QWidget::setAccessibleName, kExtensionsText);
     m_engine = new QComboBox(this);
-    m_engine->setAccessibleName(Tr(kEngineText));
+    m_texts.Set(*m_engine, &QWidget::setAccessibleName, kEngineText);
     for (const char* name : kEngineNames)
         m_engine->addItem(QString::fromLatin1(name));
-    m_default = new QPushButton(Tr(kDefaultText), this);
-    m_set = new QPushButton(Tr(kSetText), this);
+    m_default = m_texts.With(new QPushButton(this), &QAbstractButton::setText, kDefaultText);
+    m_set = m_texts.With(new QPushButton(this), &QAbstractButton::setText, kSetText);
     extsRow->addWidget(extsLabel);
     extsRow->addWidget(m_exts, 1);
     extsRow->addWidget(m_engine);
@@ -98,21 +98,21 @@ CPPageFormats::CPPageFormats() : CPPageBase(kPageFormats, {"Player::Formats", "æ
     layout->addLayout(extsRow);
 
     auto* groups = new QHBoxLayout;
-    auto* contextGroup = new QGroupBox(Tr(kContextMenuText), this);
+    auto* contextGroup = m_texts.With(new QGroupBox(this), &QGroupBox::setTitle, kContextMenuText);
     auto* contextLayout = new QVBoxLayout(contextGroup);
-    m_directory = new QCheckBox(Tr(kDirectoryText), contextGroup);
-    contextLayout->addWidget(GiveRoomBeyondText(m_directory));
-    auto* associationGroup = new QGroupBox(Tr(kAssociationText), this);
+    m_directory = m_texts.With(new QCheckBox(contextGroup), &QAbstractButton::setText, kDirectoryText);
+    contextLayout->addWidget(KeepRoomBeyondText(m_texts, m_directory));
+    auto* associationGroup = m_texts.With(new QGroupBox(this), &QGroupBox::setTitle, kAssociationText);
     auto* associationLayout = new QVBoxLayout(associationGroup);
-    m_icons = new QCheckBox(Tr(kWithIconsText), associationGroup);
-    associationLayout->addWidget(GiveRoomBeyondText(m_icons));
+    m_icons = m_texts.With(new QCheckBox(associationGroup), &QAbstractButton::setText, kWithIconsText);
+    associationLayout->addWidget(KeepRoomBeyondText(m_texts, m_icons));
     // The desktop has no events for a stick of videos or of music: only the discs can be played on arrival.
-    auto* autoplayGroup = new QGroupBox(Tr(kAutoplayText), this);
+    auto* autoplayGroup = m_texts.With(new QGroupBox(this), &QGroupBox::setTitle, kAutoplayText);
     auto* autoplayLayout = new QVBoxLayout(autoplayGroup);
-    m_dvd = new QCheckBox(Tr(kDvdText), autoplayGroup);
-    m_audioCd = new QCheckBox(Tr(kAudioCdText), autoplayGroup);
-    autoplayLayout->addWidget(GiveRoomBeyondText(m_dvd));
-    autoplayLayout->addWidget(GiveRoomBeyondText(m_audioCd));
+    m_dvd = m_texts.With(new QCheckBox(autoplayGroup), &QAbstractButton::setText, kDvdText);
+    m_audioCd = m_texts.With(new QCheckBox(autoplayGroup), &QAbstractButton::setText, kAudioCdText);
+    autoplayLayout->addWidget(KeepRoomBeyondText(m_texts, m_dvd));
+    autoplayLayout->addWidget(KeepRoomBeyondText(m_texts, m_audioCd));
     groups->addWidget(contextGroup);
     groups->addWidget(associationGroup);
     groups->addWidget(autoplayGroup);
@@ -122,7 +122,7 @@ CPPageFormats::CPPageFormats() : CPPageBase(kPageFormats, {"Player::Formats", "æ
     bulk->addStretch();
     for (const auto& [text, which] : {std::pair{kVideoText, Selection::Video}, std::pair{kAudioText, Selection::Audio},
                                       std::pair{kAllText, Selection::All}}) {
-        auto* button = new QPushButton(Tr(text), this);
+        auto* button = m_texts.With(new QPushButton(this), &QAbstractButton::setText, text);
         bulk->addWidget(button);
         connect(button, &QPushButton::clicked, this, [this, which] { Select(which); });
     }

@@ -69,6 +69,8 @@ constexpr UiString kForeverText{"Repeat forever", "无限重复", "無限重複"
 constexpr UiString kRewindText{"Rewind when done playing", "播放完毕后回到开头", "播放完畢後回到開頭"};
 constexpr UiString kAutoZoomText{"Auto-zoom:", "自动缩放：", "自動縮放："};
 constexpr UiString kAutoFitText{"Auto Fit", "自动适应", "自動適應"};
+/// The zoom's last choice, after 50%, 100% and 200%.
+constexpr int kAutoFitChoice = 3;
 constexpr UiString kChangeResText{"Change fullscreen resolution:", "更改全屏分辨率：", "變更全螢幕解析度："};
 constexpr UiString kWorkerText{"Use worker thread to construct the filter graph", "使用工作线程构建滤镜图",
                                "使用工作執行緒建構濾鏡圖"};
@@ -128,26 +130,17 @@ constexpr int kJumpSmallDefault = 1000;
 constexpr int kJumpMediumDefault = 5000;
 constexpr int kJumpLargeDefault = 20000;
 
-QCheckBox* Check(const UiString& text, QWidget* parent)
+QCheckBox* Check(LanguageTexts& texts, const UiString& text, QWidget* parent)
 {
-    return new QCheckBox(Tr(text), parent);
-}
-
-/// A button that shares its row with a field gets room beyond its text, as one alone on its row has.
-template <typename Button>
-Button* Roomy(Button* button)
-{
-    constexpr int kRoomBeyondText = 12;
-    button->setMinimumWidth(button->sizeHint().width() + kRoomBeyondText);
-    return button;
+    return texts.With(new QCheckBox(parent), &QAbstractButton::setText, text);
 }
 
 /// A number field that the user can only fill with digits.
-QLineEdit* NumberEdit(const UiString& name, QWidget* parent, bool negative = false)
+QLineEdit* NumberEdit(LanguageTexts& texts, const UiString& name, QWidget* parent, bool negative = false)
 {
     auto* edit = new QLineEdit(parent);
     edit->setValidator(new QIntValidator(negative ? INT_MIN : 0, INT_MAX, edit));
-    edit->setAccessibleName(Tr(name));
+    texts.Set(*edit, &QWidget::setAccessibleName, name);
     edit->setMaximumWidth(90);
     return edit;
 }
@@ -201,46 +194,46 @@ CPPagePlayer::CPPagePlayer(CMainFrame* frame) : CPPageBase(kPagePlayer, {"Player
     auto* layout = new QVBoxLayout(this);
     m_instances = new QButtonGroup(this);
     for (const UiString& text : {kUseSameText, kOpenNewText}) {
-        auto* radio = new QRadioButton(Tr(text), this);
+        auto* radio = m_texts.With(new QRadioButton(this), &QAbstractButton::setText, text);
         m_instances->addButton(radio, m_instances->buttons().size());
         layout->addWidget(radio);
     }
-    m_fullScreen = Check(kLaunchFullText, this);
+    m_fullScreen = Check(m_texts, kLaunchFullText, this);
     layout->addWidget(m_fullScreen);
-    auto* titleGroup = new QGroupBox(Tr(kTitleBarText), this);
+    auto* titleGroup = m_texts.With(new QGroupBox(this), &QGroupBox::setTitle, kTitleBarText);
     auto* titleLayout = new QVBoxLayout(titleGroup);
     m_titleBar = new QButtonGroup(this);
     for (const UiString& text : {kFullPathText, kFileNameText, kNoPrefixText}) {
-        auto* radio = new QRadioButton(Tr(text), titleGroup);
+        auto* radio = m_texts.With(new QRadioButton(titleGroup), &QAbstractButton::setText, text);
         m_titleBar->addButton(radio, m_titleBar->buttons().size());
         titleLayout->addWidget(radio);
     }
-    m_titleFromTag = Check(kReplaceTitleText, titleGroup);
+    m_titleFromTag = Check(m_texts, kReplaceTitleText, titleGroup);
     titleLayout->addWidget(m_titleFromTag);
     layout->addWidget(titleGroup);
-    m_onTop = Check(kOnTopText, this);
+    m_onTop = Check(m_texts, kOnTopText, this);
     m_onTop->setTristate(true);
-    m_tray = Check(kTrayText, this);
-    m_fullScreenCtrls = Check(kCtrlsText, this);
+    m_tray = Check(m_texts, kTrayText, this);
+    m_fullScreenCtrls = Check(m_texts, kCtrlsText, this);
     m_ctrlsTimeOut = new QSpinBox(this);
     m_ctrlsTimeOut->setRange(kTimeOutMin, kTimeOutMax);
-    m_ctrlsTimeOut->setAccessibleName(Tr(kCtrlsText));
+    m_texts.Set(*m_ctrlsTimeOut, &QWidget::setAccessibleName, kCtrlsText);
     auto* ctrlsRow = new QHBoxLayout;
-    ctrlsRow->addWidget(Roomy(m_fullScreenCtrls));
+    ctrlsRow->addWidget(KeepRoomBeyondText(m_texts, m_fullScreenCtrls));
     ctrlsRow->addWidget(m_ctrlsTimeOut);
-    auto* secs = new QLabel(Tr(kSecsText), this);
-    auto* note = new QLabel(Tr(kHideNoteText), this);
+    auto* secs = m_texts.With(new QLabel(this), &QLabel::setText, kSecsText);
+    auto* note = m_texts.With(new QLabel(this), &QLabel::setText, kHideNoteText);
     ctrlsRow->addWidget(secs);
     ctrlsRow->addWidget(note);
     ctrlsRow->addStretch();
-    m_exitFullScreen = Check(kExitFullText, this);
-    m_rememberPos = Check(kRememberPosText, this);
-    m_rememberSize = Check(kRememberSizeText, this);
-    m_snap = Check(kSnapText, this);
-    m_ini = Check(kIniText, this);
-    m_history = Check(kHistoryText, this);
-    m_hideCdRoms = Check(kHideCdText, this);
-    m_priority = Check(kPriorityText, this);
+    m_exitFullScreen = Check(m_texts, kExitFullText, this);
+    m_rememberPos = Check(m_texts, kRememberPosText, this);
+    m_rememberSize = Check(m_texts, kRememberSizeText, this);
+    m_snap = Check(m_texts, kSnapText, this);
+    m_ini = Check(m_texts, kIniText, this);
+    m_history = Check(m_texts, kHistoryText, this);
+    m_hideCdRoms = Check(m_texts, kHideCdText, this);
+    m_priority = Check(m_texts, kPriorityText, this);
     layout->addWidget(m_onTop);
     layout->addWidget(m_tray);
     layout->addLayout(ctrlsRow);
@@ -344,68 +337,69 @@ CPPagePlayback::CPPagePlayback(CMainFrame* frame)
     m_volume->setRange(kVolumeMin, kVolumeMax);
     m_volume->setTickInterval(10);
     m_volume->setTickPosition(QSlider::TicksBelow);
-    m_volume->setAccessibleName(Tr(kVolumeText));
+    m_texts.Set(*m_volume, &QWidget::setAccessibleName, kVolumeText);
     auto* volumeRow = new QHBoxLayout;
-    volumeRow->addWidget(new QLabel(Tr(kMinText), this));
+    volumeRow->addWidget(m_texts.With(new QLabel(this), &QLabel::setText, kMinText));
     volumeRow->addWidget(m_volume, 1);
-    volumeRow->addWidget(new QLabel(Tr(kMaxText), this));
-    sliders->addRow(Tr(kVolumeText), volumeRow);
+    volumeRow->addWidget(m_texts.With(new QLabel(this), &QLabel::setText, kMaxText));
+    sliders->addRow(m_texts.With(new QLabel(this), &QLabel::setText, kVolumeText), volumeRow);
     m_balance = new QSlider(Qt::Horizontal, this);
     m_balance->setRange(0, kBalanceRange);
     m_balance->setTickInterval(20);
     m_balance->setTickPosition(QSlider::TicksBelow);
-    m_balance->setAccessibleName(Tr(kBalanceText));
+    m_texts.Set(*m_balance, &QWidget::setAccessibleName, kBalanceText);
     auto* balanceRow = new QHBoxLayout;
     balanceRow->addWidget(new QLabel(QStringLiteral("L"), this));
     balanceRow->addWidget(m_balance, 1);
     balanceRow->addWidget(new QLabel(QStringLiteral("R"), this));
-    sliders->addRow(Tr(kBalanceText), balanceRow);
+    sliders->addRow(m_texts.With(new QLabel(this), &QLabel::setText, kBalanceText), balanceRow);
     layout->addLayout(sliders);
 
-    auto* loopGroup = new QGroupBox(Tr(kLoopGroupText), this);
+    auto* loopGroup = m_texts.With(new QGroupBox(this), &QGroupBox::setTitle, kLoopGroupText);
     auto* loopLayout = new QVBoxLayout(loopGroup);
     m_loop = new QButtonGroup(this);
-    auto* play = new QRadioButton(Tr(kPlayText), loopGroup);
-    m_loopNum = NumberEdit(kLoopCountText, loopGroup);
-    auto* times = new QLabel(Tr(kTimesText), loopGroup);
+    auto* play = m_texts.With(new QRadioButton(loopGroup), &QAbstractButton::setText, kPlayText);
+    m_loopNum = NumberEdit(m_texts, kLoopCountText, loopGroup);
+    auto* times = m_texts.With(new QLabel(loopGroup), &QLabel::setText, kTimesText);
     auto* playRow = new QHBoxLayout;
-    playRow->addWidget(Roomy(play));
+    playRow->addWidget(KeepRoomBeyondText(m_texts, play));
     playRow->addWidget(m_loopNum);
     playRow->addWidget(times);
     playRow->addStretch();
     loopLayout->addLayout(playRow);
-    auto* forever = new QRadioButton(Tr(kForeverText), loopGroup);
+    auto* forever = m_texts.With(new QRadioButton(loopGroup), &QAbstractButton::setText, kForeverText);
     loopLayout->addWidget(forever);
     m_loop->addButton(play, 0);
     m_loop->addButton(forever, 1);
-    m_rewind = Check(kRewindText, loopGroup);
+    m_rewind = Check(m_texts, kRewindText, loopGroup);
     loopLayout->addWidget(m_rewind);
     layout->addWidget(loopGroup);
 
     auto* zoomRow = new QHBoxLayout;
-    m_autoZoom = Check(kAutoZoomText, this);
+    m_autoZoom = Check(m_texts, kAutoZoomText, this);
     m_zoom = new QComboBox(this);
-    m_zoom->addItems({QStringLiteral("50%"), QStringLiteral("100%"), QStringLiteral("200%"), Tr(kAutoFitText)});
-    m_zoom->setAccessibleName(Tr(kAutoZoomText));
-    zoomRow->addWidget(Roomy(m_autoZoom));
+    m_zoom->addItems({QStringLiteral("50%"), QStringLiteral("100%"), QStringLiteral("200%"), QString()});
+    FollowChoice(m_texts, *m_zoom, kAutoFitChoice, kAutoFitText);
+    m_texts.Set(*m_zoom, &QWidget::setAccessibleName, kAutoZoomText);
+    zoomRow->addWidget(KeepRoomBeyondText(m_texts, m_autoZoom));
     zoomRow->addWidget(m_zoom);
     zoomRow->addStretch();
     layout->addLayout(zoomRow);
     auto* resRow = new QHBoxLayout;
-    m_changeRes = Check(kChangeResText, this);
+    m_changeRes = Check(m_texts, kChangeResText, this);
     m_modes = new QComboBox(this);
-    m_modes->setAccessibleName(Tr(kChangeResText));
-    resRow->addWidget(Roomy(m_changeRes));
+    m_texts.Set(*m_modes, &QWidget::setAccessibleName, kChangeResText);
+    resRow->addWidget(KeepRoomBeyondText(m_texts, m_changeRes));
     resRow->addWidget(m_modes);
     resRow->addStretch();
     layout->addLayout(resRow);
 
-    auto* openGroup = new QGroupBox(Tr(kOpeningText), this);
+    auto* openGroup = m_texts.With(new QGroupBox(this), &QGroupBox::setTitle, kOpeningText);
     auto* openLayout = new QVBoxLayout(openGroup);
-    m_workerThread = Check(kWorkerText, openGroup);
-    m_reportPins = Check(kReportPinsText, openGroup);
-    m_autoAudio = Check(kAutoAudioText, openGroup);
-    m_autoSubtitles = Check(kAutoSubText, openGroup);
+    m_workerThread = Check(m_texts, kWorkerText, openGroup);
+    m_reportPins = Check(m_texts, kReportPinsText, openGroup);
+    m_autoAudio = Check(m_texts, kAutoAudioText, openGroup);
+    m_autoSubtitles = Check(m_texts, kAutoSubText, openGroup);
     for (QCheckBox* box : {m_workerThread, m_reportPins, m_autoAudio, m_autoSubtitles})
         openLayout->addWidget(box);
     layout->addWidget(openGroup);
@@ -530,12 +524,13 @@ constexpr RendererChoice kRendererChoices[] = {
 CPPageOutput::CPPageOutput() : CPPageBase(kPageOutput, {"Playback::Output", "回放::输出", "播放控制::輸出"})
 {
     auto* layout = new QVBoxLayout(this);
-    auto* videoGroup = new QGroupBox(Tr(kVideoGroupText), this);
+    auto* videoGroup = m_texts.With(new QGroupBox(this), &QGroupBox::setTitle, kVideoGroupText);
     auto* videoLayout = new QVBoxLayout(videoGroup);
     m_video = new QButtonGroup(this);
     for (const RendererChoice& choice : kRendererChoices) {
-        auto* radio =
-            new QRadioButton(choice.text ? QString::fromUtf8(choice.text) : Tr(kSystemDefaultText), videoGroup);
+        auto* radio = choice.text
+                          ? new QRadioButton(QString::fromUtf8(choice.text), videoGroup)
+                          : m_texts.With(new QRadioButton(videoGroup), &QAbstractButton::setText, kSystemDefaultText);
         m_video->addButton(radio, int(choice.kind));
         videoLayout->addWidget(radio);
     }
@@ -551,28 +546,30 @@ CPPageOutput::CPPageOutput() : CPPageBase(kPageOutput, {"Playback::Output", "回
     m_evrBuffers = new QComboBox(this);
     for (int n = kMinEvrBuffers; n <= kMaxEvrBuffers; ++n)
         m_evrBuffers->addItem(QString::number(n));
-    m_surface->setAccessibleName(Tr(kSurfaceText));
-    m_resizer->setAccessibleName(Tr(kResizerText));
-    m_evrBuffers->setAccessibleName(Tr(kEvrBuffersText));
-    settings->addRow(Tr(kSurfaceText), m_surface);
-    settings->addRow(Tr(kResizerText), m_resizer);
-    settings->addRow(Tr(kEvrBuffersText), m_evrBuffers);
+    m_texts.Set(*m_surface, &QWidget::setAccessibleName, kSurfaceText);
+    m_texts.Set(*m_resizer, &QWidget::setAccessibleName, kResizerText);
+    m_texts.Set(*m_evrBuffers, &QWidget::setAccessibleName, kEvrBuffersText);
+    settings->addRow(m_texts.With(new QLabel(this), &QLabel::setText, kSurfaceText), m_surface);
+    settings->addRow(m_texts.With(new QLabel(this), &QLabel::setText, kResizerText), m_resizer);
+    settings->addRow(m_texts.With(new QLabel(this), &QLabel::setText, kEvrBuffersText), m_evrBuffers);
     m_evrBuffersLabel = settings->labelForField(m_evrBuffers);
     layout->addLayout(settings);
-    m_d3dFullScreen = Check(kD3dText, this);
-    m_mixerMode = Check(kMixerText, this);
-    m_mixerYuv = Check(kYuvText, this);
-    m_syncFix = Check(kSyncFixText, this);
+    m_d3dFullScreen = Check(m_texts, kD3dText, this);
+    m_mixerMode = Check(m_texts, kMixerText, this);
+    m_mixerYuv = Check(m_texts, kYuvText, this);
+    m_syncFix = Check(m_texts, kSyncFixText, this);
     for (QCheckBox* box : {m_d3dFullScreen, m_mixerMode, m_mixerYuv, m_syncFix})
         layout->addWidget(box);
-    layout->addWidget(new QLabel(Tr(kSurfacesNoteText), this));
+    layout->addWidget(m_texts.With(new QLabel(this), &QLabel::setText, kSurfacesNoteText));
     auto* devices = new QFormLayout;
     m_audio = new QComboBox(this);
-    m_audio->setAccessibleName(Tr(kAudioGroupText));
+    m_texts.Set(*m_audio, &QWidget::setAccessibleName, kAudioGroupText);
     m_monitor = new QComboBox(this);
-    m_monitor->setAccessibleName(Tr(kMonitorGroupText));
-    devices->addRow(Tr(kAudioGroupText), m_audio);
-    devices->addRow(Tr(kMonitorGroupText), m_monitor);
+    FollowChoice(m_texts, *m_audio, 0, kSystemDefaultText);
+    FollowChoice(m_texts, *m_monitor, 0, kCurrentText);
+    m_texts.Set(*m_monitor, &QWidget::setAccessibleName, kMonitorGroupText);
+    devices->addRow(m_texts.With(new QLabel(this), &QLabel::setText, kAudioGroupText), m_audio);
+    devices->addRow(m_texts.With(new QLabel(this), &QLabel::setText, kMonitorGroupText), m_monitor);
     layout->addLayout(devices);
     layout->addStretch();
 
@@ -685,18 +682,18 @@ bool CPPageOutput::OnApply()
 CPPageTweaks::CPPageTweaks() : CPPageBase(kPageTweaks, {"Tweaks", "微调", "微調"})
 {
     auto* layout = new QVBoxLayout(this);
-    auto* jumpGroup = new QGroupBox(Tr(kJumpGroupText), this);
+    auto* jumpGroup = m_texts.With(new QGroupBox(this), &QGroupBox::setTitle, kJumpGroupText);
     auto* jumpLayout = new QHBoxLayout(jumpGroup);
-    m_jumpS = NumberEdit(kJumpSmallText, jumpGroup);
-    m_jumpM = NumberEdit(kJumpMediumText, jumpGroup);
-    m_jumpL = NumberEdit(kJumpLargeText, jumpGroup);
-    auto* defaults = new QPushButton(Tr(kDefaultText), jumpGroup);
+    m_jumpS = NumberEdit(m_texts, kJumpSmallText, jumpGroup);
+    m_jumpM = NumberEdit(m_texts, kJumpMediumText, jumpGroup);
+    m_jumpL = NumberEdit(m_texts, kJumpLargeText, jumpGroup);
+    auto* defaults = m_texts.With(new QPushButton(jumpGroup), &QAbstractButton::setText, kDefaultText);
     for (QWidget* widget : std::initializer_list<QWidget*>{m_jumpS, m_jumpM, m_jumpL, defaults})
         jumpLayout->addWidget(widget);
     jumpLayout->addStretch();
     layout->addWidget(jumpGroup);
-    m_freeResize = Check(kFreeResizeText, this);
-    m_preventMinimize = Check(kPreventMinText, this);
+    m_freeResize = Check(m_texts, kFreeResizeText, this);
+    m_preventMinimize = Check(m_texts, kPreventMinText, this);
     layout->addWidget(m_freeResize);
     layout->addWidget(m_preventMinimize);
     // The skin fixes the window's size, which a drag of its border cannot change, so whether that drag keeps the

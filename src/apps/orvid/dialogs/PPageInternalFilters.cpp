@@ -112,12 +112,12 @@ ComPtr<IUnknown> MakeFilter(Pages pages)
     return {};
 }
 
-QListWidget* FilterList(const UiString& group, QWidget* parent, QLayout* layout)
+QListWidget* FilterList(LanguageTexts& texts, const UiString& group, QWidget* parent, QLayout* layout)
 {
-    auto* box = new QGroupBox(Tr(group), parent);
+    auto* box = texts.With(new QGroupBox(parent), &QGroupBox::setTitle, group);
     auto* boxLayout = new QVBoxLayout(box);
     auto* list = new QListWidget(box);
-    list->setAccessibleName(Tr(group));
+    texts.Set(*list, &QWidget::setAccessibleName, group);
     boxLayout->addWidget(list);
     layout->addWidget(box);
     return list;
@@ -129,12 +129,12 @@ CPPageInternalFilters::CPPageInternalFilters()
     : CPPageBase(kPageInternalFilters, {"Internal Filters", "内部滤镜", "內部濾鏡"})
 {
     auto* layout = new QVBoxLayout(this);
-    auto* note = new QLabel(Tr(kNoteText), this);
+    auto* note = m_texts.With(new QLabel(this), &QLabel::setText, kNoteText);
     note->setWordWrap(true);
     layout->addWidget(note);
     auto* lists = new QHBoxLayout;
-    m_sources = FilterList(kSourceGroupText, this, lists);
-    m_transforms = FilterList(kTransformGroupText, this, lists);
+    m_sources = FilterList(m_texts, kSourceGroupText, this, lists);
+    m_transforms = FilterList(m_texts, kTransformGroupText, this, lists);
     layout->addLayout(lists, 1);
     for (QListWidget* list : {m_sources, m_transforms}) {
         connect(list, &QListWidget::itemChanged, this, [this] { SetModified(); });

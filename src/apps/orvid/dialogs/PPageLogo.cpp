@@ -41,17 +41,17 @@ CPPageLogo::CPPageLogo() : CPPageBase(kPageLogo, {"Player::Logo", "播放器::�
 
     auto* grid = new QGridLayout;
     m_kind = new QButtonGroup(this);
-    auto* internal = new QRadioButton(Tr(kInternalText), this);
-    auto* external = new QRadioButton(Tr(kExternalText), this);
+    auto* internal = m_texts.With(new QRadioButton(this), &QAbstractButton::setText, kInternalText);
+    auto* external = m_texts.With(new QRadioButton(this), &QAbstractButton::setText, kExternalText);
     m_kind->addButton(internal, 0);
     m_kind->addButton(external, 1);
     // A horizontal up-down control: its left arrow is the negative step.
     auto* left = new QToolButton(this);
     left->setArrowType(Qt::LeftArrow);
-    left->setAccessibleName(Tr(kNextText));
+    m_texts.Set(*left, &QWidget::setAccessibleName, kNextText);
     auto* right = new QToolButton(this);
     right->setArrowType(Qt::RightArrow);
-    right->setAccessibleName(Tr(kPreviousText));
+    m_texts.Set(*right, &QWidget::setAccessibleName, kPreviousText);
     auto* arrows = new QHBoxLayout;
     arrows->setSpacing(0);
     arrows->addWidget(left);
@@ -59,14 +59,19 @@ CPPageLogo::CPPageLogo() : CPPageBase(kPageLogo, {"Player::Logo", "播放器::�
     arrows->addStretch();
     m_credit = new QLabel(this);
     m_credit->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
-    grid->addWidget(GiveRoomBeyondText(internal), 0, 0);
+    grid->addWidget(KeepRoomBeyondText(m_texts, internal), 0, 0);
     grid->addLayout(arrows, 0, 1);
     grid->addWidget(m_credit, 0, 2);
+    // The credit stands only beside a built-in logo.
+    m_texts.Set([this] {
+        if (!m_credit->text().isEmpty())
+            m_credit->setText(BuiltInLogoCredit(CurrentId()));
+    });
     m_file = new QLineEdit(this);
     m_file->setReadOnly(true);
-    m_file->setAccessibleName(Tr(kExternalText));
-    auto* browse = new QPushButton(Tr(kBrowseText), this);
-    grid->addWidget(GiveRoomBeyondText(external), 1, 0);
+    m_texts.Set(*m_file, &QWidget::setAccessibleName, kExternalText);
+    auto* browse = m_texts.With(new QPushButton(this), &QAbstractButton::setText, kBrowseText);
+    grid->addWidget(KeepRoomBeyondText(m_texts, external), 1, 0);
     grid->addWidget(m_file, 1, 1, 1, 2);
     grid->addWidget(browse, 1, 3);
     grid->setColumnStretch(2, 1);

@@ -77,22 +77,22 @@ CPPageQuillon::CPPageQuillon(RangeOf range)
     : CPPageBase(kPageMiscellaneous, {"Miscellaneous", "杂项", "其他"}), m_range(std::move(range))
 {
     auto* layout = new QVBoxLayout(this);
-    m_dvdPos = new QCheckBox(Tr(kDvdPosText), this);
-    m_filePos = new QCheckBox(Tr(kFilePosText), this);
-    m_osd = new QCheckBox(Tr(kOsdText), this);
+    m_dvdPos = m_texts.With(new QCheckBox(this), &QAbstractButton::setText, kDvdPosText);
+    m_filePos = m_texts.With(new QCheckBox(this), &QAbstractButton::setText, kFilePosText);
+    m_osd = m_texts.With(new QCheckBox(this), &QAbstractButton::setText, kOsdText);
     for (QCheckBox* box : {m_dvdPos, m_filePos, m_osd}) {
         layout->addWidget(box);
         connect(box, &QCheckBox::clicked, this, [this] { SetModified(); });
     }
-    layout->addWidget(new QLabel(Tr(kMovedText), this));
-    auto* colors = new QGroupBox(Tr(kColorGroupText), this);
+    layout->addWidget(m_texts.With(new QLabel(this), &QLabel::setText, kMovedText));
+    auto* colors = m_texts.With(new QGroupBox(this), &QGroupBox::setTitle, kColorGroupText);
     auto* form = new QFormLayout(colors);
     // Contrast first, as the page has always shown them.
     for (const size_t n : {size_t(1), size_t(0), size_t(2), size_t(3)}) {
         auto* slider = new QSlider(Qt::Horizontal, colors);
         slider->setTickPosition(QSlider::TicksBelow);
-        slider->setAccessibleName(Tr(kColorRows[n].text));
-        form->addRow(Tr(kColorRows[n].text), slider);
+        m_texts.Set(*slider, &QWidget::setAccessibleName, kColorRows[n].text);
+        form->addRow(m_texts.With(new QLabel(this), &QLabel::setText, kColorRows[n].text), slider);
         m_sliders[n] = slider;
         connect(slider, &QSlider::valueChanged, this, [this] {
             ReadSliders();
@@ -101,14 +101,14 @@ CPPageQuillon::CPPageQuillon(RangeOf range)
                 applyColors(m_values);
         });
     }
-    auto* reset = new QPushButton(Tr(kResetText), colors);
+    auto* reset = m_texts.With(new QPushButton(colors), &QAbstractButton::setText, kResetText);
     form->addRow(QString(), reset);
     layout->addWidget(colors);
-    auto* receiver = new QGroupBox(Tr(kReceiverGroupText), this);
+    auto* receiver = m_texts.With(new QGroupBox(this), &QGroupBox::setTitle, kReceiverGroupText);
     auto* receiverRow = new QHBoxLayout(receiver);
     for (const auto& [text, word] :
          {std::pair{kInstallText, "/installrx17"}, std::pair{kUninstallText, "/uninstallrx17"}}) {
-        auto* button = new QPushButton(Tr(text), receiver);
+        auto* button = m_texts.With(new QPushButton(receiver), &QAbstractButton::setText, text);
         button->setIcon(style()->standardIcon(QStyle::SP_VistaShield));
         receiverRow->addWidget(button);
         connect(button, &QPushButton::clicked, this, [this, word = QString::fromLatin1(word)] { RunElevated(word); });

@@ -4,6 +4,7 @@
 #include "settings/Settings.h"
 
 #include <QAbstractButton>
+#include <QComboBox>
 #include <QDialogButtonBox>
 #include <QHBoxLayout>
 #include <QHeaderView>
@@ -34,6 +35,30 @@ QAbstractButton* GiveRoomBeyondText(QAbstractButton* button)
     return button;
 }
 
+void FollowChoice(LanguageTexts& texts, QComboBox& box, int index, const UiString& text)
+{
+    texts.Set([guarded = QPointer<QComboBox>(&box), index, text] {
+        if (guarded && index < guarded->count())
+            guarded->setItemText(index, Tr(text));
+    });
+}
+
+QAbstractButton* KeepRoomBeyondText(LanguageTexts& texts, QAbstractButton* button)
+{
+    texts.Set([button = QPointer<QAbstractButton>(button)] {
+        if (!button)
+            return;
+        button->setMinimumWidth(0);
+        GiveRoomBeyondText(button);
+    });
+    return button;
+}
+
+QAbstractButton* WithRoomBeyondText(LanguageTexts& texts, QAbstractButton* button, const UiString& text)
+{
+    return KeepRoomBeyondText(texts, texts.With(button, &QAbstractButton::setText, text));
+}
+
 CPPageBase::CPPageBase(int id, UiString caption, QWidget* parent) : QWidget(parent), m_id(id), m_caption(caption) {}
 
 QString CPPageBase::Caption() const
@@ -56,7 +81,7 @@ void CPPageBase::OnSetActive()
 void CPPageBase::CreateToolTip(const std::vector<std::pair<QWidget*, UiString>>& tips)
 {
     for (const auto& [widget, tip] : tips)
-        widget->setToolTip(Tr(tip));
+        m_texts.Set(*widget, &QWidget::setToolTip, tip);
 }
 
 CPPageSheet::CPPageSheet(QWidget* parent, int pageId) : QDialog(parent), m_requested(pageId)
@@ -241,10 +266,4 @@ void CPPageSheet::done(int result)
             if (entry.page)
                 entry.page->OnCancel();
     QDialog::done(result);
-}
-
-void CPPageSheet::changeEvent(QEvent* event)
-{
-    QDialog::changeEvent(event);
-    m_texts.Follow(*event);
 }

@@ -10,6 +10,7 @@
 #include <vector>
 
 class QAbstractButton;
+class QComboBox;
 class QLabel;
 class QPushButton;
 class QStackedWidget;
@@ -54,11 +55,22 @@ protected:
     /// Every child that has a text of its own in `tips`, by its object name, gets it as its tooltip.
     void CreateToolTip(const std::vector<std::pair<QWidget*, UiString>>& tips);
 
+    /// The page's own texts, which follow the interface's language while the sheet is open.
+    LanguageTexts m_texts{*this};
+
 private:
     int m_id;
     UiString m_caption;
     bool m_modified = false;
 };
+
+/// The choice at `index` of `box` says `text` in the interface's language whenever the box holds one there.
+void FollowChoice(LanguageTexts& texts, QComboBox& box, int index, const UiString& text);
+/// `button`, given room beyond its text as `GiveRoomBeyondText` gives, now and again at each change of the language,
+/// after its own text, which `texts` set before, has followed.
+QAbstractButton* KeepRoomBeyondText(LanguageTexts& texts, QAbstractButton* button);
+/// `button`, its text set through `texts`, with room beyond it in each language.
+QAbstractButton* WithRoomBeyondText(LanguageTexts& texts, QAbstractButton* button, const UiString& text);
 
 /// The options: a tree of the pages beside the page shown, above OK, Cancel and Apply. OK and Apply store what the
 /// pages changed and write the settings record to its store at once.
@@ -84,10 +96,6 @@ public:
     /// Writes the record to its store; by default the whole record is written.
     std::function<void()> saveRecord;
 
-protected:
-    /// Its texts follow the interface's language.
-    void changeEvent(QEvent* event) override;
-
 private:
     struct Entry {
         int id;
@@ -111,5 +119,5 @@ private:
     QLabel* m_caption;
     QStackedWidget* m_stack;
     QPushButton* m_apply = nullptr;
-    LanguageTexts m_texts;
+    LanguageTexts m_texts{*this};
 };

@@ -58,18 +58,18 @@ QString TrimIsdbAddress(QString address)
 CPPageSubDB::CPPageSubDB() : CPPageBase(kPageSubDb, {"Subtitles::Database", "字幕::数据库", "字幕::資料庫"})
 {
     auto* layout = new QVBoxLayout(this);
-    layout->addWidget(new QLabel(Tr(kBaseUrlText), this));
+    layout->addWidget(m_texts.With(new QLabel(this), &QLabel::setText, kBaseUrlText));
     auto* row = new QHBoxLayout;
     row->addWidget(new QLabel(QStringLiteral("http://"), this));
     m_address = new QComboBox(this);
     m_address->setEditable(true);
     m_address->setInsertPolicy(QComboBox::InsertAlphabetically);
-    m_address->setAccessibleName(Tr(kBaseUrlText));
+    m_texts.Set(*m_address, &QWidget::setAccessibleName, kBaseUrlText);
     row->addWidget(m_address, 1);
-    m_test = new QPushButton(Tr(kTestText), this);
+    m_test = m_texts.With(new QPushButton(this), &QAbstractButton::setText, kTestText);
     row->addWidget(m_test);
     layout->addLayout(row);
-    m_none = new QLabel(Tr(kNoneText), this);
+    m_none = m_texts.With(new QLabel(this), &QLabel::setText, kNoneText);
     m_none->setWordWrap(true);
     layout->addWidget(m_none);
     layout->addStretch();

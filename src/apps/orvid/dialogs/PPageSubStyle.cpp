@@ -69,11 +69,11 @@ constexpr int kAlphaMost = 255;
 constexpr qsizetype kLongestCaption = 16;
 constexpr qsizetype kShownOfLongCaption = 14;
 
-QSpinBox* Spin(int lowest, int highest, const UiString& name, QWidget* parent)
+QSpinBox* Spin(LanguageTexts& texts, int lowest, int highest, const UiString& name, QWidget* parent)
 {
     auto* spin = new QSpinBox(parent);
     spin->setRange(lowest, highest);
-    spin->setAccessibleName(Tr(name));
+    texts.Set(*spin, &QWidget::setAccessibleName, name);
     return spin;
 }
 
@@ -119,46 +119,46 @@ CPPageSubStyle::CPPageSubStyle()
 {
     auto* layout = new QGridLayout(this);
 
-    auto* fontGroup = new QGroupBox(Tr(kFontGroupText), this);
+    auto* fontGroup = m_texts.With(new QGroupBox(this), &QGroupBox::setTitle, kFontGroupText);
     auto* fontForm = new QFormLayout(fontGroup);
     m_font = new QPushButton(fontGroup);
-    m_font->setAccessibleName(Tr(kFontGroupText));
+    m_texts.Set(*m_font, &QWidget::setAccessibleName, kFontGroupText);
     fontForm->addRow(m_font);
     m_charSet = new QComboBox(fontGroup);
-    m_charSet->setAccessibleName(Tr(kCharSetText));
+    m_texts.Set(*m_charSet, &QWidget::setAccessibleName, kCharSetText);
     for (const CharSetEntry& entry : kCharSets)
         m_charSet->addItem(QStringLiteral("%1 (%2)").arg(QString::fromLatin1(entry.name)).arg(entry.value),
                            entry.value);
-    fontForm->addRow(Tr(kCharSetText), m_charSet);
-    m_spacing = Spin(-kSpinLimit, kSpinLimit, kSpacingText, fontGroup);
-    m_angle = Spin(0, 359, kAngleText, fontGroup);
+    fontForm->addRow(m_texts.With(new QLabel(this), &QLabel::setText, kCharSetText), m_charSet);
+    m_spacing = Spin(m_texts, -kSpinLimit, kSpinLimit, kSpacingText, fontGroup);
+    m_angle = Spin(m_texts, 0, 359, kAngleText, fontGroup);
     m_angle->setWrapping(true);
-    m_scaleX = Spin(-kSpinLimit, kSpinLimit, kScaleXText, fontGroup);
-    m_scaleY = Spin(-kSpinLimit, kSpinLimit, kScaleYText, fontGroup);
-    fontForm->addRow(Tr(kSpacingText), m_spacing);
-    fontForm->addRow(Tr(kAngleText), m_angle);
-    fontForm->addRow(Tr(kScaleXText), m_scaleX);
-    fontForm->addRow(Tr(kScaleYText), m_scaleY);
+    m_scaleX = Spin(m_texts, -kSpinLimit, kSpinLimit, kScaleXText, fontGroup);
+    m_scaleY = Spin(m_texts, -kSpinLimit, kSpinLimit, kScaleYText, fontGroup);
+    fontForm->addRow(m_texts.With(new QLabel(this), &QLabel::setText, kSpacingText), m_spacing);
+    fontForm->addRow(m_texts.With(new QLabel(this), &QLabel::setText, kAngleText), m_angle);
+    fontForm->addRow(m_texts.With(new QLabel(this), &QLabel::setText, kScaleXText), m_scaleX);
+    fontForm->addRow(m_texts.With(new QLabel(this), &QLabel::setText, kScaleYText), m_scaleY);
     layout->addWidget(fontGroup, 0, 0);
 
-    auto* borderGroup = new QGroupBox(Tr(kBorderGroupText), this);
+    auto* borderGroup = m_texts.With(new QGroupBox(this), &QGroupBox::setTitle, kBorderGroupText);
     auto* borderForm = new QFormLayout(borderGroup);
     m_border = new QButtonGroup(this);
-    auto* outline = new QRadioButton(Tr(kOutlineText), borderGroup);
-    auto* opaque = new QRadioButton(Tr(kOpaqueText), borderGroup);
+    auto* outline = m_texts.With(new QRadioButton(borderGroup), &QAbstractButton::setText, kOutlineText);
+    auto* opaque = m_texts.With(new QRadioButton(borderGroup), &QAbstractButton::setText, kOpaqueText);
     m_border->addButton(outline, STSStyle::kBorderOutline);
     m_border->addButton(opaque, STSStyle::kBorderOpaqueBox);
     auto* borderKinds = new QHBoxLayout;
-    borderKinds->addWidget(GiveRoomBeyondText(outline));
-    borderKinds->addWidget(GiveRoomBeyondText(opaque));
+    borderKinds->addWidget(KeepRoomBeyondText(m_texts, outline));
+    borderKinds->addWidget(KeepRoomBeyondText(m_texts, opaque));
     borderForm->addRow(borderKinds);
-    m_borderWidth = Spin(0, kSpinLimit, kBorderWidthText, borderGroup);
-    m_shadowDepth = Spin(0, kSpinLimit, kShadowText, borderGroup);
-    borderForm->addRow(Tr(kBorderWidthText), m_borderWidth);
-    borderForm->addRow(Tr(kShadowText), m_shadowDepth);
+    m_borderWidth = Spin(m_texts, 0, kSpinLimit, kBorderWidthText, borderGroup);
+    m_shadowDepth = Spin(m_texts, 0, kSpinLimit, kShadowText, borderGroup);
+    borderForm->addRow(m_texts.With(new QLabel(this), &QLabel::setText, kBorderWidthText), m_borderWidth);
+    borderForm->addRow(m_texts.With(new QLabel(this), &QLabel::setText, kShadowText), m_shadowDepth);
     layout->addWidget(borderGroup, 1, 0);
 
-    auto* alignGroup = new QGroupBox(Tr(kAlignGroupText), this);
+    auto* alignGroup = m_texts.With(new QGroupBox(this), &QGroupBox::setTitle, kAlignGroupText);
     auto* alignLayout = new QHBoxLayout(alignGroup);
     auto* keypad = new QGridLayout;
     m_alignment = new QButtonGroup(this);
@@ -173,32 +173,32 @@ CPPageSubStyle::CPPageSubStyle()
     auto* margins = new QFormLayout;
     const UiString* marginTexts[] = {&kLeftText, &kRightText, &kTopText, &kBottomText};
     for (size_t n = 0; n < m_margins.size(); ++n) {
-        m_margins[n] = Spin(-kSpinLimit, kSpinLimit, *marginTexts[n], alignGroup);
-        margins->addRow(Tr(*marginTexts[n]), m_margins[n]);
+        m_margins[n] = Spin(m_texts, -kSpinLimit, kSpinLimit, *marginTexts[n], alignGroup);
+        margins->addRow(m_texts.With(new QLabel(this), &QLabel::setText, *marginTexts[n]), m_margins[n]);
     }
     alignLayout->addLayout(margins);
     auto* alignColumn = new QVBoxLayout;
     alignColumn->addWidget(alignGroup);
-    m_relative = new QCheckBox(Tr(kRelativeText), this);
+    m_relative = m_texts.With(new QCheckBox(this), &QAbstractButton::setText, kRelativeText);
     m_relative->setTristate(true);
-    m_relative->setToolTip(Tr(kRelativeTipText));
+    m_texts.Set(*m_relative, &QWidget::setToolTip, kRelativeTipText);
     alignColumn->addWidget(m_relative);
     layout->addLayout(alignColumn, 0, 1);
 
-    auto* colorGroup = new QGroupBox(Tr(kColorGroupText), this);
+    auto* colorGroup = m_texts.With(new QGroupBox(this), &QGroupBox::setTitle, kColorGroupText);
     auto* colors = new QGridLayout(colorGroup);
     const UiString* colorTexts[] = {&kPrimaryText, &kSecondaryText, &kOutlineColorText, &kShadowColorText};
     colors->addWidget(new QLabel(QStringLiteral("0%"), colorGroup), 0, 2);
     colors->addWidget(new QLabel(QStringLiteral("100%"), colorGroup), 0, 3, Qt::AlignRight);
     for (size_t n = 0; n < m_swatches.size(); ++n) {
         const int row = int(n) + 1;
-        colors->addWidget(new QLabel(Tr(*colorTexts[n]), colorGroup), row, 0);
+        colors->addWidget(m_texts.With(new QLabel(colorGroup), &QLabel::setText, *colorTexts[n]), row, 0);
         m_swatches[n] = new CColorStatic(colorGroup);
-        m_swatches[n]->setAccessibleName(Tr(*colorTexts[n]));
+        m_texts.Set(*m_swatches[n], &QWidget::setAccessibleName, *colorTexts[n]);
         colors->addWidget(m_swatches[n], row, 1);
         m_alphas[n] = new QSlider(Qt::Horizontal, colorGroup);
         m_alphas[n]->setRange(0, kAlphaMost);
-        m_alphas[n]->setAccessibleName(Tr(*colorTexts[n]));
+        m_texts.Set(*m_alphas[n], &QWidget::setAccessibleName, *colorTexts[n]);
         colors->addWidget(m_alphas[n], row, 2, 1, 2);
         connect(m_swatches[n], &CColorStatic::Clicked, this, [this, n] { ChooseColor(n); });
         connect(m_alphas[n], &QSlider::valueChanged, this, [this, n](int) {
@@ -206,7 +206,7 @@ CPPageSubStyle::CPPageSubStyle()
             SetModified();
         });
     }
-    m_link = new QCheckBox(Tr(kLinkText), colorGroup);
+    m_link = m_texts.With(new QCheckBox(colorGroup), &QAbstractButton::setText, kLinkText);
     colors->addWidget(m_link, int(m_swatches.size()) + 1, 0, 1, 4);
     layout->addWidget(colorGroup, 1, 1);
     layout->setRowStretch(2, 1);

@@ -65,18 +65,18 @@ protected:
 };
 
 template <typename Box = QSpinBox>
-QSpinBox* Spin(int lowest, int highest, const UiString& name, QWidget* parent)
+QSpinBox* Spin(LanguageTexts& texts, int lowest, int highest, const UiString& name, QWidget* parent)
 {
     auto* spin = new Box(parent);
     spin->setRange(lowest, highest);
-    spin->setAccessibleName(Tr(name));
+    texts.Set(*spin, &QWidget::setAccessibleName, name);
     return spin;
 }
 
-QGroupBox* Note(const UiString& title, const UiString& text, QWidget* parent)
+QGroupBox* Note(LanguageTexts& texts, const UiString& title, const UiString& text, QWidget* parent)
 {
-    auto* group = new QGroupBox(Tr(title), parent);
-    auto* label = new QLabel(Tr(text), group);
+    auto* group = texts.With(new QGroupBox(parent), &QGroupBox::setTitle, title);
+    auto* label = texts.With(new QLabel(group), &QLabel::setText, text);
     label->setWordWrap(true);
     (new QVBoxLayout(group))->addWidget(label);
     return group;
@@ -87,25 +87,25 @@ QGroupBox* Note(const UiString& title, const UiString& text, QWidget* parent)
 CPPageSubtitles::CPPageSubtitles() : CPPageBase(kPageSubtitles, {"Subtitles", "字幕", "字幕"})
 {
     auto* layout = new QVBoxLayout(this);
-    m_override = new QCheckBox(Tr(kOverrideText), this);
+    m_override = m_texts.With(new QCheckBox(this), &QAbstractButton::setText, kOverrideText);
     layout->addWidget(m_override);
     m_placement = new QWidget(this);
     auto* placement = new QFormLayout(m_placement);
     placement->setContentsMargins(20, 0, 0, 0);
-    m_horizontal = Spin(kPositionLowest, kPositionHighest, kHorizontalText, m_placement);
+    m_horizontal = Spin(m_texts, kPositionLowest, kPositionHighest, kHorizontalText, m_placement);
     m_horizontal->setSuffix(QStringLiteral(" %"));
     // The up arrow moves the text up, towards the lower percentage.
-    m_vertical = Spin<ReversedSpinBox>(kPositionLowest, kPositionHighest, kVerticalText, m_placement);
+    m_vertical = Spin<ReversedSpinBox>(m_texts, kPositionLowest, kPositionHighest, kVerticalText, m_placement);
     m_vertical->setSuffix(QStringLiteral(" %"));
-    placement->addRow(Tr(kHorizontalText), m_horizontal);
-    placement->addRow(Tr(kVerticalText), m_vertical);
+    placement->addRow(m_texts.With(new QLabel(this), &QLabel::setText, kHorizontalText), m_horizontal);
+    placement->addRow(m_texts.With(new QLabel(this), &QLabel::setText, kVerticalText), m_vertical);
     layout->addWidget(m_placement);
 
-    auto* delayGroup = new QGroupBox(Tr(kDelayGroupText), this);
+    auto* delayGroup = m_texts.With(new QGroupBox(this), &QGroupBox::setTitle, kDelayGroupText);
     auto* delayRow = new QHBoxLayout(delayGroup);
     m_delay = new QLineEdit(delayGroup);
     m_delay->setValidator(new QIntValidator(0, INT_MAX, m_delay));
-    m_delay->setAccessibleName(Tr(kDelayGroupText));
+    m_texts.Set(*m_delay, &QWidget::setAccessibleName, kDelayGroupText);
     m_delay->setMaximumWidth(90);
     delayRow->addWidget(m_delay);
     delayRow->addWidget(new QLabel(QStringLiteral("ms"), delayGroup));
@@ -113,20 +113,21 @@ CPPageSubtitles::CPPageSubtitles() : CPPageBase(kPageSubtitles, {"Subtitles", "�
     layout->addWidget(delayGroup);
 
     auto* form = new QFormLayout;
-    m_ahead = Spin(0, kAheadMost, kAheadText, this);
-    form->addRow(Tr(kAheadText), m_ahead);
-    form->addRow(QString(), new QLabel(Tr(kAheadNoteText), this));
+    m_ahead = Spin(m_texts, 0, kAheadMost, kAheadText, this);
+    form->addRow(m_texts.With(new QLabel(this), &QLabel::setText, kAheadText), m_ahead);
+    form->addRow(QString(), m_texts.With(new QLabel(this), &QLabel::setText, kAheadNoteText));
     m_maxRes = new QComboBox(this);
-    m_maxRes->addItems({Tr(kDesktopText), QStringLiteral("1024x768"), QStringLiteral("800x600"),
-                        QStringLiteral("640x480"), QStringLiteral("512x384"), QStringLiteral("384x288")});
-    m_maxRes->setAccessibleName(Tr(kMaxResText));
-    form->addRow(Tr(kMaxResText), m_maxRes);
+    m_maxRes->addItems({QString(), QStringLiteral("1024x768"), QStringLiteral("800x600"), QStringLiteral("640x480"),
+                        QStringLiteral("512x384"), QStringLiteral("384x288")});
+    FollowChoice(m_texts, *m_maxRes, 0, kDesktopText);
+    m_texts.Set(*m_maxRes, &QWidget::setAccessibleName, kMaxResText);
+    form->addRow(m_texts.With(new QLabel(this), &QLabel::setText, kMaxResText), m_maxRes);
     layout->addLayout(form);
-    m_pow2 = new QCheckBox(Tr(kPow2Text), this);
-    m_pow2->setToolTip(Tr(kPow2TipText));
+    m_pow2 = m_texts.With(new QCheckBox(this), &QAbstractButton::setText, kPow2Text);
+    m_texts.Set(*m_pow2, &QWidget::setToolTip, kPow2TipText);
     layout->addWidget(m_pow2);
-    layout->addWidget(Note(kBeforeAskText, kBeforeAskNoteText, this));
-    layout->addWidget(Note(kWarningText, kWarningNoteText, this));
+    layout->addWidget(Note(m_texts, kBeforeAskText, kBeforeAskNoteText, this));
+    layout->addWidget(Note(m_texts, kWarningText, kWarningNoteText, this));
     layout->addStretch();
 
     connect(m_override, &QCheckBox::toggled, this, [this] { UpdateEnabled(); });

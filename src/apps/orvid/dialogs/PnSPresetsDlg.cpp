@@ -238,9 +238,3 @@ void CPnSPresetsDlg::OnSave()
     OnSet();
     accept();
 }
-
-void CPnSPresetsDlg::changeEvent(QEvent* event)
-{
-    QDialog::changeEvent(event);
-    m_texts.Follow(*event);
-}

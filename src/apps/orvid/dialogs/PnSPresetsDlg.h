@@ -45,10 +45,6 @@ public:
     void OnSet();
     void OnSave();
 
-protected:
-    /// Its texts follow the interface's language.
-    void changeEvent(QEvent* event) override;
-
 private:
     Preset FieldsPreset() const;
     void ShowSelection();
@@ -65,5 +61,5 @@ private:
     QPushButton* m_down;
     QPushButton* m_set;
     QPushButton* m_save;
-    LanguageTexts m_texts;
+    LanguageTexts m_texts{*this};
 };

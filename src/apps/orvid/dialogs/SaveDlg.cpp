@@ -191,9 +191,3 @@ void CSaveDlg::reject()
         ComQuery<IMediaControl>(m_copy->graph)->Stop();
     QDialog::reject();
 }
-
-void CSaveDlg::changeEvent(QEvent* event)
-{
-    QDialog::changeEvent(event);
-    m_texts.Follow(*event);
-}

@@ -55,10 +55,6 @@ protected:
     void showEvent(QShowEvent* event) override;
     void reject() override;
 
-protected:
-    /// Its texts follow the interface's language.
-    void changeEvent(QEvent* event) override;
-
 private:
     void StartCopy();
     void ShowProgress();
@@ -74,5 +70,5 @@ private:
     QTimer* m_timer;
     QElapsedTimer m_running; ///< Since the graph started: the time the copy has taken.
     bool m_started = false;
-    LanguageTexts m_texts;
+    LanguageTexts m_texts{*this};
 };

@@ -96,9 +96,3 @@ void CShaderCombineDlg::accept()
     CurrentSettings().ShadersCombine = m_labels.join('|');
     QDialog::accept();
 }
-
-void CShaderCombineDlg::changeEvent(QEvent* event)
-{
-    QDialog::changeEvent(event);
-    m_texts.Follow(*event);
-}

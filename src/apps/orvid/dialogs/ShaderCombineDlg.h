@@ -33,13 +33,9 @@ public:
     void OnMove(int step);
     void accept() override;
 
-protected:
-    /// Its texts follow the interface's language.
-    void changeEvent(QEvent* event) override;
-
 private:
     QStringList& m_labels;
     QListWidget* m_list = nullptr;
     QComboBox* m_choices = nullptr;
-    LanguageTexts m_texts;
+    LanguageTexts m_texts{*this};
 };

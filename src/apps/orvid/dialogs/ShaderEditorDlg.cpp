@@ -322,12 +322,6 @@ void CShaderEditorDlg::ShowOutput(QString text)
     m_output->setPlainText(text);
 }
 
-void CShaderEditorDlg::changeEvent(QEvent* event)
-{
-    QWidget::changeEvent(event);
-    m_texts.Follow(*event);
-}
-
 void CShaderEditorDlg::OnDelete()
 {
     if (!Current() || !AskYesNo(this, Tr(kShaderEditorTitleText), Tr(kShaderDeleteQuestionText)))

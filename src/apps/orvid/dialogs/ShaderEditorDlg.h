@@ -74,8 +74,6 @@ public:
 
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
-    /// The button's text follows the interface's language.
-    void changeEvent(QEvent* event) override;
 
 private:
     void Select(int item);
@@ -92,5 +90,5 @@ private:
     std::optional<QString> m_current;
     std::unique_ptr<CPixelShaderCompiler> m_compiler;
     QTimer m_compileTimer;
-    LanguageTexts m_texts;
+    LanguageTexts m_texts{*this};
 };

@@ -94,9 +94,3 @@ void CSubtitleDlDlg::accept()
     m_replace = m_replaceBox->isChecked();
     QDialog::accept();
 }
-
-void CSubtitleDlDlg::changeEvent(QEvent* event)
-{
-    QDialog::changeEvent(event);
-    m_texts.Follow(*event);
-}

@@ -27,10 +27,6 @@ public:
 
     void accept() override;
 
-protected:
-    /// Its texts follow the interface's language.
-    void changeEvent(QEvent* event) override;
-
 private:
     void UpdateEnabled();
 
@@ -41,5 +37,5 @@ private:
     QTreeWidget* m_list;
     QCheckBox* m_replaceBox;
     QPushButton* m_download;
-    LanguageTexts m_texts;
+    LanguageTexts m_texts{*this};
 };

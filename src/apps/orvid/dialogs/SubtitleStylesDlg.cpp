@@ -66,9 +66,3 @@ void CSubtitleStylesDlg::accept()
     }
     QDialog::accept();
 }
-
-void CSubtitleStylesDlg::changeEvent(QEvent* event)
-{
-    QDialog::changeEvent(event);
-    m_texts.Follow(*event);
-}

@@ -29,12 +29,8 @@ public:
     /// Takes what every page holds; a page that refuses its fields keeps the dialog open on it.
     void accept() override;
 
-protected:
-    /// Its texts follow the interface's language.
-    void changeEvent(QEvent* event) override;
-
 private:
     QTabWidget* m_tabs;
     std::vector<std::pair<QString, CPPageSubStyle*>> m_pages;
-    LanguageTexts m_texts;
+    LanguageTexts m_texts{*this};
 };

@@ -391,12 +391,6 @@ void CChildViewPlayer::SetBannerText(QString text)
     m_revealStep = 1;
 }
 
-void CChildViewPlayer::changeEvent(QEvent* event)
-{
-    QWidget::changeEvent(event);
-    m_texts.Follow(*event);
-}
-
 void CChildViewPlayer::timerEvent(QTimerEvent* event)
 {
     if (event->timerId() != m_revealTimer)

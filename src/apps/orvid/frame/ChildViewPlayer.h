@@ -140,8 +140,6 @@ protected:
     void wheelEvent(QWheelEvent* event) override;
     void leaveEvent(QEvent* event) override;
     void timerEvent(QTimerEvent* event) override;
-    /// The banner and the tool bar's tips follow the interface's language.
-    void changeEvent(QEvent* event) override;
 
 private:
     void BuildToolBar();
@@ -162,7 +160,7 @@ private:
     QString m_bannerText;
     QString m_bannerLink;
     QSize m_bannerExtent;
-    LanguageTexts m_texts;
+    LanguageTexts m_texts{*this};
 };
 
 /// The commands of the preview's tool bar: its size and pausing the virtual camera. The size steps need media.

@@ -19,8 +19,27 @@
 #include <QMenu>
 #include <QMenuBar>
 #include <QSystemTrayIcon>
+#include <QTimer>
 
 namespace {
+
+/// In ms: how often a retired menu looks again for the moment when it can go.
+constexpr int kRetiredMenuCheckMs = 200;
+
+/// Deletes `menu` once no modal dialog or popup runs a loop of its own. The menu whose item opened a dialog lies on
+/// the stack beneath the dialog's loop, and deleted by a change of the language made meanwhile, as the web remote
+/// makes it, it was used again when the dialog closed. Until then it is the frame's, out of the menu bar's sight.
+void RetireMenu(QMenu& menu, QWidget& frame)
+{
+    if (menu.parentWidget() != &frame)
+        menu.setParent(&frame, menu.windowFlags());
+    QTimer::singleShot(kRetiredMenuCheckMs, &menu, [&menu, &frame] {
+        if (QApplication::activeModalWidget() || QApplication::activePopupWidget())
+            RetireMenu(menu, frame);
+        else
+            menu.deleteLater();
+    });
+}
 
 constexpr CommandRange kAfterPlaybackItems{Command(912), Command(917)};
 /// The interface languages, by the number that "InterfaceLanguage" stores.
@@ -392,14 +411,14 @@ void CMainFrame::OnSelectLanguage(int index)
         SetClosedStateMessage(*m_closedMessageText);
     Q_EMIT StatusChanged();
     // The menus come again in the new language; the other windows take it at the next start. A menu may be open
-    // when its item is chosen, so the old ones go once control is back in the event loop.
+    // when its item is chosen, or lie beneath a dialog that its item opened, so the old ones go later.
     for (QAction* item : menuBar()->actions())
         if (item->property(kFrameMenuProperty).toBool()) {
             menuBar()->removeAction(item);
-            item->menu()->deleteLater();
+            RetireMenu(*item->menu(), *this);
         }
-    m_shortMenu->deleteLater();
-    m_longMenu->deleteLater();
+    RetireMenu(*m_shortMenu, *this);
+    RetireMenu(*m_longMenu, *this);
     BuildMenus();
     if (m_trayIcon && !m_longMenu->actions().isEmpty())
         m_trayIcon->setContextMenu(m_longMenu->actions().front()->menu());

@@ -41,6 +41,7 @@
 
 #include <QApplication>
 #include <QComboBox>
+#include <QDialog>
 #include <QDialogButtonBox>
 #include <QDir>
 #include <QDockWidget>
@@ -55,6 +56,7 @@
 #include <QMessageBox>
 #include <QMimeData>
 #include <QPainter>
+#include <QPointer>
 #include <QPushButton>
 #include <QScopeGuard>
 #include <QScreen>
@@ -819,6 +821,28 @@ TEST_F(MainWindow, TheLanguageMenuSwitchesTheInterfaceAndBuildsTheMenusAgain)
     EXPECT_TRUE(Pump([&] { return titles() == english; })) << titles().join(", ").toStdString();
     EXPECT_EQ(CurrentUiLanguage(), UiLanguage::English);
     EXPECT_TRUE(Pump([&] { return shown() == englishTexts; })) << shown().join(", ").toStdString();
+}
+
+TEST_F(MainWindow, AMenuBeneathAnOpenDialogOutlivesALanguageChangeMadeMeanwhile)
+{
+    // As when the View menu's Options opens the sheet and the web remote changes the language while it is open: the
+    // menu's own code goes on when the dialog closes.
+    QPointer<QMenu> view;
+    for (QAction* item : frame->menuBar()->actions())
+        if (item->text() == "&View")
+            view = item->menu();
+    ASSERT_TRUE(view);
+    QDialog dialog(&*frame);
+    QTimer::singleShot(0, &dialog, [&] {
+        frame->Commands().Send(Command(32787 + int(UiLanguage::TraditionalChinese)));
+        QTimer::singleShot(600, &dialog, [&] { dialog.reject(); });
+    });
+    dialog.exec();
+    EXPECT_TRUE(view) << "deleted while the dialog ran";
+    EXPECT_EQ(CurrentUiLanguage(), UiLanguage::TraditionalChinese);
+    EXPECT_TRUE(Pump([&] { return view.isNull(); })) << "the old menu stays for good";
+    frame->Commands().Send(Command(32787));
+    EXPECT_EQ(CurrentUiLanguage(), UiLanguage::English);
 }
 
 TEST_F(MainWindow, KeepsAThumbnailAndMarksThePositionOfThePlayingFilm)
