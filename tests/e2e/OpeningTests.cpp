@@ -1,3 +1,4 @@
+#include "e2e/Languages.h"
 #include "e2e/Player.h"
 #include "platform/base/Paths.h"
 #include "support/DtsStreams.h"
@@ -6,6 +7,7 @@
 #include "support/Process.h"
 #include "support/Sound.h"
 #include "support/SwfListing.h"
+#include "support/TracedWidgets.h"
 
 #include <QDir>
 #include <QFile>
@@ -594,6 +596,64 @@ TEST(OpeningFiles, SaysWhyAFileDoesNotOpen)
         EXPECT_EQ(player.Close().exitCode, 0);
     }
 }
+
+class FailureReasons : public testing::TestWithParam<int> {};
+
+/// The texts that the status line shows.
+QStringList StatusLine(const QString& trace)
+{
+    QStringList shown;
+    for (const TracedElement& label : ReadTracedWidgets(trace).Named("CStatusLabel"))
+        shown << label.text;
+    return shown;
+}
+
+TEST_P(FailureReasons, FollowTheFailureOnTheStatusLineUntilTheNextFilePlays)
+{
+    const int language = GetParam();
+    const int column = language == 0 ? 0 : language == 13 ? 1 : 2;
+    const QString unknownCodec = Fixture("unknown codec.mkv", R"(
+        ffmpeg -v error -f lavfi -i testsrc2=s=64x48:r=25:d=1 -c:v huffyuv made.mkv
+        LC_ALL=C sed 's/HFYU/QQQQ/g' made.mkv > "$OUT")");
+    const QString film = FfmpegFixture("after the failure.mkv", QString(kPatternAndTone) + " -c:v libx264 -c:a aac");
+    const struct {
+        QString file;
+        QString texts[3];
+    } cases[] = {
+        {"nosuch://host/film.mkv",
+         {"Failed to render the file (no source filter reads it)", "渲染文件失败（没有能读取它的源滤镜）",
+          "轉譯檔案失敗（沒有能讀取它的來源濾鏡）"}},
+        {ScratchFile("empty.mkv", {}),
+         {"Cannot render the file (no splitter takes its data)", "无法渲染文件（没有能接受其数据的分离器）",
+          "無法轉譯檔案（沒有能接受其資料的分離器）"}},
+        {unknownCodec,
+         {"Cannot render the file (no decoder for video QQQQ)", "无法渲染文件（没有适用于 视频 QQQQ 的解码器）",
+          "無法轉譯檔案（沒有適用於 視訊 QQQQ 的解碼器）"}},
+    };
+    const QString playing[] = {"Playing", "正在播放", "正在播放"};
+    for (const auto& test : cases) {
+        const QString& failure = test.texts[column];
+        SCOPED_TRACE(failure.toStdString());
+        StartWithSettings(QString("InterfaceLanguage=%1\n").arg(language));
+        const QString trace = ScratchPath("failure-widgets.txt");
+        QFile::remove(trace);
+        const QByteArray saved = qgetenv("MELODRA_WIDGET_TRACE");
+        qputenv("MELODRA_WIDGET_TRACE", trace.toUtf8());
+        PlayerProcess player({test.file});
+        qputenv("MELODRA_WIDGET_TRACE", saved);
+        player.WaitForWindow();
+        EXPECT_TRUE(WaitUntil([&] { return StatusLine(trace).contains(failure); }))
+            << StatusLine(trace).join(", ").toStdString();
+        ASSERT_TRUE(DropOntoPlayer(player, film));
+        EXPECT_TRUE(WaitUntil([&] {
+            const QStringList shown = StatusLine(trace);
+            return shown.contains(playing[column]) && !shown.contains(failure);
+        })) << StatusLine(trace).join(", ").toStdString();
+        EXPECT_EQ(player.Close().exitCode, 0);
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Languages, FailureReasons, testing::Values(0, 13, 14), LanguageTestName);
 
 TEST(Keys, PutTheWindowAlwaysOnTopAndBack)
 {
