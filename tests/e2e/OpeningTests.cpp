@@ -63,6 +63,7 @@ const OpenCase kCases[] = {
     {"AvcTrueHdTs", "film.ts", "-c:v libx264 -pix_fmt yuv420p -c:a truehd -strict -2"},
     {"Mpeg2DtsTs", "film.ts", "-c:v mpeg2video -q:v 3 -c:a dca -strict -2"},
     {"Mpeg2Mp2Ts", "film.ts", "-c:v mpeg2video -q:v 3 -c:a mp2"},
+    {"Mpeg4AacTs", "film.ts", "-c:v mpeg4 -q:v 3 -c:a aac"},
     {"AvcDtsHdTs", "film.ts", "", true, true, Source::HighDefinitionDtsInTransportStream},
     {"Mpeg1Elementary", "film.m1v", "-c:v mpeg1video -an", false},
     {"Mpeg2Elementary", "film.mpv", "-c:v mpeg2video -an -f mpeg2video", false},
