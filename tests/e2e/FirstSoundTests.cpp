@@ -5,6 +5,7 @@
 
 #include "e2e/Player.h"
 #include "support/Fixtures.h"
+#include "support/ItunesTags.h"
 
 #include <gtest/gtest.h>
 
@@ -117,11 +118,11 @@ TEST(FirstSound, IsFfmpegsFirstSampleFromTheStartAndFromAStartPosition)
 {
     const QString mp3 = Glide("lame glide.mp3", "libmp3lame");
     const QString mp4 = Glide("aac glide.mp4", "aac");
+    const QString m4a = WithItunesDelay(Glide("aac glide.m4a", "aac -use_editlist 0"), 3 * NullSink::kRate);
     const FirstSoundCase cases[] = {
-        {"MP3 with a LAME tag", mp3, 0},
-        {"MP3 with a LAME tag from 1 s", mp3, 1000},
-        {"AAC under an edit list", mp4, 0},
-        {"AAC under an edit list from 1 s", mp4, 1000},
+        {"MP3 with a LAME tag", mp3, 0},    {"MP3 with a LAME tag from 1 s", mp3, 1000},
+        {"AAC under an edit list", mp4, 0}, {"AAC under an edit list from 1 s", mp4, 1000},
+        {"AAC with iTunes' delay", m4a, 0},
     };
     for (const FirstSoundCase& test : cases) {
         const std::vector<int16_t> theirs = FfmpegDecoding(test.file);

@@ -1,14 +1,19 @@
+#include "e2e/Languages.h"
 #include "e2e/Player.h"
 #include "platform/base/Paths.h"
+#include "support/DtsStreams.h"
 #include "support/Fixtures.h"
 #include "support/Ports.h"
 #include "support/Process.h"
+#include "support/Sound.h"
 #include "support/SwfListing.h"
+#include "support/TracedWidgets.h"
 
 #include <QDir>
 #include <QFile>
 #include <QRegularExpression>
 
+#include <numeric>
 #include <set>
 #include <thread>
 
@@ -20,51 +25,205 @@ namespace {
 constexpr double kToneLoudness = 1000;
 constexpr QRgb kWhite = qRgb(255, 255, 255);
 
+enum class Source { Ffmpeg, HighDefinitionDtsInMatroska, HighDefinitionDtsInTransportStream };
+
 struct OpenCase {
     const char* name;
     const char* file;
-    const char* encoding; ///< What follows the colour and the tone in ffmpeg's arguments.
-    QRgb colour;
+    const char* encoding; ///< What follows the pattern and the tone in ffmpeg's arguments.
     bool hasSound = true;
     bool hasPicture = true;
+    Source source = Source::Ffmpeg;
 };
 
 const OpenCase kCases[] = {
-    {"Mp4", "film.mp4", "-c:v libx264 -pix_fmt yuv420p -c:a aac", qRgb(200, 30, 30)},
-    {"Avi", "film.avi", "-c:v mpeg4 -q:v 3 -c:a libmp3lame", qRgb(30, 60, 200)},
-    {"Flv", "film.flv", "-c:v flv1 -q:v 3 -c:a libmp3lame -ar 44100", qRgb(200, 200, 40)},
-    {"Wmv", "film.wmv", "-c:v wmv2 -q:v 3 -c:a wmav2", qRgb(200, 40, 200)},
-    {"Mp3", "song.mp3", "-vn -c:a libmp3lame", 0, true, false},
-    {"MonoMp2", "song.mp2", "-vn -ac 1 -c:a mp2 -b:a 384k", 0, true, false},
-    // Codecs that only the stock decoders know, in containers that our own splitters read.
-    {"HevcOpusMkv", "film.mkv", "-c:v libx265 -x265-params log-level=error -pix_fmt yuv420p -c:a libopus",
-     qRgb(30, 160, 160)},
-    {"Vp9Eac3Mkv", "film.mkv", "-c:v libvpx-vp9 -deadline realtime -c:a eac3", qRgb(160, 90, 30)},
-    {"Av1FlacMkv", "film.mkv", "-c:v libaom-av1 -cpu-used 8 -c:a flac", qRgb(90, 30, 160)},
-    {"AvcAlacMkv", "film.mkv", "-c:v libx264 -pix_fmt yuv420p -c:a alac", qRgb(30, 160, 60)},
-    {"HevcEac3Ts", "film.ts", "-c:v libx265 -x265-params log-level=error -pix_fmt yuv420p -c:a eac3",
-     qRgb(160, 30, 100)},
-    {"AvcOpusTs", "film.ts", "-c:v libx264 -pix_fmt yuv420p -c:a libopus", qRgb(100, 100, 200)},
-    {"Mpeg1Elementary", "film.m1v", "-c:v mpeg1video -an", qRgb(200, 120, 40), false},
-    {"Mpeg2Elementary", "film.mpv", "-c:v mpeg2video -an -f mpeg2video", qRgb(40, 120, 200), false},
+    {"Mp4", "film.mp4", "-c:v libx264 -pix_fmt yuv420p -c:a aac"},
+    {"Avi", "film.avi", "-c:v mpeg4 -q:v 3 -c:a libmp3lame"},
+    {"Flv", "film.flv", "-c:v flv1 -q:v 3 -c:a libmp3lame -ar 44100"},
+    {"Wmv", "film.wmv", "-c:v wmv2 -q:v 3 -c:a wmav2"},
+    {"Mp3", "song.mp3", "-vn -c:a libmp3lame", true, false},
+    {"MonoMp2", "song.mp2", "-vn -ac 1 -c:a mp2 -b:a 384k", true, false},
+    // Matroska and transport streams, with the codecs that only the stock decoders know and those of our own.
+    {"HevcOpusMkv", "film.mkv", "-c:v libx265 -x265-params log-level=error -pix_fmt yuv420p -c:a libopus"},
+    {"Vp9Eac3Mkv", "film.mkv", "-c:v libvpx-vp9 -deadline realtime -c:a eac3"},
+    {"Av1FlacMkv", "film.mkv", "-c:v libaom-av1 -cpu-used 8 -c:a flac"},
+    {"AvcAlacMkv", "film.mkv", "-c:v libx264 -pix_fmt yuv420p -c:a alac"},
+    {"Vp8VorbisMkv", "film.mkv", "-c:v libvpx -deadline realtime -b:v 1M -c:a libvorbis"},
+    {"Mpeg2DtsMkv", "film.mkv", "-c:v mpeg2video -q:v 3 -c:a dca -strict -2"},
+    {"Mpeg4TrueHdMkv", "film.mkv", "-c:v mpeg4 -q:v 3 -c:a truehd -strict -2"},
+    {"AvcAc3Mkv", "film.mkv", "-c:v libx264 -pix_fmt yuv420p -c:a ac3"},
+    {"AvcMp3Mkv", "film.mkv", "-c:v libx264 -pix_fmt yuv420p -c:a libmp3lame"},
+    {"AvcPcmMkv", "film.mkv", "-c:v libx264 -pix_fmt yuv420p -c:a pcm_s16le"},
+    {"AvcDtsHdMkv", "film.mkv", "", true, true, Source::HighDefinitionDtsInMatroska},
+    {"HevcEac3Ts", "film.ts", "-c:v libx265 -x265-params log-level=error -pix_fmt yuv420p -c:a eac3"},
+    {"AvcOpusTs", "film.ts", "-c:v libx264 -pix_fmt yuv420p -c:a libopus"},
+    {"AvcAacTs", "film.ts", "-c:v libx264 -pix_fmt yuv420p -c:a aac"},
+    {"AvcLatmAacTs", "film.ts", "-c:v libx264 -pix_fmt yuv420p -c:a aac -mpegts_flags latm"},
+    {"AvcAc3Ts", "film.ts", "-c:v libx264 -pix_fmt yuv420p -c:a ac3"},
+    {"AvcTrueHdTs", "film.ts", "-c:v libx264 -pix_fmt yuv420p -c:a truehd -strict -2"},
+    {"Mpeg2DtsTs", "film.ts", "-c:v mpeg2video -q:v 3 -c:a dca -strict -2"},
+    {"Mpeg2Mp2Ts", "film.ts", "-c:v mpeg2video -q:v 3 -c:a mp2"},
+    {"Mpeg4AacTs", "film.ts", "-c:v mpeg4 -q:v 3 -c:a aac"},
+    {"AvcDtsHdTs", "film.ts", "", true, true, Source::HighDefinitionDtsInTransportStream},
+    {"Mpeg1Elementary", "film.m1v", "-c:v mpeg1video -an", false},
+    {"Mpeg2Elementary", "film.mpv", "-c:v mpeg2video -an -f mpeg2video", false},
+    {"Mpeg2ElementaryM2v", "film.m2v", "-c:v mpeg2video -an -f mpeg2video", false},
+    {"Mpeg2ElementaryMpv2", "film.mpv2", "-c:v mpeg2video -an -f mpeg2video", false},
+    {"Mpeg2ElementaryMp2v", "film.mp2v", "-c:v mpeg2video -an -f mpeg2video", false},
     // Formats of our own sources and decoders.
-    {"RoQ", "film.roq", "-c:v roqvideo -c:a roq_dpcm -ar 22050 -r 30", qRgb(200, 60, 60)},
-    {"Ac3", "song.ac3", "-vn -c:a ac3", 0, true, false},
-    {"Eac3", "song.eac3", "-vn -c:a eac3", 0, true, false},
-    {"Dts", "song.dts", "-vn -c:a dca -strict -2", 0, true, false},
+    {"RoQ", "film.roq", "-c:v roqvideo -c:a roq_dpcm -ar 22050 -r 30"},
+    {"Ac3", "song.ac3", "-vn -c:a ac3", true, false},
+    {"Eac3", "song.eac3", "-vn -c:a eac3", true, false},
+    {"Dts", "song.dts", "-vn -c:a dca -strict -2", true, false},
 };
 
-QString ColourName(QRgb colour)
+constexpr const char* kPatternAndTone = "-f lavfi -i testsrc2=s=320x240:r=25 -f lavfi -i sine=f=440:r=48000 -t 10";
+
+/// A DTS-HD Master Audio stream with ffmpeg's core, beside a picture, as mkvmerge or ffmpeg carries them.
+QString HighDefinitionDtsFilm(const OpenCase& test)
 {
-    return QString::asprintf("0x%06x", colour & 0xFFFFFF);
+    const QString core = FfmpegFixture("core.dts", "-f lavfi -i sine=f=440:r=48000 -t 10 -ac 6 -c:a dca -strict -2");
+    const QString picture =
+        FfmpegFixture("picture.mkv", "-f lavfi -i testsrc2=s=320x240:r=25 -t 10 -c:v libx264 -pix_fmt yuv420p");
+    const QString sound = HighDefinitionDts(core);
+    const QString film = ScratchPath(test.file);
+    const ProcessResult made = test.source == Source::HighDefinitionDtsInMatroska
+                                   ? RunProcess({"mkvmerge", "-q", "-o", film, picture, sound})
+                                   : RunProcess({"ffmpeg", "-v", "error", "-y", "-i", picture, "-f", "dts", "-i", sound,
+                                                 "-map", "0", "-map", "1", "-c", "copy", film});
+    if (made.exitCode != 0)
+        throw std::runtime_error("The DTS-HD film cannot be made: " + made.errors.toStdString());
+    return film;
 }
 
-/// Ten seconds of one colour at 320x240, with a tone of 440 Hz.
+/// Ten seconds of ffmpeg's moving test pattern at 320x240, with a tone of 440 Hz.
 QString Film(const OpenCase& test)
 {
-    return FfmpegFixture(test.file,
-                         QString("-f lavfi -i color=c=%1:s=320x240:r=25 -f lavfi -i sine=f=440:r=44100 -t 10 %2")
-                             .arg(ColourName(test.colour), test.encoding));
+    if (test.source != Source::Ffmpeg)
+        return HighDefinitionDtsFilm(test);
+    return FfmpegFixture(test.file, QString("%1 %2").arg(kPatternAndTone, test.encoding));
+}
+
+/// ffmpeg's decode of every frame of a film's first picture stream, each scaled down to this size.
+constexpr QSize kJudgedSize{80, 60};
+
+std::vector<QImage> DecodedFrames(const QString& film)
+{
+    const QByteArray raw = FfmpegOutput(QString("-v error -i %1 -map 0:v:0 -vf scale=%2:%3 -pix_fmt rgb24 -f rawvideo")
+                                            .arg(Quoted(film))
+                                            .arg(kJudgedSize.width())
+                                            .arg(kJudgedSize.height()));
+    const qsizetype frameBytes = qsizetype(kJudgedSize.width()) * kJudgedSize.height() * 3;
+    std::vector<QImage> frames;
+    for (qsizetype at = 0; at + frameBytes <= raw.size(); at += frameBytes)
+        frames.push_back(QImage(reinterpret_cast<const uchar*>(raw.constData() + at), kJudgedSize.width(),
+                                kJudgedSize.height(), kJudgedSize.width() * 3, QImage::Format_RGB888)
+                             .copy());
+    return frames;
+}
+
+/// Where the picture stands in the window: the rows and columns of the picture pane that are mostly bright, as the
+/// pattern is and the black bars beside it are not.
+QRect PictureIn(const QImage& window)
+{
+    const QRect pane(0, window.height() / 10, window.width() * 2 / 3, window.height() * 3 / 4);
+    const auto bright = [&](int x, int y) {
+        const QRgb pixel = window.pixel(x, y);
+        return std::max({qRed(pixel), qGreen(pixel), qBlue(pixel)}) > 64;
+    };
+    QRect found;
+    for (int y = pane.top(); y <= pane.bottom(); ++y) {
+        int lit = 0;
+        for (int x = pane.left(); x <= pane.right(); ++x)
+            lit += bright(x, y);
+        if (lit * 3 > pane.width())
+            found |= QRect(pane.left(), y, 1, 1);
+    }
+    QRect columns;
+    for (int x = pane.left(); x <= pane.right(); ++x) {
+        int lit = 0;
+        for (int y = found.top(); y <= found.bottom(); ++y)
+            lit += bright(x, y);
+        if (lit * 2 > found.height())
+            columns |= QRect(x, found.top(), 1, found.height());
+    }
+    return columns;
+}
+
+struct Match {
+    size_t frame = 0;
+    double difference = 255;
+};
+
+/// The frame of ffmpeg's decode that the window shows, and how near it is: the mean difference of a channel, over the
+/// nine tenths of the pixels that come nearest, so that a note shown over the picture for a moment does not count.
+Match ShownFrame(const QImage& window, const std::vector<QImage>& frames)
+{
+    const QRect picture = PictureIn(window);
+    if (picture.width() < kJudgedSize.width() || picture.height() < kJudgedSize.height())
+        return {};
+    const QImage shown = window.copy(picture)
+                             .scaled(kJudgedSize, Qt::IgnoreAspectRatio, Qt::SmoothTransformation)
+                             .convertToFormat(QImage::Format_RGB888);
+    std::vector<int> apart(size_t(kJudgedSize.width()) * size_t(kJudgedSize.height()));
+    const size_t kept = apart.size() * 9 / 10;
+    Match best;
+    for (size_t i = 0; i < frames.size(); ++i) {
+        auto pixel = apart.begin();
+        for (int y = 0; y < kJudgedSize.height(); ++y) {
+            const uchar* ours = shown.constScanLine(y);
+            const uchar* theirs = frames[i].constScanLine(y);
+            for (int x = 0; x < kJudgedSize.width() * 3; x += 3)
+                *pixel++ = std::abs(ours[x] - theirs[x]) + std::abs(ours[x + 1] - theirs[x + 1]) +
+                           std::abs(ours[x + 2] - theirs[x + 2]);
+        }
+        std::ranges::nth_element(apart, apart.begin() + ptrdiff_t(kept));
+        const int64_t sum = std::accumulate(apart.begin(), apart.begin() + ptrdiff_t(kept), int64_t(0));
+        const double difference = double(sum) / double(kept * 3);
+        if (difference < best.difference)
+            best = {i, difference};
+    }
+    return best;
+}
+
+/// How near the picture on the screen, scaled up and down again, comes to ffmpeg's frame: about 5 where it is that
+/// frame, 7.5 where a fortieth of its width is cut off, and over 100 where red and blue change places.
+constexpr double kMostDifference = 6.5;
+
+/// Whether the window comes to show `count` frames of the film, each as ffmpeg decodes it.
+testing::AssertionResult ShowsFramesOf(const PlayerProcess& player, const QString& film, size_t count)
+{
+    const std::vector<QImage> frames = DecodedFrames(film);
+    if (frames.size() < count)
+        return testing::AssertionFailure() << "ffmpeg decodes " << frames.size() << " frames";
+    std::set<size_t> matched;
+    Match last;
+    if (WaitUntil([&] {
+            last = ShownFrame(player.WindowPicture(), frames);
+            if (last.difference < kMostDifference)
+                matched.insert(last.frame);
+            return matched.size() >= count;
+        })) {
+        testing::Test::RecordProperty("FrameDifference", QString::number(last.difference, 'f', 1).toStdString());
+        return testing::AssertionSuccess();
+    }
+    return testing::AssertionFailure() << "the window showed " << matched.size() << " of ffmpeg's frames; the nearest "
+                                       << "now, " << last.frame << ", differs by " << last.difference;
+}
+
+/// The amplitude of the 440 Hz tone in the last 400 ms heard, full scale 1; and the share of the sound that is not it.
+std::pair<double, double> ToneHeard(const PlayerProcess& player)
+{
+    const std::vector<int16_t> heard = player.Heard();
+    const size_t samples = size_t(NullSink::kRate) * NullSink::kChannels * 400 / 1000;
+    if (heard.size() < samples)
+        return {0, 1};
+    const ByteSpan last(reinterpret_cast<const uint8_t*>(heard.data() + heard.size() - samples),
+                        samples * sizeof(int16_t));
+    const double amplitude = LeftAmplitudeAt(440, last, NullSink::kRate);
+    const double loudness = player.LoudnessOfLast(400) / INT16_MAX;
+    const double tone = amplitude / std::sqrt(2.0);
+    return {amplitude, loudness > 0 ? std::max(0.0, 1 - tone * tone / (loudness * loudness)) : 1};
 }
 
 // The picture takes the left of the window; the right bar with the playlist takes about a third on the right.
@@ -105,14 +264,26 @@ class Opening : public testing::TestWithParam<OpenCase> {};
 TEST_P(Opening, ShowsThePictureAndPlaysTheSound)
 {
     const OpenCase& test = GetParam();
-    PlayerProcess player({Film(test)});
+    const QString film = Film(test);
+    if (test.source != Source::Ffmpeg) {
+        const QString told = QString::fromUtf8(RunProcess({"mkvmerge", "-i", film}).output);
+        ASSERT_TRUE(told.contains("DTS-HD Master Audio")) << told.toStdString();
+    }
+    PlayerProcess player({film});
     player.WaitForWindow();
     if (test.hasPicture) {
-        EXPECT_TRUE(player.WaitForPicture([&](const QImage& picture) { return MiddleShows(picture, test.colour); }))
-            << "the window does not show " << ColourName(test.colour).toStdString();
+        // Two frames of the moving pattern.
+        EXPECT_TRUE(ShowsFramesOf(player, film, 2));
     }
     if (test.hasSound) {
-        EXPECT_TRUE(WaitUntil([&] { return player.LoudnessOfLast(400) > kToneLoudness; }, std::chrono::seconds(15)));
+        std::pair<double, double> tone;
+        EXPECT_TRUE(WaitUntil(
+            [&] {
+                tone = ToneHeard(player);
+                return tone.first > 0.06 && tone.second < 0.1;
+            },
+            std::chrono::seconds(15)))
+            << "the tone's amplitude is " << tone.first << ", and " << tone.second << " of the sound is not the tone";
     }
     EXPECT_TRUE(player.WindowTitle().startsWith(test.file)) << player.WindowTitle().toStdString();
     EXPECT_EQ(player.Close().exitCode, 0);
@@ -396,11 +567,11 @@ TEST(OpeningFiles, AMovieFileThatLoopsShowsItsPlaceInTheLoopWithinItsLength)
 
 TEST(OpeningFiles, ShowsTheOnePictureOfAnElementaryVideoStream)
 {
-    const QString film = FfmpegFixture("default.mpv", "-f lavfi -i color=c=0x20a0c0:s=720x576 -frames:v 1 "
-                                                      "-c:v mpeg2video -f mpeg2video");
+    const QString film = FfmpegFixture("default.mpv", "-f lavfi -i testsrc2=s=720x576 -frames:v 1 "
+                                                      "-c:v mpeg2video -q:v 2 -f mpeg2video");
     PlayerProcess player({film});
     player.WaitForWindow();
-    EXPECT_TRUE(player.WaitForPicture([](const QImage& shown) { return MiddleShows(shown, qRgb(0x20, 0xa0, 0xc0)); }));
+    EXPECT_TRUE(ShowsFramesOf(player, film, 1));
 }
 
 TEST(OpeningFiles, SaysWhyAFileDoesNotOpen)
@@ -426,6 +597,64 @@ TEST(OpeningFiles, SaysWhyAFileDoesNotOpen)
         EXPECT_EQ(player.Close().exitCode, 0);
     }
 }
+
+class FailureReasons : public testing::TestWithParam<int> {};
+
+/// The texts that the status line shows.
+QStringList StatusLine(const QString& trace)
+{
+    QStringList shown;
+    for (const TracedElement& label : ReadTracedWidgets(trace).Named("CStatusLabel"))
+        shown << label.text;
+    return shown;
+}
+
+TEST_P(FailureReasons, FollowTheFailureOnTheStatusLineUntilTheNextFilePlays)
+{
+    const int language = GetParam();
+    const int column = language == 0 ? 0 : language == 13 ? 1 : 2;
+    const QString unknownCodec = Fixture("unknown codec.mkv", R"(
+        ffmpeg -v error -f lavfi -i testsrc2=s=64x48:r=25:d=1 -c:v huffyuv made.mkv
+        LC_ALL=C sed 's/HFYU/QQQQ/g' made.mkv > "$OUT")");
+    const QString film = FfmpegFixture("after the failure.mkv", QString(kPatternAndTone) + " -c:v libx264 -c:a aac");
+    const struct {
+        QString file;
+        QString texts[3];
+    } cases[] = {
+        {"nosuch://host/film.mkv",
+         {"Failed to render the file (no source filter reads it)", "渲染文件失败（没有能读取它的源滤镜）",
+          "轉譯檔案失敗（沒有能讀取它的來源濾鏡）"}},
+        {ScratchFile("empty.mkv", {}),
+         {"Cannot render the file (no splitter takes its data)", "无法渲染文件（没有能接受其数据的分离器）",
+          "無法轉譯檔案（沒有能接受其資料的分離器）"}},
+        {unknownCodec,
+         {"Cannot render the file (no decoder for video QQQQ)", "无法渲染文件（没有适用于 视频 QQQQ 的解码器）",
+          "無法轉譯檔案（沒有適用於 視訊 QQQQ 的解碼器）"}},
+    };
+    const QString playing[] = {"Playing", "正在播放", "正在播放"};
+    for (const auto& test : cases) {
+        const QString& failure = test.texts[column];
+        SCOPED_TRACE(failure.toStdString());
+        StartWithSettings(QString("InterfaceLanguage=%1\n").arg(language));
+        const QString trace = ScratchPath("failure-widgets.txt");
+        QFile::remove(trace);
+        const QByteArray saved = qgetenv("MELODRA_WIDGET_TRACE");
+        qputenv("MELODRA_WIDGET_TRACE", trace.toUtf8());
+        PlayerProcess player({test.file});
+        qputenv("MELODRA_WIDGET_TRACE", saved);
+        player.WaitForWindow();
+        EXPECT_TRUE(WaitUntil([&] { return StatusLine(trace).contains(failure); }))
+            << StatusLine(trace).join(", ").toStdString();
+        ASSERT_TRUE(DropOntoPlayer(player, film));
+        EXPECT_TRUE(WaitUntil([&] {
+            const QStringList shown = StatusLine(trace);
+            return shown.contains(playing[column]) && !shown.contains(failure);
+        })) << StatusLine(trace).join(", ").toStdString();
+        EXPECT_EQ(player.Close().exitCode, 0);
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Languages, FailureReasons, testing::Values(0, 13, 14), LanguageTestName);
 
 TEST(Keys, PutTheWindowAlwaysOnTopAndBack)
 {

@@ -8,6 +8,8 @@ namespace {
 constexpr uint8_t kPrivateData = 0x06;
 constexpr uint8_t kEac3Descriptor = 0x7A;
 constexpr uint32_t kHevcCode = FourCC("hvc1");
+/// MPEG-4 visual, whose configuration comes in the stream; our MPEG-4 decoder takes it too.
+constexpr uint32_t kMpeg4VisualCode = FourCC("mp4v");
 
 CMediaType SoundType(uint32_t code, const WAVEFORMATEX& wave)
 {
@@ -34,10 +36,11 @@ CMediaType UnmeasuredSound(uint32_t code)
 uint32_t CodeOfStreamType(uint8_t streamType)
 {
     constexpr std::pair<uint8_t, uint32_t> kCodes[] = {
-        {0x11, kLoasCode}, // AAC in LATM, as broadcasts carry it
-        {0x24, kHevcCode},
-        {0x83, FourCC("mlpa")}, // TrueHD
-        {0x87, FourCC("ec-3")}, // E-AC-3, as ATSC marks it
+        {0x10, kMpeg4VisualCode}, // MPEG-4 visual
+        {0x11, kLoasCode},        // AAC in LATM, as broadcasts carry it
+        {0x24, kHevcCode},        // HEVC
+        {0x83, FourCC("mlpa")},   // TrueHD
+        {0x87, FourCC("ec-3")},   // E-AC-3, as ATSC marks it
     };
     for (const auto& [type, code] : kCodes) {
         if (type == streamType)
@@ -94,7 +97,7 @@ std::optional<CMediaType> ReadEac3Header(ByteSpan data)
 std::optional<CMediaType> GenericStreamType(const MpegProgram::Stream& stream)
 {
     const uint32_t code = stream.type == kPrivateData ? CodeOfPrivateStream(stream) : CodeOfStreamType(stream.type);
-    if (code == kHevcCode)
+    if (code == kHevcCode || code == kMpeg4VisualCode)
         return PictureType(code);
     if (code)
         return UnmeasuredSound(code);

@@ -1,7 +1,7 @@
 #pragma once
 
-// Streams of transport streams that no filter of ours decodes: they get the types by which the stock decoders know
-// them, from the program map or from their first bytes.
+// Streams of transport streams that our MPEG recognisers do not know, most of which only the stock decoders decode:
+// they get the generic types by which the decoders know them, from the program map or from their first bytes.
 
 #include "filters/splitters/mpeg/ProgramTable.h"
 #include "platform/graph/MediaType.h"

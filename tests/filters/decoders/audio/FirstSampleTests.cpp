@@ -7,6 +7,7 @@
 #include "platform/base/ByteWriter.h"
 #include "support/Demux.h"
 #include "support/Fixtures.h"
+#include "support/ItunesTags.h"
 
 #include <gtest/gtest.h>
 
@@ -23,55 +24,12 @@ QString Glide(const QString& name, const QString& codec)
     return FfmpegFixture(name, "-f lavfi -i \"aevalsrc='0.3*sin(2*PI*440*t*(1+t/4))':s=48000:d=2\" -c:a " + codec);
 }
 
-Bytes BoxOf(const char (&type)[5], ByteSpan body)
-{
-    Bytes box;
-    ByteWriter out(box);
-    out.U32BE(uint32_t(8 + body.size()));
-    out.U32BE(FourCCBE(type));
-    out.Put(body);
-    return box;
-}
-
 Bytes Joined(std::initializer_list<Bytes> parts)
 {
     Bytes joined;
     for (const Bytes& part : parts)
         Append(joined, part);
     return joined;
-}
-
-Bytes Text(std::string_view lead, std::string_view text)
-{
-    return Joined({ToBytes(AsBytes(lead)), ToBytes(AsBytes(text))});
-}
-
-/// An M4A file without an edit list, to which iTunes' tag of the encoder's delay is added: the tag goes at the end of
-/// the tag list, and the boxes round it grow by its size. ffmpeg writes the movie after the sound, so no offset moves.
-QString ItunesM4a()
-{
-    using namespace std::string_view_literals;
-    Bytes file = FileContents(Glide("plain.m4a", "aac -use_editlist 0"));
-    const Bytes tag = BoxOf("----", Joined({BoxOf("mean", Text("\0\0\0\0"sv, "com.apple.iTunes")),
-                                            BoxOf("name", Text("\0\0\0\0"sv, "iTunSMPB")),
-                                            BoxOf("data", Text("\0\0\0\1\0\0\0\0"sv, " 00000000 00000840 000001C0 "
-                                                                                     "0000000000017800"))}));
-    size_t from = 0;
-    size_t end = file.size();
-    for (const auto& [name, headerSize] : {std::pair("moov", 8), {"udta", 8}, {"meta", 12}, {"ilst", 8}}) {
-        size_t at = from;
-        while (at + 8 <= end && AsText(ByteSpan(file).subspan(at + 4, 4)) != name)
-            at += ByteReader(ByteSpan(file).subspan(at)).U32BE();
-        if (at + 8 > end)
-            throw std::runtime_error("no box to tag in the M4A file");
-        const uint32_t size = ByteReader(ByteSpan(file).subspan(at)).U32BE();
-        const uint32_t grown = uint32_t(size + tag.size());
-        std::copy_n(BytesOf(__builtin_bswap32(grown)).begin(), 4, file.begin() + ptrdiff_t(at));
-        from = at + size_t(headerSize);
-        end = at + size;
-    }
-    file.insert(file.begin() + ptrdiff_t(end), tag.begin(), tag.end());
-    return ScratchFile("tagged.m4a", file);
 }
 
 /// The offset of our sound against ffmpeg's, in samples, that matches best; and how well, in dB.
@@ -106,7 +64,8 @@ TEST(FirstSample, IsFfmpegsAfterTheEncodersDelayIsLeftOut)
     } cases[] = {
         {"MP3 with a LAME tag", Glide("lame.mp3", "libmp3lame"), MakeCom<CMpaSourceFilter>()},
         {"AAC under an edit list", Glide("film.mp4", "aac"), MakeCom<CMP4SourceFilter>()},
-        {"AAC with iTunes' delay", ItunesM4a(), MakeCom<CMP4SourceFilter>()},
+        {"AAC with iTunes' delay", WithItunesDelay(Glide("plain.m4a", "aac -use_editlist 0"), 2 * kRate),
+         MakeCom<CMP4SourceFilter>()},
     };
     for (const auto& test : cases) {
         const std::vector<CapturedSample> packets = DemuxRun(test.source, test.file).Play().at(0);

@@ -391,7 +391,7 @@ TEST(MpegSplitter, TakesVideoWithoutAContainerAsAnElementaryStream)
         EXPECT_THAT(TimesOf(run.Play(target)[0]).at(0), AllOf(Gt(-kSecond * 5 / 2), Lt(-kSecond / 3))) << target;
 }
 
-TEST(MpegSplitter, GivesTransportStreamsOfCodecsThatOnlyTheStockDecodersKnowTheirTypes)
+TEST(MpegSplitter, GivesTransportStreamsOfCodecsThatOurMpegRecognisersDoNotKnowTheirTypes)
 {
     const auto code = [](const char(&name)[5]) { return FourCCGuid(FourCC(name)); };
     const struct {
@@ -405,6 +405,8 @@ TEST(MpegSplitter, GivesTransportStreamsOfCodecsThatOnlyTheStockDecodersKnowThei
         // Each Opus packet follows a control header, which is not the decoder's.
         {"opus.ts", "-f lavfi -i sine=r=48000:d=2 -c:a libopus", code("Opus")},
         {"truehd.ts", "-f lavfi -i sine=r=48000:d=2 -c:a truehd -strict -2", code("mlpa")},
+        // MPEG-4 visual has no sequence header that our MPEG video recogniser knows.
+        {"mpeg4.ts", "-f lavfi -i testsrc2=s=64x48:r=25:d=2 -c:v mpeg4", code("mp4v")},
     };
     for (const auto& test : cases) {
         const QString path = FfmpegFixture(test.name, test.arguments);
