@@ -677,6 +677,37 @@ uint32_t OperationsOf(const user_ops_t& ops)
     return mask;
 }
 
+/// A chain's cells, programs and neighbours in a table of `chains` chains; nothing known of a chain that is not there.
+DvdChainPlace PlaceOf(const pgc_t* chain, int chains)
+{
+    if (!chain)
+        return {};
+    return {.programs = chain->nr_of_programs,
+            .cells = chain->nr_of_cells,
+            .chains = chains,
+            .next = chain->next_pgc_nr,
+            .previous = chain->prev_pgc_nr,
+            .up = chain->goup_pgc_nr,
+            .withoutCells = chain->nr_of_cells == 0};
+}
+
+/// The place that a command may count on in whichever of `places` plays: the fewest programs and cells of them all,
+/// and none of their neighbours. A table without chains, or one of them without cells or programs, leaves no program
+/// or cell that every one of them has.
+DvdChainPlace LeastOf(const std::vector<DvdChainPlace>& places)
+{
+    if (places.empty())
+        return {};
+    DvdChainPlace least{
+        .programs = places.front().programs, .cells = places.front().cells, .chains = places.front().chains};
+    for (const DvdChainPlace& place : places) {
+        least.programs = std::min(least.programs, place.programs);
+        least.cells = std::min(least.cells, place.cells);
+    }
+    least.withoutCells = least.programs == 0 || least.cells == 0;
+    return least;
+}
+
 /// The sectors of each chain of the first language unit's menus, and the menu id of the first that one enters.
 std::tuple<std::vector<std::pair<uint32_t, uint32_t>>, int, std::vector<DvdChainPlace>>
 MenuSectorsOf(const pgci_ut_t* menus)
@@ -692,14 +723,7 @@ MenuSectorsOf(const pgci_ut_t* menus)
         if (!entryMenu && (chain.entry_id & kEntered))
             entryMenu = chain.entry_id & kMenuIdBits;
         const pgc_t* program = chain.pgc;
-        places.push_back(program ? DvdChainPlace{.programs = program->nr_of_programs,
-                                                 .cells = program->nr_of_cells,
-                                                 .chains = chains->nr_of_pgci_srp,
-                                                 .next = program->next_pgc_nr,
-                                                 .previous = program->prev_pgc_nr,
-                                                 .up = program->goup_pgc_nr,
-                                                 .withoutCells = program->nr_of_cells == 0}
-                                 : DvdChainPlace{});
+        places.push_back(PlaceOf(program, chains->nr_of_pgci_srp));
         if (!program || !program->cell_playback || program->nr_of_cells == 0) {
             sectors.emplace_back(1, 0);
             continue;
@@ -843,6 +867,10 @@ bool DvdSession::ReadLayout(dvd_reader_t& reader, const std::optional<QSet<QStri
     m_menuChains.assign(kMostTitleSets + 1, {});
     std::tie(m_menuChains[0].sectors, m_menuChains[0].entryMenu, m_menuChains[0].places) =
         MenuSectorsOf(manager->pgci_ut);
+    // Without a first play of the disc's, the machine still starts in that domain, in a chain that is none of the
+    // disc's: a button there may count on no program or cell.
+    m_firstPlayPlace =
+        manager->first_play_pgc ? PlaceOf(manager->first_play_pgc, 0) : DvdChainPlace{.withoutCells = true};
     std::vector<std::pair<int, int>> titles; // Title set and title within it.
     if (const tt_srpt_t* table = manager->tt_srpt; table && table->title) {
         for (int i = 0; i < std::min<int>(table->nr_of_srpts, kMostTitles); ++i)
@@ -1266,6 +1294,9 @@ DvdChainPlace DvdSession::CurrentChainPlace() const
                 .up = shape->up,
                 .withoutCells = shape->cells == 0};
     }
+    // The first play may hold cells, whose navigation packs may have buttons.
+    if (domain == DvdDomain::FirstPlay)
+        return m_firstPlayPlace;
     if (domain != DvdDomain::VideoManagerMenu && domain != DvdDomain::VideoTitleSetMenu)
         return {};
     // A menu's chain is the one whose cells hold the navigation pack that plays.
@@ -1276,7 +1307,9 @@ DvdChainPlace DvdSession::CurrentChainPlace() const
     const uint32_t sector = navigation->dsi_gi.nv_pck_lbn;
     const int chain = MenuChainAt(titleSet, sector);
     const std::vector<DvdChainPlace>& places = m_menuChains[size_t(titleSet)].places;
-    return chain >= 1 && size_t(chain) <= places.size() ? places[size_t(chain) - 1] : DvdChainPlace{};
+    // A pack's own sector number is what the pack says: a damaged one may name no chain's cells, and then the buttons'
+    // links are held to what every chain of the menus has.
+    return chain >= 1 && size_t(chain) <= places.size() ? places[size_t(chain) - 1] : LeastOf(places);
 }
 
 bool DvdSession::InCellOfTitle() const

@@ -233,6 +233,8 @@ private:
         std::vector<DvdChainPlace> places;
     };
     std::vector<MenuChains> m_menuChains;
+    /// The first play's cells and programs; it has no table of chains of its own.
+    DvdChainPlace m_firstPlayPlace;
     int m_titleSet = 0;
     /// libdvdnav decodes a navigation pack where it read it, by the lengths of its packets as they stand: a damaged
     /// pack leads it as far as two packets of the largest length beyond its start, which stay within this buffer.
