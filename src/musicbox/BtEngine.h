@@ -161,9 +161,10 @@ private:
     std::jthread m_poller;
 };
 
-/// Has the session's web seeds asked for blocks as peers are, where they would take runs of a MiB or more at a time,
-/// so that the pieces that a reader waits for come next and not after the rest of the file.
-void AddBlockSizedWebRequests(lt::session& session);
+/// Has the session's sources asked in the order a player reads: web seeds for blocks as peers are, where they would
+/// take runs of a MiB or more at a time, so that the pieces that a reader waits for come next and not after the rest of
+/// the file; and peers never for the pieces that they offer while they choke us.
+void AddStreamingRequestOrder(lt::session& session);
 
 /// Writes the buffer to the path, making its folders: 0, -1 when the file does not open, -3 when not all is written.
 int SaveBufferToFile(ByteSpan buffer, const std::string& path);
