@@ -65,7 +65,7 @@ public:
     // The store of torrents.
     std::optional<lt::torrent_handle> FindTorrent(const InfoHash& infoHash);
     void AddTorrentSources(std::string_view trackers, const QString& torrentPath, std::string_view text,
-                           std::string_view webSeeds);
+                           std::string_view webSeeds, TorrentStart start = TorrentStart::Paused);
     void AddSongSeedsOnce(MY_MUSIC_ITEM& song);
     void BuildWebSeedUrl(const lt::torrent_handle& handle, MY_MUSIC_ITEM& song);
     std::string TorrentFilePath(const std::string& hex) const;
@@ -102,7 +102,8 @@ private:
     struct Window;
 
     void AddFromMagnet(std::string_view link, std::string_view webSeeds, std::string_view trackers);
-    void AddFromTorrentFile(std::string_view webSeeds, std::string_view trackers, const std::string& path);
+    void AddFromTorrentFile(std::string_view webSeeds, std::string_view trackers, const std::string& path,
+                            TorrentStart start = TorrentStart::Paused);
     void Insert(const lt::torrent_handle& handle);
     std::optional<lt::torrent_handle> FindLocked(const InfoHash& infoHash);
 
