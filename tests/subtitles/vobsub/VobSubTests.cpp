@@ -1,5 +1,8 @@
 // VobSub settings, files and streams, on packets made here.
 
+#include "subtitles/subpic/MemSubPic.h"
+#include "subtitles/subpic/SubPicImpl.h"
+#include "subtitles/subpic/SubPicQueue.h"
 #include "subtitles/text/SubtitleMessages.h"
 #include "subtitles/vobsub/VobSubFile.h"
 #include "subtitles/vobsub/VobSubResync.h"
@@ -374,6 +377,33 @@ TEST(VobSubFile, OpensAPairWhateverTheCaseOfEachExtension)
     // The base name keeps its case: "film" is another set.
     CVobSubFile other(nullptr);
     EXPECT_FALSE(other.Open(folder + "/film.idx"));
+}
+
+TEST(VobSubFile, ReloadsWhileTheQueueDrawsFromIt)
+{
+    // The queue's worker draws under the owner's lock, and a reload frees the image and entries it draws from.
+    const QString folder = ScratchPath("vobsub-reload");
+    QDir(folder).removeRecursively();
+    QDir().mkpath(folder);
+    CVobSubFile source(nullptr);
+    ASSERT_TRUE(source.OpenFromMemory(Text(TwoEntries()), TwoPacks()));
+    ASSERT_TRUE(source.Save(folder + "/film", CVobSubFile::kIndexAndSub));
+    CCritSec lock;
+    const auto file = MakeCom<CVobSubFile>(&lock);
+    ASSERT_TRUE(file->Open(folder + "/film.idx"));
+    ASSERT_EQ(file->SetStream(0), S_OK);
+    CMemSubPicAllocator allocator({720, 480});
+    CSubPicQueue queue(2, allocator);
+    queue.SetFPS(25);
+    queue.SetTime(20'000'000);
+    queue.SetSubPicProvider(file.Get());
+    const std::vector<ComPtr<ISubStream>> providers{ComPtr<ISubStream>(file.Get())};
+    for (int i = 0; i < 200; ++i) {
+        queue.Invalidate();
+        ReloadSubtitleStreams(providers, lock);
+    }
+    queue.SetSubPicProvider(nullptr);
+    EXPECT_EQ(file->SubImage(), TwoPacks());
 }
 
 TEST(VobSubFile, SavingOverThePairLeavesItWholeWhenTheSubCannotBeWritten)
