@@ -1,6 +1,8 @@
 #include "e2e/Languages.h"
 #include "e2e/Player.h"
 #include "platform/base/Paths.h"
+#include "support/Archives.h"
+#include "support/DiscFixtures.h"
 #include "support/DtsStreams.h"
 #include "support/Fixtures.h"
 #include "support/Ports.h"
@@ -383,6 +385,39 @@ TEST(OpeningFiles, DrawsTheSubtitleFileBesideAnMpegFileWhosePathIsAwkward)
         [](const QImage& picture) { return MiddleShows(picture, qRgb(0x20, 0xa0, 0x40)) && ShowsText(picture); }));
     EXPECT_TRUE(WaitUntil([&] { return player.LoudnessOfLast(400) > kToneLoudness; }, std::chrono::seconds(15)));
     EXPECT_TRUE(player.WindowTitle().startsWith("Green Hills 青山.MPG")) << player.WindowTitle().toStdString();
+}
+
+TEST(OpeningFiles, DrawsTheVobSubIndexBesideTheFilmWithItsSubFromTheArchiveBesideIt)
+{
+    const QString folder = ScratchPath("index beside");
+    QDir(folder).removeRecursively();
+    QDir().mkpath(folder);
+    const QString film = folder + "/night.mpg";
+    QFile::copy(FfmpegFixture("green.mpg", "-f lavfi -i color=c=0x20a040:s=720x576:r=25 -f lavfi -i sine=f=440 -t 10 "
+                                           "-c:v mpeg2video -q:v 4 -c:a libmp3lame -f mpeg"),
+                film);
+    // A box over the foot of the picture, white in every colour of the palette that the index is given, its .sub
+    // only inside the .rar.
+    const QString index = VobSubBox("foot captions.idx", QRect(QPoint(100, 460), QPoint(300, 520)), "white", 60);
+    QFile source(index);
+    ASSERT_TRUE(source.open(QIODevice::ReadOnly));
+    QFile paletted(folder + "/night.idx");
+    ASSERT_TRUE(paletted.open(QIODevice::WriteOnly));
+    paletted.write(source.readAll().replace(
+        "size: 720x576\n", "size: 720x576\npalette: " + QByteArray("ffffff, ").repeated(15) + "ffffff\n"));
+    paletted.close();
+    QFile sub(QString(index).replace(".idx", ".sub"));
+    ASSERT_TRUE(sub.open(QIODevice::ReadOnly));
+    QFile archive(folder + "/night.rar");
+    ASSERT_TRUE(archive.open(QIODevice::WriteOnly));
+    archive.write(StoredRar("night.sub", sub.readAll()));
+    archive.close();
+
+    PlayerProcess player({film});
+    player.WaitForWindow();
+    EXPECT_TRUE(player.WaitForPicture([](const QImage& picture) {
+        return MiddleShows(picture, qRgb(0x20, 0xa0, 0x40)) && ShowsText(picture);
+    })) << "the box of the index beside the film does not show";
 }
 
 /// The light ink of the subtitle in the film's lower third, as the window shows it once the line has come.

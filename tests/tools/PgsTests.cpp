@@ -1,6 +1,7 @@
 // Blu-ray graphics subtitles: a .sup written here (ffmpeg has no encoder for them), drawn by graph-probe's
 // `subtitle` from the file and from mkvmerge's Matroska, beside ffmpeg's overlay of the same file; and one that crops,
-// forces and recolours its objects beside ffmpeg's overlay of a file that shows the same parts plainly.
+// forces and recolours its objects, or clips them to their windows, beside ffmpeg's overlay of a file that shows the
+// same parts plainly.
 
 #include "support/Fixtures.h"
 #include "support/Process.h"
@@ -69,6 +70,7 @@ struct Shown {
     QPoint at;
     std::optional<QRect> crop;
     bool forced = false;
+    int window = 0;
 };
 
 /// A presentation composition segment of a 720 x 480 stream. An epoch starts with `state` 0x80; 0 with a palette
@@ -87,7 +89,7 @@ void Composition(QByteArray& sup, uint32_t pts, int number, int state, bool pale
     Put(pcs, uint32_t(objects.size()), 1);
     for (const Shown& object : objects) {
         Put(pcs, uint32_t(object.id), 2);
-        Put(pcs, 0, 1);
+        Put(pcs, uint32_t(object.window), 1);
         Put(pcs, (object.crop ? 0x80 : 0) | (object.forced ? 0x40 : 0), 1);
         Put(pcs, uint32_t(object.at.x()), 2);
         Put(pcs, uint32_t(object.at.y()), 2);
@@ -98,14 +100,23 @@ void Composition(QByteArray& sup, uint32_t pts, int number, int state, bool pale
     Segment(sup, pts, 0x16, pcs);
 }
 
-void Window(QByteArray& sup, uint32_t pts, QRect window)
+/// A window definition segment: window i is `windows[i]`.
+void Windows(QByteArray& sup, uint32_t pts, const std::vector<QRect>& windows)
 {
     QByteArray wds;
-    Put(wds, 1, 1);
-    Put(wds, 0, 1);
-    for (const int value : {window.x(), window.y(), window.width(), window.height()})
-        Put(wds, uint32_t(value), 2);
+    Put(wds, uint32_t(windows.size()), 1);
+    for (size_t id = 0; id < windows.size(); ++id) {
+        Put(wds, uint32_t(id), 1);
+        const QRect& window = windows[id];
+        for (const int value : {window.x(), window.y(), window.width(), window.height()})
+            Put(wds, uint32_t(value), 2);
+    }
     Segment(sup, pts, 0x17, wds);
+}
+
+void Window(QByteArray& sup, uint32_t pts, QRect window)
+{
+    Windows(sup, pts, {window});
 }
 
 /// Colours 1, 2 and 3 as Y, Cr, Cb and alpha.
@@ -302,4 +313,37 @@ TEST(Pgs, CroppedForcedAndRecolouredObjectsDrawAsTheirShownPartsDo)
     // ffmpeg shows the whole banner, so the crop is ours to make; the update's colours show.
     EXPECT_NE(Ffmpegs(1.5, composed), Ffmpegs(1.5, shown));
     EXPECT_NE(Ffmpegs(1.5, shown), Ffmpegs(2.5, shown));
+}
+
+TEST(Pgs, ObjectsShowOnlyInsideTheirWindows)
+{
+    // The banner is larger than its window every way; the box passes its window's left edge.
+    const QRect bannerWindow(150, 390, 80, 20), boxWindow(330, 50, 390, 200);
+    QByteArray sup;
+    Composition(sup, Pts(1), 0, 0x80, false, {{.id = 0, .at = {100, 380}}, {.id = 1, .at = {300, 100}, .window = 1}});
+    Windows(sup, Pts(1), {bannerWindow, boxWindow});
+    Palette(sup, Pts(1), 0, kColours);
+    Object(sup, Pts(1), 0, kBanner, Lines(kBanner, true, QRect(QPoint(), kBanner)));
+    Object(sup, Pts(1), 1, kBox, Lines(kBox, true, QRect(QPoint(), kBox)));
+    Segment(sup, Pts(1), 0x80, {});
+    DisplaySet(sup, 3, 1, std::nullopt);
+    const QString windowed = Written("windowed.sup", sup);
+
+    // The same parts as objects of their own, in one window over the frame.
+    const QRect bannerPart(50, 10, 80, 20), boxPart(30, 0, 90, 60);
+    QByteArray parts;
+    Composition(parts, Pts(1), 0, 0x80, false, {{.id = 0, .at = {150, 390}}, {.id = 1, .at = {330, 100}}});
+    Window(parts, Pts(1), QRect(0, 0, 720, 480));
+    Palette(parts, Pts(1), 0, kColours);
+    Object(parts, Pts(1), 0, bannerPart.size(), Lines(kBanner, true, bannerPart));
+    Object(parts, Pts(1), 1, boxPart.size(), Lines(kBox, true, boxPart));
+    Segment(parts, Pts(1), 0x80, {});
+    DisplaySet(parts, 3, 1, std::nullopt);
+    const QString shown = Written("window-parts.sup", parts);
+
+    EXPECT_LE(Difference(Drawn({"graph-probe", windowed, "subtitle", "1.5", "720x480"}, ScratchPath("windowed.png")),
+                         Ffmpegs(1.5, shown)),
+              8);
+    // ffmpeg draws each object whole, so the clipping is ours to make.
+    EXPECT_NE(Ffmpegs(1.5, windowed), Ffmpegs(1.5, shown));
 }

@@ -5,6 +5,9 @@
 namespace {
 
 constexpr uint8_t kPresentationComposition = 0x16;
+constexpr uint8_t kWindowDefinition = 0x17;
+/// Video size, frame rate and composition number, before the composition's state.
+constexpr size_t kCompositionStateOffset = 7;
 constexpr uint8_t kEndOfDisplaySet = 0x80;
 /// Video size, frame rate, composition number, state, palette update flag and palette id.
 constexpr size_t kCompositionHeaderSize = 10;
@@ -44,6 +47,24 @@ std::vector<PresentationObject> ReadComposition(ByteSpan segment)
     return objects;
 }
 
+void ReadWindows(ByteSpan segment, std::vector<PresentationWindow>& windows)
+{
+    ByteReader in(segment);
+    const int count = in.U8();
+    for (int i = 0; i < count; ++i) {
+        PresentationWindow window;
+        window.windowId = in.U8();
+        const int x = in.U16BE();
+        const int y = in.U16BE();
+        const int width = in.U16BE();
+        const int height = in.U16BE();
+        if (in.Overrun())
+            return;
+        window.area = QRect(x, y, width, height);
+        windows.push_back(window);
+    }
+}
+
 } // namespace
 
 DisplaySetSegments ReadDisplaySetSegments(ByteSpan segments)
@@ -55,9 +76,12 @@ DisplaySetSegments ReadDisplaySetSegments(ByteSpan segments)
         const ByteSpan segment = in.Take(in.U16BE());
         if (in.Overrun())
             break;
-        if (type == kPresentationComposition)
+        if (type == kPresentationComposition) {
             read.objects = ReadComposition(segment);
-        else if (type == kEndOfDisplaySet)
+            read.refresh = segment.size() > kCompositionStateOffset && (segment[kCompositionStateOffset] >> 6) != 0;
+        } else if (type == kWindowDefinition) {
+            ReadWindows(segment, read.windows);
+        } else if (type == kEndOfDisplaySet)
             read.ended = true;
     }
     return read;

@@ -6,6 +6,8 @@
 
 #include <QFile>
 
+#include <map>
+
 extern "C" {
 #include <libavcodec/avcodec.h>
 }
@@ -14,6 +16,8 @@ namespace {
 
 constexpr size_t kSupHeaderSize = 13;
 constexpr uint8_t kEndOfDisplaySet = 0x80;
+/// The most of a display set that a stream may bring before its end segment; more is a stream that never ends one.
+constexpr size_t kMostPendingSet = size_t(64) << 20;
 
 REFERENCE_TIME FromTicks(int64_t ticks)
 {
@@ -39,6 +43,11 @@ struct CRenderedHdmvSubtitle::Decoder {
     /// When the display set being read shows: the time of its presentation composition segment, which a stream may
     /// bring in a sample before the others.
     std::optional<REFERENCE_TIME> start;
+    /// The windows of the epoch, by id.
+    std::map<uint8_t, QRect> windows;
+    /// The segments of the display set being read, and whether it makes the decoder forget the sets before it.
+    Bytes pending;
+    bool refresh = false;
 };
 
 CRenderedHdmvSubtitle::CRenderedHdmvSubtitle(CCritSec* lock, QString name)
@@ -57,36 +66,52 @@ void* CRenderedHdmvSubtitle::NonDelegatingQueryInterface(const IID& iid)
 void CRenderedHdmvSubtitle::Add(REFERENCE_TIME start, ByteSpan segments)
 {
     const std::lock_guard decoderLock(m_decoderLock);
-    AVCodecContext* context = m_decoder->context;
+    Decoder& decoder = *m_decoder;
+    AVCodecContext* context = decoder.context;
     if (!context || segments.empty() || segments.size() > INT_MAX)
         return;
-    // The decoder places each whole object and leaves its cropping to us. A stream may bring each segment of a
-    // display set in a sample of its own, and the decoder keeps the composition until the next.
+    // The decoder places each whole object and leaves its cropping and its window to us. A stream may bring each
+    // segment of a display set in a sample of its own, and the decoder keeps the composition until the next.
     DisplaySetSegments read = ReadDisplaySetSegments(segments);
     if (read.objects) {
-        m_decoder->objects = *std::move(read.objects);
-        m_decoder->start = start;
+        decoder.objects = *std::move(read.objects);
+        decoder.start = start;
+        if (read.refresh) {
+            decoder.refresh = true;
+            decoder.windows.clear();
+        }
     }
+    for (const PresentationWindow& window : read.windows)
+        decoder.windows[window.windowId] = window.area;
+    if (decoder.pending.size() + segments.size() > kMostPendingSet)
+        decoder.pending.clear();
+    decoder.pending.insert(decoder.pending.end(), segments.begin(), segments.end());
     AVSubtitle subtitle{};
     const bool got = Decode(*context, segments, subtitle);
     if (!got && !read.ended)
         return;
     // A display set without a presentation segment of its own shows when its end came.
     Composition composition{
-        .start = m_decoder->start.value_or(start), .stop = kMaxTime, .frame = {context->width, context->height}};
-    m_decoder->start.reset();
+        .start = decoder.start.value_or(start), .stop = kMaxTime, .frame = {context->width, context->height}};
+    decoder.start.reset();
     if (got) {
         if (subtitle.end_display_time != UINT32_MAX)
             composition.stop = composition.start + REFERENCE_TIME(subtitle.end_display_time) * 10000;
-        const std::vector<PresentationObject>& objects = m_decoder->objects;
+        const std::vector<PresentationObject>& objects = decoder.objects;
         for (unsigned i = 0; i < subtitle.num_rects; ++i) {
-            const std::optional<QRect> crop = i < objects.size() ? objects[i].crop : std::nullopt;
-            if (std::optional<Window> window = ShownPart(*subtitle.rects[i], crop))
-                composition.windows.push_back(*std::move(window));
+            std::optional<QRect> crop, window;
+            if (i < objects.size()) {
+                crop = objects[i].crop;
+                // An object in a window that was never defined shows whole.
+                if (const auto found = decoder.windows.find(objects[i].windowId); found != decoder.windows.end())
+                    window = found->second;
+            }
+            if (std::optional<Window> shown = ShownPart(*subtitle.rects[i], i, crop, window))
+                composition.windows.push_back(*shown);
         }
         avsubtitle_free(&subtitle);
     }
-    Append(std::move(composition));
+    Append(std::move(composition), std::exchange(decoder.pending, {}), std::exchange(decoder.refresh, false));
 }
 
 bool CRenderedHdmvSubtitle::Decode(AVCodecContext& context, ByteSpan segments, AVSubtitle& subtitle)
@@ -109,7 +134,7 @@ bool CRenderedHdmvSubtitle::Decode(AVCodecContext& context, ByteSpan segments, A
     return false;
 }
 
-void CRenderedHdmvSubtitle::Append(Composition composition)
+void CRenderedHdmvSubtitle::Append(Composition composition, Bytes set, bool refresh)
 {
     const std::lock_guard lock(m_listLock);
     // Every display set ends the one before it, also one that clears the screen or could not be read.
@@ -117,31 +142,85 @@ void CRenderedHdmvSubtitle::Append(Composition composition)
         m_compositions.pop_back();
     if (!m_compositions.empty() && m_compositions.back().stop > composition.start)
         m_compositions.back().stop = composition.start;
+    // A set that shows nothing may still bring objects and palettes for the later sets of its epoch.
+    if (refresh || !m_epoch)
+        m_epoch = std::make_shared<Epoch>();
+    m_epoch->sets.push_back(std::move(set));
     if (composition.windows.empty())
         return;
+    composition.epoch = m_epoch;
+    composition.sets = m_epoch->sets.size();
     composition.id = m_nextId++;
     m_compositions.push_back(std::move(composition));
 }
 
 std::optional<CRenderedHdmvSubtitle::Window> CRenderedHdmvSubtitle::ShownPart(const AVSubtitleRect& rect,
-                                                                              std::optional<QRect> crop)
+                                                                              unsigned index, std::optional<QRect> crop,
+                                                                              std::optional<QRect> window)
 {
     if (rect.type != SUBTITLE_BITMAP || rect.w <= 0 || rect.h <= 0 || !rect.data[0] || !rect.data[1])
         return std::nullopt;
-    // The cropped part shows at the object's place.
-    const QRect part = QRect(0, 0, rect.w, rect.h) & crop.value_or(QRect(0, 0, rect.w, rect.h));
+    // The cropped part shows at the object's place, and only inside its window.
+    const QRect whole(0, 0, rect.w, rect.h);
+    QRect part = whole & crop.value_or(whole);
     if (part.isEmpty())
         return std::nullopt;
-    Window window{.place = QRect(QPoint(rect.x, rect.y), part.size()),
-                  .forced = (rect.flags & AV_SUBTITLE_FLAG_FORCED) != 0};
-    window.pixels.reserve(size_t(part.width()) * size_t(part.height()));
-    const auto* palette = reinterpret_cast<const uint32_t*>(rect.data[1]);
-    for (int y = part.top(); y <= part.bottom(); ++y) {
-        const uint8_t* row = rect.data[0] + ptrdiff_t(y) * rect.linesize[0];
-        for (int x = part.left(); x <= part.right(); ++x)
-            window.pixels.push_back(int(row[x]) < rect.nb_colors ? palette[row[x]] : 0);
+    QRect place(QPoint(rect.x, rect.y), part.size());
+    if (window) {
+        const QRect shown = place & *window;
+        if (shown.isEmpty())
+            return std::nullopt;
+        part = QRect(part.topLeft() + (shown.topLeft() - place.topLeft()), shown.size());
+        place = shown;
     }
-    return window;
+    return Window{
+        .picture = index, .part = part, .place = place, .forced = (rect.flags & AV_SUBTITLE_FLAG_FORCED) != 0};
+}
+
+const CRenderedHdmvSubtitle::Pictures* CRenderedHdmvSubtitle::PicturesOf(const Composition& composition)
+{
+    const auto kept = std::ranges::find(m_pictures, composition.id, &Pictures::id);
+    if (kept != m_pictures.end()) {
+        m_pictures.splice(m_pictures.begin(), m_pictures, kept);
+        return &m_pictures.front();
+    }
+    if (!composition.epoch || composition.sets > composition.epoch->sets.size())
+        return nullptr;
+    // A decoder of its own reads the epoch up to the composition's set, as the stream's decoder read it.
+    Decoder decoder;
+    if (!decoder.context)
+        return nullptr;
+    AVSubtitle subtitle{};
+    bool got = false;
+    for (size_t i = 0; i < composition.sets; ++i) {
+        if (got)
+            avsubtitle_free(&subtitle);
+        subtitle = {};
+        got = Decode(*decoder.context, composition.epoch->sets[i], subtitle);
+    }
+    if (!got)
+        return nullptr;
+    Pictures pictures{.id = composition.id};
+    for (const Window& window : composition.windows) {
+        std::vector<uint32_t>& pixels = pictures.windows.emplace_back();
+        pixels.reserve(size_t(window.part.width()) * size_t(window.part.height()));
+        const AVSubtitleRect* rect = window.picture < subtitle.num_rects ? subtitle.rects[window.picture] : nullptr;
+        if (rect && rect->type == SUBTITLE_BITMAP && rect->data[0] && rect->data[1] &&
+            QRect(0, 0, rect->w, rect->h).contains(window.part)) {
+            const auto* palette = reinterpret_cast<const uint32_t*>(rect->data[1]);
+            for (int y = window.part.top(); y <= window.part.bottom(); ++y) {
+                const uint8_t* row = rect->data[0] + ptrdiff_t(y) * rect->linesize[0];
+                for (int x = window.part.left(); x <= window.part.right(); ++x)
+                    pixels.push_back(int(row[x]) < rect->nb_colors ? palette[row[x]] : 0);
+            }
+        }
+        pixels.resize(size_t(window.part.width()) * size_t(window.part.height()), 0);
+    }
+    avsubtitle_free(&subtitle);
+    m_pictures.push_front(std::move(pictures));
+    if (m_pictures.size() > kCachedPictures)
+        m_pictures.pop_back();
+    return &m_pictures.front();
 }
 
 bool CRenderedHdmvSubtitle::OpenSup(ByteSpan file)
@@ -177,7 +256,7 @@ bool CRenderedHdmvSubtitle::OpenSup(ByteSpan file)
 bool CRenderedHdmvSubtitle::OpenSupFile(const QString& path)
 {
     QFile file(path);
-    if (!file.open(QIODevice::ReadOnly))
+    if (!file.open(QIODevice::ReadOnly) || file.size() > kMostSupSize)
         return false;
     return OpenSup(AsBytes(file.readAll()));
 }
@@ -191,6 +270,8 @@ void CRenderedHdmvSubtitle::RemoveAll()
     }
     const std::lock_guard lock(m_listLock);
     m_compositions.clear();
+    m_epoch.reset();
+    m_pictures.clear();
 }
 
 SubPosition CRenderedHdmvSubtitle::GetStartPosition(REFERENCE_TIME time, double)
@@ -231,8 +312,13 @@ HRESULT CRenderedHdmvSubtitle::Render(const SubPicBufferDesc& target, REFERENCE_
         std::ranges::find_if(m_compositions, [&](const Composition& c) { return c.start <= time && time < c.stop; });
     if (it == m_compositions.end())
         return E_FAIL;
+    const Pictures* pictures = PicturesOf(*it);
+    if (!pictures)
+        return E_FAIL;
     const QSize frame = it->frame.isEmpty() ? QSize(target.width, target.height) : it->frame;
-    for (const Window& window : it->windows) {
+    for (size_t w = 0; w < it->windows.size(); ++w) {
+        const Window& window = it->windows[w];
+        const std::vector<uint32_t>& pixels = pictures->windows[w];
         // Scaled from the composition's frame to the target, nearest pixel.
         const QRect place(int(int64_t(window.place.x()) * target.width / frame.width()),
                           int(int64_t(window.place.y()) * target.height / frame.height()),
@@ -244,7 +330,7 @@ HRESULT CRenderedHdmvSubtitle::Render(const SubPicBufferDesc& target, REFERENCE_
             uint32_t* row = target.Row(y);
             for (int x = drawn.left(); x <= drawn.right(); ++x) {
                 const int sx = int(int64_t(x - place.x()) * window.place.width() / place.width());
-                const uint32_t pixel = window.pixels[size_t(sy) * size_t(window.place.width()) + size_t(sx)];
+                const uint32_t pixel = pixels[size_t(sy) * size_t(window.place.width()) + size_t(sx)];
                 const uint32_t a = pixel >> 24;
                 // Premultiplied, with the transparency in the alpha byte.
                 const auto channel = [&](int shift) { return ((pixel >> shift & 0xFF) * a / 255) << shift; };

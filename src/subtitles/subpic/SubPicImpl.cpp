@@ -144,3 +144,10 @@ HRESULT ISubPicProviderImpl::Unlock()
     m_lock->unlock();
     return S_OK;
 }
+
+void ReloadSubtitleStreams(const std::vector<ComPtr<ISubStream>>& providers, CCritSec& lock)
+{
+    const CAutoLock held(lock);
+    for (const ComPtr<ISubStream>& provider : providers)
+        provider->Reload();
+}

@@ -103,3 +103,7 @@ public:
 private:
     const ComPtr<ISubPicProvider> m_provider;
 };
+
+/// Reads each provider's source again. The queue's worker draws under `lock`, the owner's, and a provider that
+/// re-reads frees what it drew from, so all of them reload while it is held.
+void ReloadSubtitleStreams(const std::vector<ComPtr<ISubStream>>& providers, CCritSec& lock);

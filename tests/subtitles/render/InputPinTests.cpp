@@ -3,6 +3,7 @@
 #include "platform/base/CodePage.h"
 #include "platform/graph/FilterGraph.h"
 #include "subtitles/SubtitleInputPin.h"
+#include "subtitles/hdmv/RenderedHdmvSubtitle.h"
 #include "support/Fixtures.h"
 #include "support/Printers.h"
 #include "support/ScriptedSource.h"
@@ -349,4 +350,35 @@ TEST(SubtitleInputPin, BluRayGraphicsAfterASeekKeepNothingOfTheCompositionBefore
     for (const std::string_view segment : {kWholeComposition, kFullWindow, kWhiteAndRed, kBandedObject, kEnd})
         receiver.Send(segment, Seconds(2), Seconds(3));
     EXPECT_EQ(DrawnAt(*pictures, 2.5), QRect(100, 100, 4, 2));
+}
+
+TEST(SubtitleInputPin, BluRayGraphicsDrawAlikeWhenDrawnAgainAfterManyOthers)
+{
+    // Pictures are decoded again from their epoch when drawn: a set drawn again after more sets than are kept draws
+    // as before, and an update inside an epoch draws the object that the epoch's first set brought.
+    Receiver receiver(SubtitleType(MEDIASUBTYPE_HDMV_SUBTITLE));
+    const int sets = int(CRenderedHdmvSubtitle::kCachedPictures) * 2;
+    for (int i = 0; i < sets; ++i) {
+        const double at = 1 + 2 * i;
+        for (const std::string_view segment :
+             {i % 2 ? kWholeComposition : kCroppingComposition, kFullWindow, kWhiteAndRed, kBandedObject, kEnd})
+            receiver.Send(segment, Seconds(at), Seconds(at + 1));
+    }
+    receiver.Send(kUpdateComposition, Seconds(2 * sets + 1), Seconds(2 * sets + 2));
+    receiver.Send(kEnd, Seconds(2 * sets + 1), Seconds(2 * sets + 2));
+    const auto pictures = ComQuery<ISubPicProvider>(receiver.pin.added);
+    const auto drawn = [&](double seconds) {
+        std::vector<uint32_t> pixels(720 * 480);
+        const SubPicBufferDesc target{720, 480, 720 * 4, reinterpret_cast<uint8_t*>(pixels.data())};
+        QRect bounds;
+        pictures->Render(target, Seconds(seconds), 25, bounds);
+        return std::pair{bounds, pixels};
+    };
+    const auto first = drawn(1.5), second = drawn(3.5);
+    ASSERT_EQ(first.first, QRect(10, 10, 2, 2));
+    ASSERT_EQ(second.first, QRect(100, 100, 4, 2));
+    for (int i = 0; i < sets; ++i)
+        EXPECT_EQ(drawn(1.5 + 2 * i), i % 2 ? second : first) << i;
+    EXPECT_EQ(drawn(1.5), first);
+    EXPECT_EQ(DrawnAt(*pictures, 2 * sets + 1.5), QRect(10, 10, 4, 2));
 }

@@ -1,5 +1,8 @@
 // VobSub settings, files and streams, on packets made here.
 
+#include "subtitles/subpic/MemSubPic.h"
+#include "subtitles/subpic/SubPicImpl.h"
+#include "subtitles/subpic/SubPicQueue.h"
 #include "subtitles/text/SubtitleMessages.h"
 #include "subtitles/vobsub/VobSubFile.h"
 #include "subtitles/vobsub/VobSubResync.h"
@@ -20,6 +23,7 @@
 #include <clocale>
 #include <csignal>
 #include <fstream>
+#include <thread>
 
 namespace {
 
@@ -112,6 +116,18 @@ std::string TextOf(const QString& path)
 {
     const Bytes bytes = FileContents(path);
     return std::string(bytes.begin(), bytes.end());
+}
+
+/// A new folder holding film.idx and film.sub of the two entries in `packs`; empty when they cannot be written.
+QString SavedPair(const QString& name, const Bytes& packs = TwoPacks())
+{
+    const QString folder = ScratchPath(name);
+    QDir(folder).removeRecursively();
+    QDir().mkpath(folder);
+    CVobSubFile pair(nullptr);
+    if (!pair.OpenFromMemory(Text(TwoEntries()), packs) || !pair.Save(folder + "/film", CVobSubFile::kIndexAndSub))
+        return {};
+    return folder;
 }
 
 struct Target {
@@ -376,14 +392,50 @@ TEST(VobSubFile, OpensAPairWhateverTheCaseOfEachExtension)
     EXPECT_FALSE(other.Open(folder + "/film.idx"));
 }
 
+TEST(VobSubFile, ReloadsWhileTheQueueDrawsFromIt)
+{
+    // The queue's worker draws under the owner's lock, and a reload frees the image and entries it draws from.
+    // Pictures over the whole frame, so that the worker spends its time decoding them.
+    Bytes packs = Pack(Packet(0, 0, 720, 470));
+    const Bytes second = Pack(Packet(0, 0, 720, 470, 90));
+    packs.insert(packs.end(), second.begin(), second.end());
+    const QString folder = SavedPair("vobsub-reload", packs);
+    ASSERT_FALSE(folder.isEmpty());
+    // From an archive, each reload reads the .sub into a new buffer and frees the one before it.
+    QFile archive(folder + "/film.rar");
+    ASSERT_TRUE(archive.open(QIODevice::WriteOnly));
+    archive.write(
+        StoredRar("film.sub", QByteArray(reinterpret_cast<const char*>(packs.data()), qsizetype(packs.size()))));
+    archive.close();
+    ASSERT_TRUE(QFile::remove(folder + "/film.sub"));
+    CCritSec lock;
+    const auto file = MakeCom<CVobSubFile>(&lock);
+    ASSERT_TRUE(file->Open(folder + "/film.idx"));
+    ASSERT_EQ(file->SetStream(0), S_OK);
+    CMemSubPicAllocator allocator({720, 480});
+    CSubPicQueue queue(2, allocator);
+    queue.SetFPS(25);
+    queue.SetTime(20'000'000);
+    queue.SetSubPicProvider(file.Get());
+    const auto drawn = [&] {
+        for (int wait = 0; wait < 500 && !queue.LookupSubPic(20'000'000); ++wait)
+            std::this_thread::sleep_for(std::chrono::milliseconds(10));
+        return bool(queue.LookupSubPic(20'000'000));
+    };
+    ASSERT_TRUE(drawn());
+    const std::vector<ComPtr<ISubStream>> providers{ComPtr<ISubStream>(file.Get())};
+    for (int i = 0; i < 1000; ++i) {
+        queue.Invalidate();
+        ReloadSubtitleStreams(providers, lock);
+    }
+    queue.SetSubPicProvider(nullptr);
+    EXPECT_EQ(file->SubImage(), packs);
+}
+
 TEST(VobSubFile, SavingOverThePairLeavesItWholeWhenTheSubCannotBeWritten)
 {
-    const QString folder = ScratchPath("vobsub-save-failing");
-    QDir(folder).removeRecursively();
-    QDir().mkpath(folder);
-    CVobSubFile small(nullptr);
-    ASSERT_TRUE(small.OpenFromMemory(Text(TwoEntries()), TwoPacks()));
-    ASSERT_TRUE(small.Save(folder + "/film", CVobSubFile::kIndexAndSub));
+    const QString folder = SavedPair("vobsub-save-failing");
+    ASSERT_FALSE(folder.isEmpty());
     const Bytes index = FileContents(folder + "/film.idx");
     const Bytes sub = FileContents(folder + "/film.sub");
 

@@ -13,6 +13,7 @@
 #include "filters/decoders/switcher/AudioSwitcher.h"
 #include "filters/splitters/mpeg/MpegSplitterFilter.h"
 #include "settings/Settings.h"
+#include "subtitles/subpic/SubPicImpl.h"
 #include "util/GraphHelpers.h"
 #include "util/NullRenderers.h"
 #include "util/OutsideFilters.h"
@@ -301,8 +302,7 @@ void CMainFrame::OnSubtitleCommand(int index)
 {
     ::SubtitleIndex choice(m_iSubtitleSel);
     if (index == 2) {
-        for (const ComPtr<ISubStream>& provider : SubtitleStreams())
-            provider->Reload();
+        ReloadSubtitleStreams(SubtitleStreams(), m_csSubLock);
     } else if (index == 3) {
         choice.Toggle();
     } else if (index >= 4) {

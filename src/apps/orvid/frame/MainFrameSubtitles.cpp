@@ -13,10 +13,10 @@
 #include "settings/Settings.h"
 #include "subtitles/hdmv/RenderedHdmvSubtitle.h"
 #include "subtitles/render/RenderedTextSubtitle.h"
+#include "subtitles/text/SubtitleFiles.h"
 #include "subtitles/vobsub/VobSubFile.h"
 #include "util/OutsideFilters.h"
 
-#include <QDir>
 #include <QFileInfo>
 
 namespace {
@@ -30,18 +30,10 @@ bool IsTextType(const GUID& major)
 
 QStringList CMainFrame::SubtitleFilesBeside(const QString& path)
 {
-    static const QStringList kExtensions{"srt", "ass", "ssa", "smi", "sub", "txt", "psb", "ssf", "usf", "rt", "sup"};
-    const QFileInfo media(path);
-    if (!media.isFile())
+    // As the playlist finds them: an index among them opens its pair, from its .sub or from a .rar beside it.
+    if (!QFileInfo(path).isFile())
         return {};
-    QStringList found;
-    const QDir folder = media.dir();
-    for (const QFileInfo& file : folder.entryInfoList({media.completeBaseName() + ".*"}, QDir::Files, QDir::Name)) {
-        if (file.completeBaseName() == media.completeBaseName() &&
-            kExtensions.contains(file.suffix(), Qt::CaseInsensitive))
-            found.push_back(file.filePath());
-    }
-    return found;
+    return FindSubtitleFiles(path, {QStringLiteral(".")});
 }
 
 void CMainFrame::SetupSubtitles(MediaSession& session)

@@ -1982,3 +1982,19 @@ TEST(ControllerNotices, NeverSendAnEmptyItemOrHalfACharacter)
     EXPECT_EQ(bytes, uint32_t(kMaxNoticeLength * 2));
     EXPECT_NE(QChar(qFromLittleEndian<char16_t>(packed.data() + 8 + bytes - 4)).isHighSurrogate(), true);
 }
+
+TEST(SubtitlesBeside, AnIndexBesideTheFilmStandsForItsPair)
+{
+    const QString folder = ScratchPath("beside index");
+    QDir(folder).removeRecursively();
+    QDir().mkpath(folder);
+    for (const char* name :
+         {"night.mpg", "night.idx", "night.sub", "night.rar", "night.en.srt", "other.srt", "day.sub"})
+        QFile(folder + '/' + name).open(QIODevice::WriteOnly);
+    // The index opens its pictures from the .sub or the .rar; a .sub without an index is text.
+    EXPECT_EQ(CMainFrame::SubtitleFilesBeside(folder + "/night.mpg"),
+              QStringList({folder + "/night.en.srt", folder + "/night.idx"}));
+    EXPECT_EQ(CMainFrame::SubtitleFilesBeside(folder + "/day.avi"), QStringList());
+    QFile(folder + "/day.avi").open(QIODevice::WriteOnly);
+    EXPECT_EQ(CMainFrame::SubtitleFilesBeside(folder + "/day.avi"), QStringList({folder + "/day.sub"}));
+}
