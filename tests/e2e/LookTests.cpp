@@ -45,8 +45,8 @@ constexpr int kLightestGround = 110;
 /// What the window manager draws round a window at most, beside it and above it.
 constexpr int kWindowFrame = 8;
 constexpr int kWindowCaption = 32;
-/// A row or control that the edge of its view cuts to fewer pixels than this, and that shows no ink there, shows none
-/// of its text.
+/// A row or control that the edge of its view cuts to fewer pixels than this, and that shows no ink there as high as
+/// a line of text's, shows none of its text.
 constexpr int kLeastSliver = 12;
 
 double Luminance(QRgb colour)
@@ -512,7 +512,10 @@ protected:
             // show; what a window in front hides; and the sliver of a row that a list's edge cuts, or of a control
             // that a scrolling pane's or a window's edge cuts, where none of its text shows. Everything else that shows
             // a text of its own is judged, disabled or not.
-            const bool sliver = e.rect.height() < kLeastSliver && TextBands(screen, e.rect).empty();
+            const std::vector<QRect> bands = TextBands(screen, e.rect);
+            const bool sliver =
+                e.rect.height() < kLeastSliver &&
+                std::none_of(bands.begin(), bands.end(), [](const QRect& b) { return b.height() >= kLowestLine; });
             if (e.kind == "icon" || std::find(front.begin(), front.end(), e.window) == front.end() || sliver)
                 continue;
             ++judged;
