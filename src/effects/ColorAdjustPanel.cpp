@@ -52,6 +52,8 @@ mdrToolRightbarViewEffectAdjustColorCtrl::mdrToolRightbarViewEffectAdjustColorCt
     setSelectionMode(QAbstractItemView::SingleSelection);
     setFrameShape(QFrame::NoFrame);
     setSpacing(4);
+    // For the widget trace: each caption begins below its picture and the picture's margin.
+    setProperty("textTop", kThumbnailSize.height() + 3);
 }
 
 void mdrToolRightbarViewEffectAdjustColorCtrl::Populate()

@@ -110,6 +110,8 @@ public:
     using QStyledItemDelegate::QStyledItemDelegate;
 
     static constexpr int kMargin = 3;
+    /// Where a row's text begins, beside its thumbnail and its frame, and its shadow a pixel before it.
+    static constexpr int kTextLeft = mdrToolRightbarViewEffect3DCtrl::kThumbnailSize.width() + 3 * kMargin - 2;
 
     /// As wide as the list shows.
     QSize sizeHint(const QStyleOptionViewItem&, const QModelIndex&) const override
@@ -177,6 +179,8 @@ mdrToolRightbarViewEffect3DCtrl::mdrToolRightbarViewEffect3DCtrl(QWidget* parent
     setMouseTracking(true);
     setUniformItemSizes(true);
     setItemDelegate(new EffectRowDelegate(this));
+    // For the widget trace, which gives the place of a row's text.
+    setProperty("textLeft", EffectRowDelegate::kTextLeft);
     setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     connect(this, &QListWidget::itemSelectionChanged, this, [this] {
         if (const QList<QListWidgetItem*> chosen = selectedItems(); !chosen.isEmpty())

@@ -1,6 +1,7 @@
 #include "e2e/Languages.h"
 #include "e2e/Player.h"
 #include "e2e/WindowPlaces.h"
+#include "musicbox/KaraokePane.h"
 #include "platform/base/Paths.h"
 #include "support/DiscFixtures.h"
 #include "support/FileCameras.h"
@@ -13,6 +14,7 @@
 #include <QFileInfo>
 #include <QImage>
 #include <QRegularExpression>
+#include <QSet>
 
 #include <gmock/gmock.h>
 
@@ -43,6 +45,9 @@ constexpr int kLightestGround = 110;
 /// What the window manager draws round a window at most, beside it and above it.
 constexpr int kWindowFrame = 8;
 constexpr int kWindowCaption = 32;
+/// A row or control that the edge of its view cuts to fewer pixels than this, and that shows no ink there as high as
+/// a line of text's, shows none of its text.
+constexpr int kLeastSliver = 12;
 
 double Luminance(QRgb colour)
 {
@@ -56,27 +61,60 @@ double Luminance(QRgb colour)
 /// Ink more than this far from other ink is another part of the control: a shortcut, an arrow, an icon.
 constexpr int kPartGap = 12;
 
-/// The contrast of the 95th to the 5th percentile of luminance over the widest stretch of ink in the rectangle (its
-/// text, beside which an arrow or a shortcut stands apart) and the ground between it; 1 where no ink shows at all.
-double Contrast(const QImage& screen, QRect rect)
+/// Rows of ink parted by this many rows without any are bands of their own: a picture and its caption below it, or
+/// the lines of a caption.
+constexpr int kBandGap = 2;
+/// A band of ink higher than this is a picture, not a line of text, and one lower than that is a rule or a dot.
+constexpr int kTallestLine = 32;
+constexpr int kLowestLine = 4;
+/// The share of its band, in percent, that a line of text covers with ink at most.
+constexpr int kMostStrokes = 70;
+/// The rows and columns at a control's edges where its frame's lines stand.
+constexpr int kFrameLines = 2;
+
+/// The rectangles of the text within a control's, a band of rows each: the widest stretch of ink (pixels whose grey
+/// differs from the control's ground), parted from an arrow, a shortcut or an icon beside it by columns without ink,
+/// cut into the bands of rows that hold its ink. A line of ink across nearly the whole control is its frame, and a
+/// band that is higher or lower than a line of text is a picture or a rule, left out where a caption stands beside
+/// it. The control's
+/// outer two pixels are left out too. Empty where no ink shows at all.
+std::vector<QRect> TextBands(const QImage& screen, QRect rect)
 {
     if (rect.width() > 8 && rect.height() > 8)
         rect.adjust(2, 2, -2, -2);
     rect &= screen.rect();
     if (rect.isEmpty())
-        return 1;
+        return {};
     std::vector<int> greys;
     for (int y = rect.top(); y <= rect.bottom(); ++y)
         for (int x = rect.left(); x <= rect.right(); ++x)
             greys.push_back(qGray(screen.pixel(x, y)));
-    std::nth_element(greys.begin(), greys.begin() + greys.size() / 2, greys.end());
-    const int ground = greys[greys.size() / 2];
-    const auto isInk = [&](int x, int y) { return std::abs(qGray(screen.pixel(x, y)) - ground) > kInkStep; };
-    // The stretches of columns that hold ink, split where none holds any for a while.
+    std::vector<int> sorted = greys;
+    std::nth_element(sorted.begin(), sorted.begin() + sorted.size() / 2, sorted.end());
+    const int ground = sorted[sorted.size() / 2];
+    const int w = rect.width();
+    const int h = rect.height();
+    std::vector<char> ink(greys.size());
+    std::vector<int> inRow(h, 0);
+    std::vector<int> inColumn(w, 0);
+    for (int y = 0; y < h; ++y)
+        for (int x = 0; x < w; ++x)
+            if (std::abs(greys[size_t(y) * w + x] - ground) > kInkStep) {
+                ink[size_t(y) * w + x] = 1;
+                ++inRow[y];
+                ++inColumn[x];
+            }
+    // A frame's lines, at the control's edges.
+    const auto atEdge = [](int at, int size) { return at < kFrameLines || at >= size - kFrameLines; };
+    for (int y = 0; y < h; ++y)
+        for (int x = 0; x < w; ++x)
+            if ((atEdge(y, h) && inRow[y] * 10 >= w * 9) || (atEdge(x, w) && h > 8 && inColumn[x] * 10 >= h * 8))
+                ink[size_t(y) * w + x] = 0;
+    const auto isInk = [&](int x, int y) { return ink[size_t(y - rect.top()) * w + (x - rect.left())] != 0; };
     QRect widest;
     QRect stretch;
     int lastInk = -kPartGap - 1;
-    for (int x = rect.left(); x <= rect.right(); ++x) {
+    for (int x = rect.left(); x <= rect.right(); ++x)
         for (int y = rect.top(); y <= rect.bottom(); ++y) {
             if (!isInk(x, y))
                 continue;
@@ -87,61 +125,69 @@ double Contrast(const QImage& screen, QRect rect)
             if (stretch.width() > widest.width())
                 widest = stretch;
         }
-    }
     if (widest.isEmpty())
-        return 1;
-    // An item's picture stands above its caption, parted from it by rows without ink: each band of rows is judged on
-    // its own, and the caption is the band that reads best.
-    // A short word of thin strokes covers too little of its band for the band's own percentiles to reach its ink:
-    // the ink's percentiles stand beside them, the lightest of the ink against the dark ground and its darkest
-    // against a light one.
-    const auto bandContrast = [&](int top, int bottom) {
-        std::vector<double> levels;
-        std::vector<double> ink;
-        for (int y = top; y <= bottom; ++y)
-            for (int x = widest.left(); x <= widest.right(); ++x) {
-                levels.push_back(Luminance(screen.pixel(x, y)));
-                if (isInk(x, y))
-                    ink.push_back(levels.back());
-            }
-        const auto percentile = [](std::vector<double>& values, size_t percent) {
-            std::sort(values.begin(), values.end());
-            return values[std::min(values.size() - 1, values.size() * percent / 100)];
-        };
-        double low = percentile(levels, 5);
-        double high = percentile(levels, 95);
-        if (!ink.empty()) {
-            const double ground = percentile(levels, 50);
-            if (percentile(ink, 50) > ground)
-                high = std::max(high, percentile(ink, 95));
-            else
-                low = std::min(low, percentile(ink, 5));
-        }
-        return (high + 0.05) / (low + 0.05);
-    };
-    const auto rowHasInk = [&](int y) {
+        return {};
+    std::vector<QRect> bands;
+    QRect band;
+    int blank = 0;
+    for (int y = widest.top(); y <= widest.bottom(); ++y) {
+        QRect row;
         for (int x = widest.left(); x <= widest.right(); ++x)
             if (isInk(x, y))
-                return true;
-        return false;
-    };
-    constexpr int kBandGap = 2;
-    double best = 0;
-    int top = widest.top();
-    int blank = 0;
-    for (int y = widest.top(); y <= widest.bottom() + kBandGap; ++y) {
-        if (y <= widest.bottom() && rowHasInk(y)) {
-            blank = 0;
+                row |= QRect(x, y, 1, 1);
+        if (row.isEmpty()) {
+            if (++blank == kBandGap && !band.isEmpty()) {
+                bands.push_back(band);
+                band = QRect();
+            }
             continue;
         }
-        if (++blank == kBandGap && y - kBandGap >= top) {
-            best = std::max(best, bandContrast(top, y - kBandGap));
-            top = y + 1;
-        } else if (blank > kBandGap) {
-            top = y + 1;
-        }
+        blank = 0;
+        band |= row;
     }
-    return best > 0 ? best : bandContrast(widest.top(), widest.bottom());
+    if (!band.isEmpty())
+        bands.push_back(band);
+    // Strokes of text cover less of their band than a filled shape does: the square of a stop button, or the bottom
+    // of a picture that stands above its caption.
+    const auto isLine = [&](const QRect& b) {
+        if (b.height() < kLowestLine || b.height() > kTallestLine)
+            return false;
+        int covered = 0;
+        for (int y = b.top(); y <= b.bottom(); ++y)
+            for (int x = b.left(); x <= b.right(); ++x)
+                covered += isInk(x, y);
+        return covered * 100 < b.width() * b.height() * kMostStrokes;
+    };
+    std::vector<QRect> lines;
+    std::copy_if(bands.begin(), bands.end(), std::back_inserter(lines), isLine);
+    return lines.empty() ? bands : lines;
+}
+
+/// The contrast of the 95th to the 5th percentile of luminance over the rectangle of the control's text, the lightest
+/// twentieth of its pixels against the darkest twentieth, in the band of its text that reads worst. 1 where no text
+/// shows.
+double Contrast(const QImage& screen, QRect rect)
+{
+    const std::vector<QRect> bands = TextBands(screen, rect);
+    if (bands.empty())
+        return 1;
+    double worst = 1e9;
+    for (const QRect& text : bands) {
+        std::vector<double> levels;
+        levels.reserve(size_t(text.width()) * text.height());
+        for (int y = text.top(); y <= text.bottom(); ++y)
+            for (int x = text.left(); x <= text.right(); ++x)
+                levels.push_back(Luminance(screen.pixel(x, y)));
+        const auto percentile = [&](size_t percent) {
+            const auto at = levels.begin() + std::ptrdiff_t(std::min(levels.size() - 1, levels.size() * percent / 100));
+            std::nth_element(levels.begin(), at, levels.end());
+            return *at;
+        };
+        const double low = percentile(5);
+        const double high = percentile(95);
+        worst = std::min(worst, (high + 0.05) / (low + 0.05));
+    }
+    return worst;
 }
 
 /// Whether the rectangle's ink runs into its right edge, as a text does that its control or its clip cuts. A line of
@@ -234,6 +280,9 @@ void Key(const QString& key)
 {
     RunProcess({"xdotool", "key", key});
 }
+
+/// The padding of the web remote's controls beside and above their text, as its style sheet gives it.
+constexpr QSize kWebPadding(12, 10);
 
 /// The web remote's page that shows another of its pages full size and, once it has settled, lists each piece of its
 /// text: where it stands, whether its box or the window cuts it, and each pair of texts that overlap. The list goes
@@ -459,12 +508,15 @@ protected:
         for (const TracedElement& e : trace.elements) {
             if (covered(e))
                 continue;
-            // A list shows a sliver of the row that its edge cuts, and a scrolling pane of the control that its edge
-            // cuts: too little of it shows to be read or judged.
-            const int leastHeight = e.kind == "item" || e.Is("scrolledpart") ? 12 : 6;
-            // A button that shows its icon alone is listed to be found, not read.
-            if (e.kind == "icon" || std::find(front.begin(), front.end(), e.window) == front.end() ||
-                e.rect.width() < 4 || e.rect.height() < leastHeight)
+            // Left out: a button that shows its icon alone, which the trace lists by its tip, a text that it does not
+            // show; what a window in front hides; and the sliver of a row that a list's edge cuts, or of a control
+            // that a scrolling pane's or a window's edge cuts, where none of its text shows. Everything else that shows
+            // a text of its own is judged, disabled or not.
+            const std::vector<QRect> bands = TextBands(screen, e.rect);
+            const bool sliver =
+                e.rect.height() < kLeastSliver &&
+                std::none_of(bands.begin(), bands.end(), [](const QRect& b) { return b.height() >= kLowestLine; });
+            if (e.kind == "icon" || std::find(front.begin(), front.end(), e.window) == front.end() || sliver)
                 continue;
             ++judged;
             const QString where = QString("%1: %2 \"%3\" (%4) at %5,%6 %7x%8")
@@ -517,7 +569,7 @@ protected:
                     if (unlit.rect().contains(x, y))
                         unlit.setPixel(x, y, qRgb(0, 0, 0));
         for (const int index : front)
-            if (const TracedWindow* window = trace.Window(index))
+            if (const TracedWindow* window = trace.Window(index); window && !m_showsColours)
                 if (const QRect patch = LightPatch(index == main ? unlit : screen, window->rect); !patch.isEmpty())
                     m_faults << QString("%1: a light patch at %2,%3 in %4 \"%5\"")
                                     .arg(view)
@@ -601,8 +653,96 @@ protected:
                 std::this_thread::sleep_for(300ms);
                 continue;
             }
+            JudgeDropDowns(shown, "pane " + now[i].text);
             JudgePaneDialogs(shown, now[i].text);
+            if (!shown.Named("ktvOpenSong").empty())
+                JudgeKaraokePane("pane " + now[i].text);
         }
+    }
+
+    /// Opens each drop-down of the window in front that no view has opened yet, judges its list and closes it again;
+    /// at most `most` of them.
+    void JudgeDropDowns(const TracedWidgets& shown, const QString& view, size_t most = SIZE_MAX)
+    {
+        if (shown.Front().empty())
+            return;
+        const int window = shown.Front().front();
+        size_t opened = 0;
+        for (const TracedElement& e : shown.elements) {
+            if (opened == most)
+                break;
+            const QString key = QString("%1 %2,%3 %4").arg(e.name).arg(e.rect.x()).arg(e.rect.y()).arg(e.text);
+            if (e.kind != "combo" || e.window != window || e.Is("scrolledpart") || m_droppedDown.contains(key))
+                continue;
+            m_droppedDown << key;
+            ClickElement(e);
+            // A disabled box opens no list.
+            const bool listed = WaitUntil(
+                [&] {
+                    const TracedWidgets now = ReadTracedWidgets(m_tracePath);
+                    return !now.Front().empty() && now.Window(now.Front().front())->kind == "popup";
+                },
+                5s);
+            if (!listed)
+                continue;
+            ++opened;
+            Judge(QString("%1 drop-down %2").arg(view, e.text));
+            Key("Escape");
+            std::this_thread::sleep_for(300ms);
+        }
+    }
+
+    /// The pane's button of that text, as the trace last shows it.
+    std::optional<TracedElement> ButtonOf(const UiString& text) const
+    {
+        const QString shown = QString(Tr(text, UiLanguage(GetParam()))).remove('&');
+        for (const TracedElement& e : ReadTracedWidgets(m_tracePath).elements)
+            if (e.kind == "button" && e.window == 0 && e.text == shown)
+                return e;
+        return std::nullopt;
+    }
+
+    /// The karaoke pane's font and colour dialogs, then the pane with a song loaded, paused so that its time stands
+    /// still, and stopped again.
+    void JudgeKaraokePane(const QString& view)
+    {
+        for (const UiString* opener : {&kKtvFontText, &kKtvColourText}) {
+            const auto button = ButtonOf(*opener);
+            EXPECT_TRUE(button) << view.toStdString() << ": no \"" << opener->english << "\"";
+            if (!button)
+                continue;
+            ClickElement(*button);
+            const bool opened = WaitForDialog(30s);
+            EXPECT_TRUE(opened) << opener->english << " opened no dialog";
+            if (!opened)
+                continue;
+            // The colour dialog's field and bar show every colour, light ones among them, as a colour's swatch does.
+            m_showsColours = opener == &kKtvColourText;
+            const TracedWidgets dialog = Judge(QString("%1 %2 dialog").arg(view, opener->english));
+            m_showsColours = false;
+            JudgeDropDowns(dialog, QString("%1 %2 dialog").arg(view, opener->english));
+            Key("Escape");
+            std::this_thread::sleep_for(500ms);
+        }
+        const QString song = FfmpegFixture("look song.mp3", "-f lavfi -i sine=f=440:r=44100:d=120 -c:a libmp3lame");
+        const auto open = Settled().Named("ktvOpenSong");
+        ASSERT_FALSE(open.empty());
+        ClickElement(open.front());
+        ASSERT_TRUE(WaitForDialog(30s)) << "Open Song opened no dialog";
+        std::this_thread::sleep_for(300ms);
+        RunProcess({"xdotool", "type", "--delay", "10", song});
+        Key("Return");
+        // The song starts at once: paused, its time stands still while the pane is judged.
+        std::optional<TracedElement> pause;
+        EXPECT_TRUE(WaitUntil([&] { return (pause = ButtonOf(kKtvPauseText)).has_value(); }, 20s))
+            << "the song did not start";
+        if (pause)
+            ClickElement(*pause);
+        EXPECT_TRUE(WaitUntil([&] { return ButtonOf(kKtvPlayText).has_value(); }, 10s)) << "the song did not pause";
+        Judge(view + " with a song");
+        if (const auto stop = ButtonOf(kKtvStopText))
+            ClickElement(*stop);
+        std::this_thread::sleep_for(500ms);
     }
 
     /// The buttons of one group of commands, such as a recording's record, pause and stop, stand on one row.
@@ -657,6 +797,7 @@ protected:
         ClickElement(tabs[1]);
         std::this_thread::sleep_for(1s);
         const TracedWidgets box = Judge("music box");
+        JudgeDropDowns(box, "music box");
         // The commands that the song list's bar has no room for.
         const auto more = box.Named("commandBarMore");
         EXPECT_FALSE(more.empty()) << "the song list's bar holds every command";
@@ -867,26 +1008,35 @@ protected:
         ClickElement(options.front());
         const TracedWidgets dialog = Judge("options");
         ASSERT_FALSE(dialog.Front().empty());
-        // The sheet opens with its tree in focus: each page is judged in turn, down the tree; on the last, the
-        // product's, a drop-down is opened and judged too (an open one would take the keys that walk the tree).
-        bool droppedDown = false;
-        const auto dropDown = [&](const TracedWidgets& trace) {
-            for (const TracedElement& e : trace.elements)
-                if (!droppedDown && e.kind == "combo" && e.window == trace.Front().front()) {
-                    droppedDown = true;
-                    ClickElement(e);
-                    Judge("options drop-down");
-                    Key("Escape");
-                    std::this_thread::sleep_for(300ms);
-                }
+        // The sheet opens with its tree in focus: each page is judged in turn, down the tree, and the first drop-down
+        // of each page is opened and judged too. An open one takes the focus: a click on the tree's first page gives
+        // it back to the tree, which as many keys as that page is down from it walk back to the page.
+        const qsizetype before = m_droppedDown.size();
+        const auto dropDown = [&](const TracedWidgets& shown, const QString& view, int page) {
+            const qsizetype had = m_droppedDown.size();
+            JudgeDropDowns(shown, view, 1);
+            if (m_droppedDown.size() == had || shown.Front().empty())
+                return;
+            std::optional<TracedElement> first;
+            for (const TracedElement& e : Settled().elements)
+                if (e.kind == "item" && e.window == shown.Front().front() &&
+                    (!first || e.rect.x() < first->rect.x() ||
+                     (e.rect.x() == first->rect.x() && e.rect.y() < first->rect.y())))
+                    first = e;
+            ASSERT_TRUE(first) << view.toStdString() << ": no tree of pages";
+            ClickElement(*first);
+            std::this_thread::sleep_for(300ms);
+            if (page > 0)
+                RunProcess({"xdotool", "key", "--delay", "100", "--repeat", QString::number(page), "Down"});
+            std::this_thread::sleep_for(300ms);
         };
+        dropDown(dialog, "options", 0);
         for (int page = 1; page < kSheetPages; ++page) {
             Key("Down");
-            const TracedWidgets shown = Judge(QStringLiteral("options page %1").arg(page));
-            if (page == kSheetPages - 1 && !shown.Front().empty())
-                dropDown(shown);
+            const QString view = QStringLiteral("options page %1").arg(page);
+            dropDown(Judge(view), view, page);
         }
-        EXPECT_TRUE(droppedDown) << "the options have no drop-down";
+        EXPECT_GT(m_droppedDown.size(), before) << "the options have no drop-down";
         std::this_thread::sleep_for(300ms);
         Key("Escape");
         std::this_thread::sleep_for(500ms);
@@ -989,8 +1139,10 @@ protected:
             }
             if (f.size() < 8)
                 continue;
-            // The text's own box, with a little of the ground around it.
-            const QRect rect = QRect(f[1].toInt(), f[2].toInt(), f[3].toInt(), f[4].toInt()).adjusted(-3, -1, 3, 1);
+            // The text's own box, with a little of the ground around it; a control's text stands within its padding.
+            QRect rect = QRect(f[1].toInt(), f[2].toInt(), f[3].toInt(), f[4].toInt()).adjusted(-3, -1, 3, 1);
+            if (f[6] == "input" || f[6] == "select" || f[6] == "button")
+                rect.adjust(kWebPadding.width(), kWebPadding.height(), -kWebPadding.width(), -kWebPadding.height());
             const QString where = QString("%1: %2 \"%3\" at %4,%5 %6x%7")
                                       .arg(view, f[6], f[7])
                                       .arg(rect.x())
@@ -1078,6 +1230,10 @@ protected:
 
     std::optional<PlayerProcess> player;
     QStringList m_faults;
+    /// The drop-downs opened so far, by name, place and choice, so that a control beside every pane is opened once.
+    QSet<QString> m_droppedDown;
+    /// Whether the window in front shows colours to choose from, which it is not searched for light patches for.
+    bool m_showsColours = false;
     /// The web remote's port; 0 leaves it off.
     int m_webPort = 0;
     int m_judged = 0;

@@ -175,6 +175,8 @@ QString Items(const QAbstractItemView& view, int window)
     // begins, and how far it keeps from the row's right end, where a chosen row's frame stands.
     const int textLeft = view.property("textLeft").toInt();
     const int textRight = view.property("textRight").toInt();
+    // A view that shows each item's picture above its caption says where the caption begins.
+    const int textTop = view.property("textTop").toInt();
     for (int row = 0; row < model->rowCount(root); ++row) {
         for (int column = 0; column < columns; ++column) {
             const QModelIndex index = model->index(row, column, root);
@@ -186,6 +188,7 @@ QString Items(const QAbstractItemView& view, int window)
             if (column == 0) {
                 area.setLeft(std::min(area.left() + textLeft, area.right()));
                 area.setRight(std::max(area.right() - textRight, area.left()));
+                area.setTop(std::min(area.top() + textTop, area.bottom()));
             }
             if (text.isEmpty() || !area.intersects(viewport.rect()))
                 continue;
