@@ -4,11 +4,14 @@
 
 #include <QAbstractButton>
 #include <QApplication>
+#include <QColorDialog>
 #include <QComboBox>
 #include <QDateTime>
 #include <QDialogButtonBox>
 #include <QDir>
 #include <QFileDialog>
+#include <QFontDialog>
+#include <QGroupBox>
 #include <QKeyEvent>
 #include <QLabel>
 #include <QMessageBox>
@@ -160,5 +163,44 @@ TEST_F(MessageBoxes, TheToolkitsFileDialogSpeaksTheInterfaceLanguage)
             EXPECT_TRUE(longDate.contains(QStringLiteral("2026年1月2日"))) << longDate.toStdString();
             EXPECT_FALSE(longDate.contains(QRegularExpression(QStringLiteral("[A-Za-z]")))) << longDate.toStdString();
         }
+    }
+}
+
+TEST_F(MessageBoxes, TheToolkitsFontAndColourDialogsSpeakTheInterfaceLanguage)
+{
+    InstallStockTexts(m_application);
+    struct Case {
+        UiLanguage language;
+        QString fontTitle, effects, writingSystem, chinese, colourTitle, red;
+    };
+    for (const Case& test :
+         {Case{UiLanguage::SimplifiedChinese, "选择字体", "效果", "书写系统(&I)", "简体中文", "选择颜色", "红(&R)："},
+          Case{UiLanguage::TraditionalChinese, "選擇字型", "效果", "書寫系統(&I)", "簡體中文", "選擇色彩", "紅(&R)："},
+          Case{UiLanguage::English, "Select Font", "Effects", "Wr&iting System", "Simplified Chinese", "Select Color",
+               "&Red:"}}) {
+        SetUiLanguage(test.language);
+        QFontDialog font;
+        font.setOption(QFontDialog::DontUseNativeDialog);
+        EXPECT_EQ(font.windowTitle(), test.fontTitle);
+        QStringList captions;
+        for (const QLabel* label : font.findChildren<QLabel*>())
+            captions << label->text();
+        for (const QGroupBox* group : font.findChildren<QGroupBox*>())
+            captions << group->title();
+        EXPECT_TRUE(captions.contains(test.effects)) << captions.join(", ").toStdString();
+        EXPECT_TRUE(captions.contains(test.writingSystem)) << captions.join(", ").toStdString();
+        QStringList systems;
+        for (const QComboBox* box : font.findChildren<QComboBox*>())
+            for (int i = 0; i < box->count(); ++i)
+                systems << box->itemText(i);
+        EXPECT_TRUE(systems.contains(test.chinese)) << systems.join(", ").toStdString();
+
+        QColorDialog colour;
+        colour.setOption(QColorDialog::DontUseNativeDialog);
+        EXPECT_EQ(colour.windowTitle(), test.colourTitle);
+        QStringList labels;
+        for (const QLabel* label : colour.findChildren<QLabel*>())
+            labels << label->text();
+        EXPECT_TRUE(labels.contains(test.red)) << labels.join(", ").toStdString();
     }
 }
