@@ -368,6 +368,46 @@ TEST_F(DvdNavigator, MenuPicturesShowBothButtonsWithTheHighlightEachTimeTheMenuC
     EXPECT_TRUE(WaitUntil([&] { return ButtonsShown() == lit; })) << ButtonsShown();
 }
 
+TEST_F(DvdNavigator, EachPictureOfAMenuOrATitleIsOfTheDomainThatItsTimeNames)
+{
+    // A flush lets the pictures go: each stretch is taken before the next command, and judged by the domain that the
+    // navigator names for its time once all three have passed.
+    std::vector<std::pair<REFERENCE_TIME, DvdDomain>> seen;
+    const auto keep = [&](bool title) {
+        for (const CapturedSample& picture : pictures->Samples())
+            if (picture.properties.start && (title || ButtonLook(picture, 200) != "missing"))
+                seen.emplace_back(*picture.properties.start, title ? DvdDomain::Title : DvdDomain::VideoManagerMenu);
+    };
+    OpenDecoded(DiscFolder());
+    Play();
+    ASSERT_TRUE(WaitForEvent(EC_DVD_DOMAIN_CHANGE, int64_t(DvdDomain::VideoManagerMenu)));
+    ASSERT_TRUE(WaitUntil([&] { return ButtonsShown() == "lit plain"; })) << ButtonsShown();
+    keep(false);
+    ASSERT_EQ(navigator->ActivateButton(), S_OK);
+    ASSERT_TRUE(WaitForEvent(EC_DVD_TITLE_CHANGE, 1));
+    ASSERT_TRUE(WaitUntil([&] { return TitleSeconds() >= 1; }));
+    keep(true);
+    ASSERT_EQ(navigator->ShowMenu(DvdMenuId::Root, kFlushAndBlock), S_OK);
+    ASSERT_TRUE(WaitForEvent(EC_DVD_DOMAIN_CHANGE, int64_t(DvdDomain::VideoManagerMenu)));
+    ASSERT_TRUE(WaitUntil([&] { return ButtonsShown() == "lit plain"; })) << ButtonsShown();
+    keep(false);
+
+    // The title's pictures stamped past the menu's first were flushed before their time: none was shown.
+    REFERENCE_TIME menuAgain = kMaxTime;
+    for (const CapturedSample& picture : pictures->Samples())
+        if (picture.properties.start)
+            menuAgain = std::min(menuAgain, *picture.properties.start);
+    int titles = 0;
+    for (const auto& [start, domain] : seen) {
+        if (domain == DvdDomain::Title && start >= menuAgain)
+            continue;
+        EXPECT_EQ(navigator->DomainAt(start), domain) << start;
+        titles += domain == DvdDomain::Title;
+    }
+    EXPECT_GT(titles, 0);
+    EXPECT_GT(seen.size() - size_t(titles), 0u);
+}
+
 TEST_F(DvdNavigator, ButtonsStartTheirTitles)
 {
     Open(DiscFolder());
