@@ -9,12 +9,14 @@
 // they return only when the navigator has begun playing the new place.
 
 #include "platform/base/Com.h"
+#include "platform/base/Time.h"
 
 #include <QPoint>
 #include <QString>
 #include <QStringList>
 
 #include <cstdint>
+#include <optional>
 
 /// The disc forbids the command where it is played, or it needs another domain.
 inline constexpr HRESULT VFW_E_DVD_OPERATION_INHIBITED = HRESULT(0x80040276);
@@ -275,4 +277,13 @@ struct IDvdInfo2 : virtual IUnknown {
     virtual Result<ComPtr<IDvdState>> GetState() = 0;
     /// What could not be read of the disc since it was opened. The navigator plays on past such places.
     virtual DvdReadFailures GetReadFailures() = 0;
+};
+
+/// Which domain each picture that a navigator handed out belongs to, by its stream time: the picture on show may lag
+/// far behind the place that the navigator reads, and behind its domain change events. Callable from any thread.
+struct IDvdDomainTimeline : virtual IUnknown {
+    static constexpr IID kIid = "273164DB-A6C9-4BBC-BD24-5BD151705251"_guid;
+
+    /// The domain of the packs stamped with that stream time, 100 ns; empty before the first domain began.
+    virtual std::optional<DvdDomain> DomainAt(REFERENCE_TIME streamTime) = 0;
 };

@@ -368,6 +368,55 @@ TEST_F(DvdNavigator, MenuPicturesShowBothButtonsWithTheHighlightEachTimeTheMenuC
     EXPECT_TRUE(WaitUntil([&] { return ButtonsShown() == lit; })) << ButtonsShown();
 }
 
+TEST_F(DvdNavigator, EachPictureOfAMenuOrATitleIsOfTheDomainThatItsTimeNames)
+{
+    // A flush lets the pictures go: each stretch is taken before the next command, and judged by the domain that the
+    // navigator names for its time once all three have passed.
+    struct Stretch {
+        DvdDomain domain;
+        std::vector<REFERENCE_TIME> starts;
+        REFERENCE_TIME first = kMaxTime; ///< Of every picture in the stretch, whatever it shows.
+    };
+    std::vector<Stretch> stretches;
+    const auto keep = [&](DvdDomain domain) {
+        Stretch& stretch = stretches.emplace_back(Stretch{domain, {}});
+        for (const CapturedSample& picture : pictures->Samples()) {
+            if (!picture.properties.start)
+                continue;
+            stretch.first = std::min(stretch.first, *picture.properties.start);
+            if (domain == DvdDomain::Title || ButtonLook(picture, 200) != "missing")
+                stretch.starts.push_back(*picture.properties.start);
+        }
+    };
+    OpenDecoded(DiscFolder());
+    Play();
+    ASSERT_TRUE(WaitForEvent(EC_DVD_DOMAIN_CHANGE, int64_t(DvdDomain::VideoManagerMenu)));
+    ASSERT_TRUE(WaitUntil([&] { return ButtonsShown() == "lit plain"; })) << ButtonsShown();
+    keep(DvdDomain::VideoManagerMenu);
+    ASSERT_EQ(navigator->ActivateButton(), S_OK);
+    ASSERT_TRUE(WaitForEvent(EC_DVD_TITLE_CHANGE, 1));
+    ASSERT_TRUE(WaitUntil([&] { return TitleSeconds() >= 1; }));
+    keep(DvdDomain::Title);
+    ASSERT_EQ(navigator->ShowMenu(DvdMenuId::Root, kFlushAndBlock), S_OK);
+    ASSERT_TRUE(WaitForEvent(EC_DVD_DOMAIN_CHANGE, int64_t(DvdDomain::VideoManagerMenu)));
+    ASSERT_TRUE(WaitUntil([&] { return ButtonsShown() == "lit plain"; })) << ButtonsShown();
+    keep(DvdDomain::VideoManagerMenu);
+
+    for (size_t i = 0; i < stretches.size(); ++i) {
+        // Pictures stamped past the next stretch's first were flushed before their time: none was shown.
+        const REFERENCE_TIME flushedFrom = i + 1 < stretches.size() ? stretches[i + 1].first : kMaxTime;
+        int judged = 0;
+        for (const REFERENCE_TIME start : stretches[i].starts) {
+            if (start >= flushedFrom)
+                continue;
+            EXPECT_EQ(navigator->DomainAt(start), stretches[i].domain) << "Stretch " << i << " at " << start;
+            ++judged;
+        }
+        // The first menu's highlighted pictures may all lie ahead of the clock when its button is pressed.
+        EXPECT_TRUE(i == 0 || judged > 0) << "Stretch " << i;
+    }
+}
+
 TEST_F(DvdNavigator, ButtonsStartTheirTitles)
 {
     Open(DiscFolder());

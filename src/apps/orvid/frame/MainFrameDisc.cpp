@@ -13,6 +13,7 @@
 #include "apps/orvid/frame/DiscTexts.h"
 #include "apps/orvid/frame/MainFrameSkin.h"
 #include "apps/orvid/frame/PlaybackTexts.h"
+#include "apps/orvid/frame/SourcePresenter.h"
 #include "apps/orvid/frame/VideoOSD.h"
 #include "platform/graph/ClassIds.h"
 #include "platform/graph/ClassRegistry.h"
@@ -159,6 +160,8 @@ QString CMainFrame::OpenDisc(OpenDVDData& request, MediaSession& session)
             break;
         }
     }
+    if (session.presenter)
+        session.presenter->SetDiscDomains(ComQuery<IDvdDomainTimeline>(session.dvdInfo));
     if (const QString failure = DiscRenderFailureText(result, session.dvdControl && session.dvdInfo);
         !failure.isEmpty())
         return failure;

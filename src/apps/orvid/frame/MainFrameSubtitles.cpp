@@ -203,7 +203,10 @@ void CMainFrame::ApplySubtitleStyle(ISubStream* provider, bool applyDefaultStyle
         m_pCurrentSubStream = provider;
     }
     // A disc draws its menus with its own sub-pictures; a subtitle of the window's own shows over its titles alone.
-    const bool overDiscMenu = g_playbackMode.load() == PlaybackMode::Dvd && !m_disc->InTitle();
+    // The session's presenter tells them apart picture by picture; another one loses the subtitle while the window
+    // knows the disc to be outside its titles.
+    const bool overDiscMenu =
+        g_playbackMode.load() == PlaybackMode::Dvd && !m_disc->InTitle() && !(session && session->presenter);
     if (session && session->subtitlePresenter)
         session->subtitlePresenter->SetSubPicProvider(overDiscMenu ? nullptr
                                                                    : ComQuery<ISubPicProvider>(provider).Get());

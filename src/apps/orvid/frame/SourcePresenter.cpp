@@ -166,6 +166,24 @@ void CSourcePresenter::SetClock(IMediaSeeking* seeking)
 {
     const std::lock_guard lock(m_clockMutex);
     m_clock = seeking;
+    if (!seeking)
+        m_domains = nullptr;
+}
+
+void CSourcePresenter::SetDiscDomains(ComPtr<IDvdDomainTimeline> domains)
+{
+    const std::lock_guard lock(m_clockMutex);
+    m_domains = std::move(domains);
+}
+
+bool CSourcePresenter::TakesSubtitle(const VideoFrame& frame, REFERENCE_TIME now)
+{
+    ComPtr<IDvdDomainTimeline> domains;
+    {
+        const std::lock_guard lock(m_clockMutex);
+        domains = m_domains;
+    }
+    return !domains || domains->DomainAt(frame.sample->Properties().start.value_or(now)) == DvdDomain::Title;
 }
 
 void CSourcePresenter::DrawSubtitle(const VideoFrame& frame)
@@ -187,6 +205,10 @@ void CSourcePresenter::DrawSubtitle(const VideoFrame& frame)
         now = *position + std::max<REFERENCE_TIME>(m_next->GetPresentationDelay(m_nextId), 0);
     }
     SetTime(now);
+    if (!TakesSubtitle(frame, now)) {
+        SetShownSubtitleArea({}, {});
+        return;
+    }
     const ffmpeg::PictureView view = frame.View();
     const ComPtr<ISubPic> picture =
         queue->LookupSubPic(now - REFERENCE_TIME(GetSubtitleDelay()) * kUnitsPerMillisecond);

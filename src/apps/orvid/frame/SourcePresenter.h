@@ -1,5 +1,6 @@
 #pragma once
 
+#include "platform/graph/Dvd.h"
 #include "platform/stock/video/VideoInterfaces.h"
 #include "subtitles/subpic/SubPicAllocatorPresenter.h"
 
@@ -24,16 +25,22 @@ public:
     REFERENCE_TIME GetPresentationDelay(uintptr_t) override { return m_next->GetPresentationDelay(m_nextId); }
 
     /// Where the subtitles take their time from: the graph's position, read on the streaming thread. Borrowed; the
-    /// owner clears it before the graph goes.
+    /// owner clears it before the graph goes, which lets go of the disc's domains too.
     void SetClock(IMediaSeeking* seeking);
+    /// A disc draws its menus with sub-pictures of its own: the subtitles go over the pictures of its titles alone,
+    /// each picture judged by its own time, however late the window hears of the change.
+    void SetDiscDomains(ComPtr<IDvdDomainTimeline> domains);
 
 private:
     void DrawSubtitle(const VideoFrame& frame);
+    /// False for a picture of a disc's menu.
+    bool TakesSubtitle(const VideoFrame& frame, REFERENCE_TIME now);
 
     const ComPtr<IVMRSurfaceAllocator9> m_next;
     const uintptr_t m_nextId;
     std::mutex m_clockMutex;
     IMediaSeeking* m_clock = nullptr;
+    ComPtr<IDvdDomainTimeline> m_domains;
     QSize m_allocatorSize;
     std::vector<uint32_t> m_scratch;
 };

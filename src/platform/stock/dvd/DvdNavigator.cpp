@@ -244,6 +244,8 @@ struct CDVDNavigator::Place {
     bool inStill = false;
     std::optional<std::chrono::steady_clock::time_point> stillEnd;
     bool backwardsShown = false;
+    /// A domain that began while the run had no anchor: it begins where the run's first unit does.
+    std::optional<DvdDomain> unanchoredDomain;
 };
 
 CDVDNavigator::CDVDNavigator()
@@ -258,7 +260,7 @@ CDVDNavigator::~CDVDNavigator() = default;
 
 void* CDVDNavigator::NonDelegatingQueryInterface(const IID& iid)
 {
-    if (void* found = FindInterface<IDvdControl2, IDvdInfo2>(this, iid))
+    if (void* found = FindInterface<IDvdControl2, IDvdInfo2, IDvdDomainTimeline>(this, iid))
         return found;
     return CBaseFilter::NonDelegatingQueryInterface(iid);
 }
@@ -284,6 +286,7 @@ HRESULT CDVDNavigator::SetDVDDirectory(const QString& path)
     m_session = *std::move(session);
     m_directory = path;
     *m_place = {};
+    ForgetDomains();
     m_failed = false;
     if (!m_video->IsConnected())
         m_video->SetType(VideoType(layout.video));
@@ -324,6 +327,7 @@ HRESULT CDVDNavigator::Stop()
         if (session)
             m_session = *std::move(session);
         *m_place = {};
+        ForgetDomains();
     }
     return result;
 }
@@ -465,6 +469,8 @@ void CDVDNavigator::OnUnitStart(int64_t start, int64_t end)
         place.anchorTicks = start;
         place.anchorStream = std::max(place.latestStream, clock);
         place.anchored = true;
+        if (const std::optional<DvdDomain> domain = std::exchange(place.unanchoredDomain, std::nullopt))
+            BeginDomain(TicksToTime(place.anchorStream), *domain);
         for (OutputPin* pin : {m_video.get(), m_audio.get(), m_subpicture.get()})
             pin->discontinuity = true;
     }
@@ -648,6 +654,9 @@ void CDVDNavigator::HandleNotices(uint64_t generation)
         backwards = m_backwards;
         speed = m_speed;
     }
+    // Where the packs that follow these notices begin: the first unit that starts among them, else past all that
+    // went out before.
+    std::optional<int64_t> unitBegun;
     for (const DvdNotice& notice : notices) {
         switch (notice.kind) {
         case DvdNotice::Kind::Jump:
@@ -673,6 +682,8 @@ void CDVDNavigator::HandleNotices(uint64_t generation)
                 m_place->backwardsShown = true;
             }
             OnUnitStart(notice.value, notice.value2);
+            if (!unitBegun)
+                unitBegun = StreamTicksOf(notice.value);
             const int64_t second = titleTime / kDvdTicksPerSecond;
             bool events = false;
             {
@@ -704,6 +715,11 @@ void CDVDNavigator::HandleNotices(uint64_t generation)
                 backwards = false;
                 speed = 1;
             }
+            // A run that has begun anew has its times from the unit that anchors it.
+            if (unitBegun || m_place->anchored)
+                BeginDomain(TicksToTime(unitBegun.value_or(m_place->latestStream)), DvdDomain(notice.value));
+            else
+                m_place->unanchoredDomain = DvdDomain(notice.value);
             NotifyEvent(EC_DVD_DOMAIN_CHANGE, notice.value);
             m_place->lastSecond = -1;
             SendSubpictureState();
@@ -747,6 +763,33 @@ void CDVDNavigator::HandleNotices(uint64_t generation)
         }
     }
     (void)generation;
+}
+
+void CDVDNavigator::BeginDomain(REFERENCE_TIME from, DvdDomain domain)
+{
+    // Pictures on show lag the reading by a few seconds at most, across a few changes of domain.
+    constexpr size_t kDomainsKept = 16;
+    std::lock_guard lock(m_domainsMutex);
+    while (!m_domains.empty() && m_domains.back().from >= from)
+        m_domains.pop_back();
+    m_domains.push_back({from, domain});
+    if (m_domains.size() > kDomainsKept)
+        m_domains.pop_front();
+}
+
+void CDVDNavigator::ForgetDomains()
+{
+    std::lock_guard lock(m_domainsMutex);
+    m_domains.clear();
+}
+
+std::optional<DvdDomain> CDVDNavigator::DomainAt(REFERENCE_TIME streamTime)
+{
+    std::lock_guard lock(m_domainsMutex);
+    const auto after = std::ranges::upper_bound(m_domains, streamTime, {}, &DomainStart::from);
+    if (after == m_domains.begin())
+        return std::nullopt;
+    return std::prev(after)->domain;
 }
 
 void CDVDNavigator::SendPalette()

@@ -5,6 +5,7 @@
 #include "platform/graph/OutputQueue.h"
 
 #include <condition_variable>
+#include <deque>
 #include <memory>
 #include <thread>
 
@@ -16,8 +17,9 @@ class DvdSession;
 /// through `IKsPropertySet`.
 ///
 /// One thread reads the disc while the filter is not stopped, and each output delivers on a thread of its own.
-/// Lock order: `m_flushMutex`, `m_deliverMutex`, then `m_sessionMutex`, then `m_mutex`.
-class CDVDNavigator final : public CBaseFilter, public IDvdControl2, public IDvdInfo2 {
+/// Lock order: `m_flushMutex`, `m_deliverMutex`, then `m_sessionMutex`, then `m_mutex`; `m_domainsMutex` is the
+/// innermost of all.
+class CDVDNavigator final : public CBaseFilter, public IDvdControl2, public IDvdInfo2, public IDvdDomainTimeline {
 public:
     CDVDNavigator();
     ~CDVDNavigator() override;
@@ -78,6 +80,9 @@ public:
     Result<ComPtr<IDvdState>> GetState() override;
     DvdReadFailures GetReadFailures() override;
 
+    // IDvdDomainTimeline
+    std::optional<DvdDomain> DomainAt(REFERENCE_TIME streamTime) override;
+
     class OutputPin;
 
 private:
@@ -103,6 +108,9 @@ private:
     void SendHighlight();
     void SendPalette();
     void SendSubpictureState();
+    /// The packs from that stream time on, 100 ns, belong to `domain`; a later start that a jump took back voids.
+    void BeginDomain(REFERENCE_TIME from, DvdDomain domain);
+    void ForgetDomains();
 
     /// Runs a command on the disc. With `kDvdCmdFlush` what waits downstream goes first; with `kDvdCmdBlock` it
     /// returns when the new place has begun.
@@ -137,4 +145,12 @@ private:
     double m_speed = 1;
     bool m_backwards = false;
     bool m_failed = false;
+
+    /// Where each domain began in the stream times handed out, oldest first; only the latest few are kept.
+    struct DomainStart {
+        REFERENCE_TIME from;
+        DvdDomain domain;
+    };
+    std::mutex m_domainsMutex;
+    std::deque<DomainStart> m_domains;
 };
