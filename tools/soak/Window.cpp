@@ -419,10 +419,12 @@ std::optional<QString> MainWindow::MusicPlayerTitle(const std::function<bool(con
     return said;
 }
 
-std::optional<bool> MainWindow::ToggleLocalEffect(const QString& fileName) const
+std::optional<bool> MainWindow::ToggleLocalEffect(const QString& fileName, QString& missed) const
 {
-    if (!ShowTask(kEffectListGroup, kLocalEffectsTask))
+    if (!ShowTask(kEffectListGroup, kLocalEffectsTask)) {
+        missed = "the task is not shown";
         return std::nullopt;
+    }
     // A row says its number, size and state, then on its second line its file's name; its mark is its check.
     const auto row = [&]() -> std::optional<TracedElement> {
         for (const TracedElement& item : ReadTracedWidgets(m_trace).Named("localEffectList"))
@@ -432,8 +434,10 @@ std::optional<bool> MainWindow::ToggleLocalEffect(const QString& fileName) const
     };
     std::optional<TracedElement> before;
     WaitUntil([&] { return (before = row()).has_value(); }, kTraceDelay);
-    if (!before)
+    if (!before) {
+        missed = "the row is not shown";
         return std::nullopt;
+    }
     const bool applied = before->Is("checked");
     ClickOnScreen(before->rect.center(), 2);
     if (!WaitUntil(
@@ -441,8 +445,10 @@ std::optional<bool> MainWindow::ToggleLocalEffect(const QString& fileName) const
                 const std::optional<TracedElement> after = row();
                 return after && after->Is("checked") != applied;
             },
-            kDialogDelay * 3))
+            kDialogDelay * 3)) {
+        missed = QString("its mark stayed %1").arg(applied ? "on" : "off");
         return std::nullopt;
+    }
     return !applied;
 }
 

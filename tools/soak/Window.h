@@ -69,8 +69,8 @@ public:
 
     /// Opens the local effect list and double-clicks the row of the file of that name, which lays its effect over the
     /// picture or takes it off. Says whether the row shows it applied afterwards; none when the row is not shown, or
-    /// its mark did not turn over.
-    std::optional<bool> ToggleLocalEffect(const QString& fileName) const;
+    /// its mark did not turn over, with which of them in `missed`.
+    std::optional<bool> ToggleLocalEffect(const QString& fileName, QString& missed) const;
 
     /// Presses `key` in the program's dialog once one shows beside the main window, after typing `typed` into it (a
     /// file dialog's name field has the keyboard); false when none came in time.
