@@ -781,10 +781,14 @@ private:
             const auto says = [](const QString& text, const QString& state) {
                 return text.section(" - ", 0, 0) == state;
             };
-            const bool led =
-                std::ranges::any_of(button.from, [&](const QString& state) { return says(before, state); });
-            if (led &&
-                !WaitUntil([&] { return says(StatusText(m_remote.Status().body, 1), button.state); }, kStateLimit))
+            // Play, Pause and Stop are off while a disc plays its menu, which plays by itself: the state stays.
+            const bool discMenu = before.section(" - ", 1) == "Menu";
+            const bool led = !discMenu && std::ranges::any_of(
+                                              button.from, [&](const QString& state) { return says(before, state); });
+            if (discMenu && !button.state.isEmpty())
+                m_detail += " (off on a disc's menu)";
+            else if (led &&
+                     !WaitUntil([&] { return says(StatusText(m_remote.Status().body, 1), button.state); }, kStateLimit))
                 Unmet(QString("(from \"%1\" the status line did not say \"%2\")").arg(before, button.state));
             else if (!led && !button.state.isEmpty() && !states.contains(before.section(" - ", 0, 0)))
                 m_detail += " (no play state before)";
