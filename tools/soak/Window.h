@@ -127,6 +127,9 @@ private:
     QString Window() const;
     /// The first traced element of that name, whose text starts with `text` when that is given, in the window of
     /// that title when one is given, once it shows; none when it never does.
+    /// Turns the wheel of the shown task panel by a few notches, up or down by the X button given, over one of its
+    /// group headers; false when none is shown.
+    bool TurnPanelWheel(int button) const;
     std::optional<TracedElement> FindTraced(const QString& name, const QString& text, const QString& window = {},
                                             std::chrono::milliseconds wait = std::chrono::seconds(3)) const;
     /// The first traced control or item with that whole text, once it shows.
