@@ -274,11 +274,25 @@ void MainWindow::FoldOtherGroups(const QString& kept) const
 bool MainWindow::ShowPanelTask(void (MainWindow::*showPanel)() const, const QString& group, const QString& task) const
 {
     (this->*showPanel)();
-    std::optional<TracedElement> item = FindTraced("taskItem", task, {}, kTraceDelay);
+    // A caption too long for the task's line is wrapped, as a scroll bar beside a tree shortened by a docked bar
+    // narrows it: its lines are read as one.
+    const auto find = [&](std::chrono::milliseconds wait) {
+        std::optional<TracedElement> found;
+        WaitUntil(
+            [&] {
+                for (const TracedElement& item : ReadTracedWidgets(m_trace).Named("taskItem"))
+                    if (QString(item.text).replace('\n', ' ').startsWith(task) && !item.rect.isEmpty())
+                        return found.emplace(item), true;
+                return false;
+            },
+            wait);
+        return found;
+    };
+    std::optional<TracedElement> item = find(kTraceDelay);
     if (!item) {
         // A folded group shows its first task when it unfolds; a task of another group is clicked once it shows.
         FoldOtherGroups(group);
-        item = FindTraced("taskItem", task);
+        item = find(std::chrono::seconds(3));
     }
     if (!item)
         return false;
