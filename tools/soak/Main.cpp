@@ -327,6 +327,8 @@ struct Options {
     QStringList only;
     /// The X server's display number; a free one when empty.
     std::optional<int> display;
+    /// Where the screen is saved when a command's outcome is not met; nowhere when empty.
+    QString shots;
 };
 
 Options ReadOptions(const QCoreApplication& application)
@@ -345,6 +347,7 @@ Options ReadOptions(const QCoreApplication& application)
         {"display", "The X server's display number; a free one by default.", "N"},
         {"slope", "The highest rise of the memory after the warm-up, in MiB a minute.", "N",
          QString::number(kSlopeBound)},
+        {"shots", "A folder for a picture of the screen at each command whose outcome was not met.", "FOLDER"},
     });
     parser.process(application);
     Options options;
@@ -358,6 +361,7 @@ Options ReadOptions(const QCoreApplication& application)
     options.only = parser.value("only").split(',', Qt::SkipEmptyParts);
     if (parser.isSet("display"))
         options.display = parser.value("display").toInt();
+    options.shots = parser.value("shots");
     return options;
 }
 
@@ -400,6 +404,8 @@ struct Reach {
     QStringList localEffects;
     /// How long a command may take that starts a program of its own.
     std::chrono::milliseconds startLimit;
+    /// Where the screen is saved when a command's outcome is not met; nowhere when empty.
+    QString shots;
 };
 
 /// The commands of the run, by weight. Each one is a user's action that the remote reaches.
@@ -775,10 +781,14 @@ private:
             const auto says = [](const QString& text, const QString& state) {
                 return text.section(" - ", 0, 0) == state;
             };
-            const bool led =
-                std::ranges::any_of(button.from, [&](const QString& state) { return says(before, state); });
-            if (led &&
-                !WaitUntil([&] { return says(StatusText(m_remote.Status().body, 1), button.state); }, kStateLimit))
+            // Play, Pause and Stop are off while a disc plays its menu, which plays by itself: the state stays.
+            const bool discMenu = before.section(" - ", 1) == "Menu";
+            const bool led = !discMenu && std::ranges::any_of(
+                                              button.from, [&](const QString& state) { return says(before, state); });
+            if (discMenu && !button.state.isEmpty())
+                m_detail += " (off on a disc's menu)";
+            else if (led &&
+                     !WaitUntil([&] { return says(StatusText(m_remote.Status().body, 1), button.state); }, kStateLimit))
                 Unmet(QString("(from \"%1\" the status line did not say \"%2\")").arg(before, button.state));
             else if (!led && !button.state.isEmpty() && !states.contains(before.section(" - ", 0, 0)))
                 m_detail += " (no play state before)";
@@ -800,9 +810,10 @@ private:
     {
         const QString& file = m_reach.localEffects[Pick(0, int(m_reach.localEffects.size()) - 1)];
         m_detail = file;
-        const std::optional<bool> applied = m_window.ToggleLocalEffect(file);
+        QString missed;
+        const std::optional<bool> applied = m_window.ToggleLocalEffect(file, missed);
         if (!applied) {
-            Unmet("(its row's mark did not turn over, or the row is not shown)");
+            Unmet('(' + missed + ')');
             return;
         }
         m_detail += *applied ? " on" : " off";
@@ -825,7 +836,9 @@ private:
         // Playing: the time line of a song of its length, whose position moves on from the first one seen.
         static const QRegularExpression kTimeLine(R"(^(\d\d):(\d\d) / (\d\d):(\d\d)$)");
         std::optional<int> first;
-        const auto playing = [&first](const QString& title) {
+        QString last;
+        const auto playing = [&first, &last](const QString& title) {
+            last = title;
             const QRegularExpressionMatch time = kTimeLine.match(title);
             const int position = time.captured(1).toInt() * 60 + time.captured(2).toInt();
             const int length = time.captured(3).toInt() * 60 + time.captured(4).toInt();
@@ -841,7 +854,7 @@ private:
             ++catalogueSongsPlayed;
             m_detail = QString("(%1 after %2 s)").arg(*title).arg(Since(started).count() / 1000.0, 0, 'f', 1);
         } else {
-            Unmet("(the player did not show it playing)");
+            Unmet(QString("(the player did not show it playing; its title said \"%1\")").arg(last));
         }
         m_window.ShowMusicBoxList(kFavouritesGroup, kFavouritesList);
     }
@@ -1011,6 +1024,11 @@ private:
     {
         m_detail += ' ' + what;
         unmet << m_detail;
+        // The screen as it stands when the outcome is judged, named by the not-met's number.
+        if (!m_reach.shots.isEmpty()) {
+            QDir().mkpath(m_reach.shots);
+            RunProcess({"import", "-window", "root", QString("%1/unmet-%2.png").arg(m_reach.shots).arg(unmet.size())});
+        }
     }
     /// graph-probe remuxes a file into Matroska; what it writes is checked with the recordings at the end.
     WebRemote::Answer Remux()
@@ -1429,7 +1447,8 @@ int main(int argc, char** argv)
                       .pgsFilm = PgsFilm(),
                       .slidePackages = slidePackages,
                       .localEffects = localEffects,
-                      .startLimit = options.hangLimit * 6};
+                      .startLimit = options.hangLimit * 6,
+                      .shots = options.shots};
     CommandMix commands(remote, window, reach, media, songs, SlidePictures(), options.seed, options.only);
     RunLog log = DriveProgram(options, program, remote, window, commands);
     return Verdict(std::move(log), program, commands, {remuxed, saved}, options.slopeBound, catalogue);

@@ -65,6 +65,10 @@ const QString kAddFileTitle = QStringLiteral("Add File...");
 /// The longest conversion of the soak's media.
 constexpr auto kConvertLimit = std::chrono::seconds(90);
 
+// The mouse wheel's buttons, as X numbers them.
+constexpr int kWheelUp = 4;
+constexpr int kWheelDown = 5;
+
 constexpr auto kPaneDelay = std::chrono::milliseconds(300);
 constexpr auto kDialogDelay = std::chrono::seconds(2);
 constexpr auto kFileDialogDelay = std::chrono::seconds(6);
@@ -248,14 +252,21 @@ void MainWindow::FoldOtherGroups(const QString& kept) const
         std::this_thread::sleep_for(kTraceDelay);
     }
     std::optional<TracedElement> keptHeader;
-    WaitUntil(
-        [&] {
-            for (const TracedElement& header : ReadTracedWidgets(m_trace).Named("taskGroupHeader"))
-                if (isKept(header) && !header.rect.isEmpty())
-                    return keptHeader.emplace(header), true;
-            return false;
-        },
-        kTraceDelay);
+    const auto keptShown = [&] {
+        return WaitUntil(
+            [&] {
+                for (const TracedElement& header : ReadTracedWidgets(m_trace).Named("taskGroupHeader"))
+                    if (isKept(header) && !header.rect.isEmpty())
+                        return keptHeader.emplace(header), true;
+                return false;
+            },
+            kTraceDelay);
+    };
+    // A tree shortened by docked bars may be turned down to the music box player, above whose group the kept one is.
+    if (!keptShown()) {
+        TurnPanelWheel(kWheelUp);
+        keptShown();
+    }
     if (keptHeader && keptHeader->Is("collapsed"))
         ClickOnScreen(keptHeader->rect.center());
 }
@@ -263,11 +274,25 @@ void MainWindow::FoldOtherGroups(const QString& kept) const
 bool MainWindow::ShowPanelTask(void (MainWindow::*showPanel)() const, const QString& group, const QString& task) const
 {
     (this->*showPanel)();
-    std::optional<TracedElement> item = FindTraced("taskItem", task, {}, kTraceDelay);
+    // A caption too long for the task's line is wrapped, as a scroll bar beside a tree shortened by a docked bar
+    // narrows it: its lines are read as one.
+    const auto find = [&](std::chrono::milliseconds wait) {
+        std::optional<TracedElement> found;
+        WaitUntil(
+            [&] {
+                for (const TracedElement& item : ReadTracedWidgets(m_trace).Named("taskItem"))
+                    if (QString(item.text).replace('\n', ' ').startsWith(task) && !item.rect.isEmpty())
+                        return found.emplace(item), true;
+                return false;
+            },
+            wait);
+        return found;
+    };
+    std::optional<TracedElement> item = find(kTraceDelay);
     if (!item) {
         // A folded group shows its first task when it unfolds; a task of another group is clicked once it shows.
         FoldOtherGroups(group);
-        item = FindTraced("taskItem", task);
+        item = find(std::chrono::seconds(3));
     }
     if (!item)
         return false;
@@ -284,8 +309,34 @@ bool MainWindow::ShowTask(const QString& group, const QString& task) const
 void MainWindow::ShowMusicPlayer() const
 {
     ShowMusicBox();
-    if (!FindTraced(kNextSongButton, {}, {}, kTraceDelay))
+    const auto shown = [this] {
+        return FindTraced(kMusicPlayerTitle, {}, {}, kTraceDelay) && FindTraced(kNextSongButton, {}, {}, kTraceDelay);
+    };
+    if (shown())
+        return;
+    // With bars docked above and below the view, the tree is shorter than the folded groups' headers and the player
+    // under them, and the player stays below its view: the tree is turned down by its wheel, as a user would, over the
+    // headers that it shows, until the player's title and buttons show. The player's group is unfolded once its header
+    // comes into view.
+    constexpr int kMostWheelTurns = 6;
+    for (int turn = 0; turn < kMostWheelTurns; ++turn) {
         FoldOtherGroups(kMusicPlayerGroup);
+        if (shown() || !TurnPanelWheel(kWheelDown))
+            return;
+    }
+}
+
+bool MainWindow::TurnPanelWheel(int button) const
+{
+    constexpr int kNotches = 3;
+    std::optional<TracedElement> header;
+    for (const TracedElement& item : ReadTracedWidgets(m_trace).Named("taskGroupHeader"))
+        if (!item.rect.isEmpty())
+            header = item;
+    return header && RunProcess({"xdotool", "mousemove", QString::number(header->rect.center().x()),
+                                 QString::number(header->rect.center().y()), "click", "--repeat",
+                                 QString::number(kNotches), QString::number(button)})
+                             .exitCode == 0;
 }
 
 void MainWindow::UnfoldKaraokeTasks() const
@@ -419,10 +470,12 @@ std::optional<QString> MainWindow::MusicPlayerTitle(const std::function<bool(con
     return said;
 }
 
-std::optional<bool> MainWindow::ToggleLocalEffect(const QString& fileName) const
+std::optional<bool> MainWindow::ToggleLocalEffect(const QString& fileName, QString& missed) const
 {
-    if (!ShowTask(kEffectListGroup, kLocalEffectsTask))
+    if (!ShowTask(kEffectListGroup, kLocalEffectsTask)) {
+        missed = "the task is not shown";
         return std::nullopt;
+    }
     // A row says its number, size and state, then on its second line its file's name; its mark is its check.
     const auto row = [&]() -> std::optional<TracedElement> {
         for (const TracedElement& item : ReadTracedWidgets(m_trace).Named("localEffectList"))
@@ -432,8 +485,10 @@ std::optional<bool> MainWindow::ToggleLocalEffect(const QString& fileName) const
     };
     std::optional<TracedElement> before;
     WaitUntil([&] { return (before = row()).has_value(); }, kTraceDelay);
-    if (!before)
+    if (!before) {
+        missed = "the row is not shown";
         return std::nullopt;
+    }
     const bool applied = before->Is("checked");
     ClickOnScreen(before->rect.center(), 2);
     if (!WaitUntil(
@@ -441,8 +496,10 @@ std::optional<bool> MainWindow::ToggleLocalEffect(const QString& fileName) const
                 const std::optional<TracedElement> after = row();
                 return after && after->Is("checked") != applied;
             },
-            kDialogDelay * 3))
+            kDialogDelay * 3)) {
+        missed = QString("its mark stayed %1").arg(applied ? "on" : "off");
         return std::nullopt;
+    }
     return !applied;
 }
 

@@ -69,8 +69,8 @@ public:
 
     /// Opens the local effect list and double-clicks the row of the file of that name, which lays its effect over the
     /// picture or takes it off. Says whether the row shows it applied afterwards; none when the row is not shown, or
-    /// its mark did not turn over.
-    std::optional<bool> ToggleLocalEffect(const QString& fileName) const;
+    /// its mark did not turn over, with which of them in `missed`.
+    std::optional<bool> ToggleLocalEffect(const QString& fileName, QString& missed) const;
 
     /// Presses `key` in the program's dialog once one shows beside the main window, after typing `typed` into it (a
     /// file dialog's name field has the keyboard); false when none came in time.
@@ -127,6 +127,9 @@ private:
     QString Window() const;
     /// The first traced element of that name, whose text starts with `text` when that is given, in the window of
     /// that title when one is given, once it shows; none when it never does.
+    /// Turns the wheel of the shown task panel by a few notches, up or down by the X button given, over one of its
+    /// group headers; false when none is shown.
+    bool TurnPanelWheel(int button) const;
     std::optional<TracedElement> FindTraced(const QString& name, const QString& text, const QString& window = {},
                                             std::chrono::milliseconds wait = std::chrono::seconds(3)) const;
     /// The first traced control or item with that whole text, once it shows.
