@@ -96,10 +96,6 @@ lt::settings_pack SessionSettings(const BtEngineOptions& options)
     // A web seed is first asked at the engine's tick after its torrent starts: at the default half second, a streamed
     // song's start waits up to that long before a byte is asked for.
     pack.set_int(lt::settings_pack::tick_interval, kTickMs);
-    // Peers are called over TCP. A call over uTP to a peer that has none (a plain seeder, a seed box) is answered by
-    // nothing: it ends only at uTP's three-second time-out, and the call over TCP waits for the next round after it,
-    // while a streamed song waits for its first pieces. Peers that call us over uTP are still answered.
-    pack.set_bool(lt::settings_pack::enable_outgoing_utp, false);
     return pack;
 }
 
@@ -171,7 +167,7 @@ void CBTEngine::StartSession()
         lt::session_params params = LoadSessionState(m_stateFile);
         params.settings = SessionSettings(m_options);
         m_session = std::make_unique<lt::session>(std::move(params));
-        AddStreamingRequestOrder(*m_session);
+        AddBlockSizedWebRequests(*m_session);
         m_session->set_alert_notify([this] {
             std::lock_guard alertLock(m_alertLock);
             m_alertPending = true;

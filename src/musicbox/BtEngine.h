@@ -65,7 +65,7 @@ public:
     // The store of torrents.
     std::optional<lt::torrent_handle> FindTorrent(const InfoHash& infoHash);
     void AddTorrentSources(std::string_view trackers, const QString& torrentPath, std::string_view text,
-                           std::string_view webSeeds, TorrentStart start = TorrentStart::Paused);
+                           std::string_view webSeeds);
     void AddSongSeedsOnce(MY_MUSIC_ITEM& song);
     void BuildWebSeedUrl(const lt::torrent_handle& handle, MY_MUSIC_ITEM& song);
     std::string TorrentFilePath(const std::string& hex) const;
@@ -102,8 +102,7 @@ private:
     struct Window;
 
     void AddFromMagnet(std::string_view link, std::string_view webSeeds, std::string_view trackers);
-    void AddFromTorrentFile(std::string_view webSeeds, std::string_view trackers, const std::string& path,
-                            TorrentStart start = TorrentStart::Paused);
+    void AddFromTorrentFile(std::string_view webSeeds, std::string_view trackers, const std::string& path);
     void Insert(const lt::torrent_handle& handle);
     std::optional<lt::torrent_handle> FindLocked(const InfoHash& infoHash);
 
@@ -162,10 +161,9 @@ private:
     std::jthread m_poller;
 };
 
-/// Has the session's sources asked in the order a player reads: web seeds for blocks as peers are, where they would
-/// take runs of a MiB or more at a time, so that the pieces that a reader waits for come next and not after the rest of
-/// the file; and peers never for the pieces that they offer while they choke us.
-void AddStreamingRequestOrder(lt::session& session);
+/// Has the session's web seeds asked for blocks as peers are, where they would take runs of a MiB or more at a time,
+/// so that the pieces that a reader waits for come next and not after the rest of the file.
+void AddBlockSizedWebRequests(lt::session& session);
 
 /// Writes the buffer to the path, making its folders: 0, -1 when the file does not open, -3 when not all is written.
 int SaveBufferToFile(ByteSpan buffer, const std::string& path);

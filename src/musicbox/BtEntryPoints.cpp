@@ -95,10 +95,10 @@ bool BtEngineTogglePause()
 }
 
 void BtEngineAddTorrent(const QString& torrentPath, std::string_view text, std::string_view webSeeds,
-                        std::string_view trackers, TorrentStart start)
+                        std::string_view trackers)
 {
     if (const std::shared_ptr<CBTEngine> engine = Engine())
-        engine->AddTorrentSources(trackers, torrentPath, text, webSeeds, start);
+        engine->AddTorrentSources(trackers, torrentPath, text, webSeeds);
 }
 
 bool BtEngineAddTorrentWithSeeds(const SongRecord& song, const InfoHash& infoHash, const QString& torrentPath)

@@ -51,17 +51,9 @@ void BtEngineStartWithUrl(const char* serviceUrl, const std::atomic<bool>* close
 void BtEngineStop();
 /// True when it paused the session, false when it resumed it or there is none.
 bool BtEngineTogglePause();
-/// How a torrent added from a .torrent file begins.
-enum class TorrentStart {
-    /// Paused, until a stream range, a range read or a status query wants it.
-    Paused,
-    /// Downloading at once, with its web seeds and trackers: a song that its user asked for.
-    Running,
-};
-
 /// Adds a .torrent file, or else `text`: a magnet link or the UTF-8 path of a .torrent. The lists are '|'-separated.
 void BtEngineAddTorrent(const QString& torrentPath, std::string_view text = {}, std::string_view webSeeds = {},
-                        std::string_view trackers = {}, TorrentStart start = TorrentStart::Paused);
+                        std::string_view trackers = {});
 /// Adds the .torrent file and then, once, the song's trackers and web seed. True when the torrent is in the engine.
 bool BtEngineAddTorrentWithSeeds(const SongRecord& song, const InfoHash& infoHash, const QString& torrentPath);
 /// A magnet link of at most `size` - 1 bytes; empty without an engine.

@@ -115,7 +115,7 @@ void CBtService::RequestSongTorrent(SongTorrentRequest request, SongTorrentReady
 {
     if (GetFileSize64(request.torrentPath) > 0) {
         if (IsTorrentOf(request.torrentPath, request.song->infoHash)) {
-            BtEngineAddTorrent(request.torrentPath, {}, request.webSeeds, request.trackers, TorrentStart::Running);
+            BtEngineAddTorrent(request.torrentPath, {}, request.webSeeds, request.trackers);
             request.song->SetFlag(SongFlag::kPlayWhenReady);
             if (onReady)
                 onReady(request.song, request.notification);
@@ -140,7 +140,7 @@ void CBtService::Run(const SongTorrentRequest& request, const SongTorrentReady& 
     const std::stop_token cancelled = registered.Token();
     ServiceOutcome outcome;
     if (HttpPostForTorrent(request.requestUrl, request.torrentPath, request.song->infoHash, cancelled, &outcome)) {
-        BtEngineAddTorrent(request.torrentPath, {}, request.webSeeds, request.trackers, TorrentStart::Running);
+        BtEngineAddTorrent(request.torrentPath, {}, request.webSeeds, request.trackers);
         if (onReady)
             onReady(request.song, request.notification);
         DebugTrace("mdr_bt_add");

@@ -248,14 +248,13 @@ bool CBTEngine::SetStreamRange(MY_MUSIC_ITEM& song, int64_t offset, int64_t leng
         RaiseWindow(*handle, offset, offset + window);
         RaiseWindow(*handle, offset + length - window, offset + length);
         // A player reads the file's first piece, then its last for the index or tag kept there, then what follows the
-        // first: in that order, before the rest of the file. The last gets its deadline only once the first is there
-        // (`GetRangePercent`): a deadline hands a piece's blocks at once to the source that would send them soonest,
-        // which at the start is the web seed alone, since a peer answers a round later; and the web seed sends them
-        // only after the first piece. At the top priority alone they go to whichever source has room first.
+        // first: in that order, before the rest of the file.
         const int pieceLength = info->piece_length();
         const int first = int(offset / pieceLength);
         const int last = std::min(PiecesBefore(offset + length, pieceLength), info->num_pieces()) - 1;
         SetDeadlines(*handle, first, first + 1);
+        if (last > first)
+            SetDeadlines(*handle, last, last + 1, kDeadlineStepMs);
         RaiseAhead(*handle, first + 1, std::min(first + 1 + kPiecesRaisedAhead, last), 1);
         {
             const auto listening = ListenFirst();
@@ -289,13 +288,6 @@ int CBTEngine::GetRangePercent(MY_MUSIC_ITEM& song, int64_t offset, int64_t leng
             return 0;
         const auto [frontTotal, frontDone] = RaiseWindow(*handle, offset, offset + window);
         const auto [backTotal, backDone] = RaiseWindow(*handle, offset + length - window, offset + length);
-        // With the front there, the back is what the player waits for: a source that holds its blocks and is slow is
-        // helped by another.
-        if (frontDone == frontTotal && backDone < backTotal) {
-            const int pieceLength = info->piece_length();
-            SetDeadlines(*handle, int((offset + length - window) / pieceLength),
-                         std::min(PiecesBefore(offset + length, pieceLength), info->num_pieces()));
-        }
         {
             const auto listening = ListenFirst();
             NormalizeTorrent(*handle);

@@ -95,12 +95,12 @@ bool ReadResumeData(const std::string& path, const lt::torrent_info& info, lt::a
 }
 
 /// A single file streams from its ends first; a torrent of several files waits until one is chosen, unless it
-/// resumed with its metadata. A finished one seeds. One that runs from its add has its priorities already.
-void StartAddedTorrent(const lt::torrent_handle& handle, int pieces, bool severalFiles, TorrentStart start)
+/// resumed with its metadata. A finished one seeds.
+void StartAddedTorrent(const lt::torrent_handle& handle, int pieces, bool severalFiles)
 {
     const lt::piece_index_t firstPiece{0};
     const lt::piece_index_t lastPiece{pieces - 1};
-    if (HasMetadata(handle) && start == TorrentStart::Paused) {
+    if (HasMetadata(handle)) {
         handle.unset_flags(lt::torrent_flags::sequential_download);
         if (!severalFiles) {
             for (lt::piece_index_t piece{1}; piece < lastPiece; ++piece) {
@@ -118,34 +118,6 @@ void StartAddedTorrent(const lt::torrent_handle& handle, int pieces, bool severa
         handle.set_flags(lt::torrent_flags::super_seeding | lt::torrent_flags::auto_managed);
         handle.resume();
     }
-}
-
-/// A torrent that runs as it is added is asked for its pieces as soon as its files are checked, which may come before
-/// any call made after the add: its sources and the priorities of a single file's ends go in with it. Its web seed is
-/// then asked at once; one added later would be asked only at the engine's next round, up to a second on.
-void PrepareRunningStart(lt::add_torrent_params& params, const lt::torrent_info& info, std::string_view webSeeds,
-                         std::string_view trackers)
-{
-    const auto named = [](const auto& entries, const std::string& url) {
-        return std::ranges::any_of(entries, [&](const auto& entry) { return entry.url == url; });
-    };
-    for (const std::string& seed : SplitBarList(webSeeds)) {
-        if (!named(info.web_seeds(), seed) && std::ranges::find(params.url_seeds, seed) == params.url_seeds.end())
-            params.url_seeds.push_back(seed);
-    }
-    for (const std::string& tracker : SplitBarList(trackers)) {
-        if (!named(info.trackers(), tracker) && std::ranges::find(params.trackers, tracker) == params.trackers.end())
-            params.trackers.push_back(tracker);
-    }
-    // A player reads the first piece and then the last: the web seed, which sends what it is asked in the order asked,
-    // is asked for the first one first. The last is raised with the rest of the stream's range.
-    const int pieces = info.num_pieces();
-    if (info.num_files() == 1 && pieces > 0) {
-        params.piece_priorities.assign(size_t(pieces), lt::default_priority);
-        params.piece_priorities.back() = lt::download_priority_t{uint8_t(lt::top_priority) - 1};
-        params.piece_priorities.front() = lt::top_priority;
-    }
-    params.flags &= ~lt::torrent_flags::sequential_download;
 }
 
 /// The extension of the last part of a path or address, with its dot.
@@ -203,7 +175,7 @@ void CBTEngine::Insert(const lt::torrent_handle& handle)
 }
 
 void CBTEngine::AddTorrentSources(std::string_view trackers, const QString& torrentPath, std::string_view text,
-                                  std::string_view webSeeds, TorrentStart start)
+                                  std::string_view webSeeds)
 {
     std::lock_guard lock(m_lock);
     if (!m_session || m_cacheFolder.empty() || !QDir(m_options.cacheFolder).exists())
@@ -215,7 +187,7 @@ void CBTEngine::AddTorrentSources(std::string_view trackers, const QString& torr
         if (source.starts_with("magnet:"))
             AddFromMagnet(source, webSeeds, trackers);
         else
-            AddFromTorrentFile(webSeeds, trackers, source, start);
+            AddFromTorrentFile(webSeeds, trackers, source);
     } catch (const std::exception&) {
         // A handle that went away while it was set up leaves the torrent out.
     }
@@ -256,8 +228,7 @@ void CBTEngine::AddFromMagnet(std::string_view link, std::string_view webSeeds, 
     handle.set_download_limit(m_downloadLimit);
 }
 
-void CBTEngine::AddFromTorrentFile(std::string_view webSeeds, std::string_view trackers, const std::string& path,
-                                   TorrentStart start)
+void CBTEngine::AddFromTorrentFile(std::string_view webSeeds, std::string_view trackers, const std::string& path)
 {
     if (m_cacheFolder.empty() || !QDir(m_options.cacheFolder).exists())
         return;
@@ -287,20 +258,17 @@ void CBTEngine::AddFromTorrentFile(std::string_view webSeeds, std::string_view t
     params.ti = info;
     params.flags &=
         ~(lt::torrent_flags::seed_mode | lt::torrent_flags::auto_managed | lt::torrent_flags::duplicate_is_error);
+    params.flags |= lt::torrent_flags::paused;
     params.storage_mode = lt::storage_mode_sparse;
     params.save_path = SavePath(hex);
-    if (start == TorrentStart::Running) {
-        PrepareRunningStart(params, *info, webSeeds, trackers);
-        params.flags &= ~lt::torrent_flags::paused;
-    } else {
-        params.flags |= lt::torrent_flags::paused;
-    }
-    auto listening = ListenFirst();
     const lt::torrent_handle handle = m_session->add_torrent(std::move(params), error);
     if (error || !handle.is_valid())
         return;
-    StartAddedTorrent(handle, info->num_pieces(), severalFiles, start);
-    listening.unlock();
+
+    {
+        const auto listening = ListenFirst();
+        StartAddedTorrent(handle, info->num_pieces(), severalFiles);
+    }
     AddWebSeedList(webSeeds, handle);
     AddTrackerList(trackers, handle);
     Insert(handle);

@@ -99,8 +99,6 @@ protected:
         }
         if (!request.path.startsWith("/qdepot/audio/file/") || !serveSeed)
             return {404};
-        int64_t unasked = -1;
-        firstAsked.compare_exchange_strong(unasked, RangeStart(request));
         while (seedQuiet || (middleHeld && InTheMiddle(request)))
             std::this_thread::sleep_for(20ms);
         ++seedRequests;
@@ -112,19 +110,13 @@ protected:
         return response;
     }
 
-    /// The first byte of the range asked for; 0 for the whole file.
-    static int64_t RangeStart(const HttpRequest& request)
-    {
-        const auto range = request.headers.find("range");
-        if (range == request.headers.end())
-            return 0;
-        return range->second.mid(qsizetype(strlen("bytes="))).split('-').value(0).toLongLong();
-    }
-
     /// Whether the range asked for starts after the song's first piece and before its last.
     bool InTheMiddle(const HttpRequest& request) const
     {
-        const int64_t first = RangeStart(request);
+        const auto range = request.headers.find("range");
+        if (range == request.headers.end())
+            return true;
+        const int64_t first = range->second.mid(qsizetype(strlen("bytes="))).split('-').value(0).toLongLong();
         return first >= kPieceBytes && first < (contents.size() - 1) / kPieceBytes * kPieceBytes;
     }
 
@@ -283,8 +275,6 @@ protected:
     std::atomic<bool> serveSeed = false;
     std::atomic<int> seedRate = 0;
     std::atomic<int> seedRequests = 0;
-    /// Where the web seed's first request began; -1 before it.
-    std::atomic<int64_t> firstAsked = -1;
     std::atomic<int64_t> servedBytes = 0;
     QString torrentPath;
     const CProductContext context;
@@ -351,18 +341,6 @@ TEST_P(StreamStart, SoundStartsSoonAtATenthMoreThanTheSongsBitRate)
     const double seconds = StartDelay(*this, 1.1);
     RecordProperty("StartSecondsAt1.1x", std::to_string(seconds));
     EXPECT_LT(seconds, 16);
-}
-
-TEST_P(StreamStart, ASongAskedForAsksItsWebSeedForItsFirstPieceFirstWithNothingElseToStartIt)
-{
-    const SongRecord song = MakeSong();
-    StartSource(kCrawlingRate);
-    CreateDataSubfolder("Cache");
-    BtEngineStart(server.Url().toStdString(), &closePending);
-    BtEngineAddTorrent(torrentPath, {}, SongWebSeeds(server.Url().toStdString(), *song, "song.mp3"), {},
-                       TorrentStart::Running);
-    ASSERT_TRUE(WaitUntil([&] { return firstAsked >= 0; }, 10s)) << "the web seed was never asked";
-    EXPECT_EQ(firstAsked, 0);
 }
 
 TEST_P(StreamStart, TheEngineListensOnlyWhileASongDownloads)
