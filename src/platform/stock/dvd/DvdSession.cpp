@@ -300,6 +300,20 @@ bool MenusSound(const pgci_ut_t* menus)
     return true;
 }
 
+/// A chain's cells, programs and neighbours in a table of `chains` chains; nothing known of a chain that is not there.
+DvdChainPlace PlaceOf(const pgc_t* chain, int chains)
+{
+    if (!chain)
+        return {};
+    return {.programs = chain->nr_of_programs,
+            .cells = chain->nr_of_cells,
+            .chains = chains,
+            .next = chain->next_pgc_nr,
+            .previous = chain->prev_pgc_nr,
+            .up = chain->goup_pgc_nr,
+            .withoutCells = chain->nr_of_cells == 0};
+}
+
 /// Whether each command of a chain of a table of `chains` (0: unknown) may run from its domain and its place in
 /// the chain.
 bool CommandsSound(const pgc_t* chain, DvdCommandDomain domain, const DvdProgramBounds& bounds, int chains = 0)
@@ -307,13 +321,7 @@ bool CommandsSound(const pgc_t* chain, DvdCommandDomain domain, const DvdProgram
     if (!chain || !chain->command_tbl)
         return true;
     const pgc_command_tbl_t& table = *chain->command_tbl;
-    DvdChainPlace place{.programs = chain->nr_of_programs,
-                        .cells = chain->nr_of_cells,
-                        .chains = chains,
-                        .next = chain->next_pgc_nr,
-                        .previous = chain->prev_pgc_nr,
-                        .up = chain->goup_pgc_nr,
-                        .withoutCells = chain->nr_of_cells == 0};
+    DvdChainPlace place = PlaceOf(chain, chains);
     const auto sound = [&](const vm_cmd_t* commands, int count, const DvdChainPlace& at) {
         for (int i = 0; commands && i < count; ++i) {
             if (!DvdCommandSound(DvdCommandBytes(commands[i].bytes), domain, bounds, at))
@@ -675,20 +683,6 @@ uint32_t OperationsOf(const user_ops_t& ops)
     for (size_t i = 0; i < std::size(bits); ++i)
         mask |= uint32_t(bits[i] != 0) << i;
     return mask;
-}
-
-/// A chain's cells, programs and neighbours in a table of `chains` chains; nothing known of a chain that is not there.
-DvdChainPlace PlaceOf(const pgc_t* chain, int chains)
-{
-    if (!chain)
-        return {};
-    return {.programs = chain->nr_of_programs,
-            .cells = chain->nr_of_cells,
-            .chains = chains,
-            .next = chain->next_pgc_nr,
-            .previous = chain->prev_pgc_nr,
-            .up = chain->goup_pgc_nr,
-            .withoutCells = chain->nr_of_cells == 0};
 }
 
 /// The place that a command may count on in whichever of `places` plays: the fewest programs and cells of them all,
