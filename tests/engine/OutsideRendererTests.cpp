@@ -5,34 +5,13 @@
 #include "platform/graph/BaseFilter.h"
 #include "platform/graph/ClassRegistry.h"
 #include "subtitles/subpic/SubPicImpl.h"
+#include "support/SquareSubtitle.h"
 
 #include <gtest/gtest.h>
 
 using namespace DSObjects;
 
 namespace {
-
-/// An opaque red square at the top left, all the time.
-class RedSquare : public ISubPicProviderImpl {
-public:
-    RedSquare() : ISubPicProviderImpl(&m_lock) {}
-
-    SubPosition GetStartPosition(REFERENCE_TIME, double) override { return 1; }
-    SubPosition GetNextPosition(SubPosition) override { return kNoSubPosition; }
-    REFERENCE_TIME GetStart(SubPosition, double) override { return 0; }
-    REFERENCE_TIME GetStop(SubPosition, double) override { return kUnitsPerSecond * 100; }
-    bool IsAnimated(SubPosition) override { return false; }
-    HRESULT Render(const SubPicBufferDesc& target, REFERENCE_TIME, double, QRect& bounds) override
-    {
-        bounds = {0, 0, 4, 4};
-        for (int y = 0; y < 4; ++y)
-            std::fill_n(target.Row(y), 4, 0x00FF0000);
-        return S_OK;
-    }
-
-private:
-    CCritSec m_lock;
-};
 
 /// Takes the callback, and draws one white picture with its subtitles when asked.
 class FakeOutsideRenderer final : public CUnknown, public ISubRender {
@@ -81,7 +60,7 @@ TEST(OutsideRenderer, IsOfferedOnlyWhileItsClassIsRegisteredAndGetsTheSubtitles)
     ASSERT_TRUE(presenter);
     ASSERT_TRUE(presenter->CreateRenderer());
     ASSERT_TRUE(fake->m_callback);
-    presenter->SetSubPicProvider(MakeCom<RedSquare>().Get());
+    presenter->SetSubPicProvider(MakeCom<SquareSubtitle>(0x00FF0000u).Get());
 
     // The queue draws the subtitle ahead, on a thread of its own.
     std::vector<uint32_t> pixels;

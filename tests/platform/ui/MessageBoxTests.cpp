@@ -24,6 +24,7 @@
 #include <gtest/gtest.h>
 
 #include <functional>
+#include <initializer_list>
 
 namespace {
 
@@ -46,6 +47,18 @@ protected:
         });
         user.start(10);
         return AskYesNo(&m_owner, QStringLiteral("Careful"), QStringLiteral("Really?"));
+    }
+
+    /// Puts the toolkit's own texts in and runs `check` for each case, in the interface language that it names.
+    template <typename Case>
+    void InEachLanguage(std::initializer_list<Case> cases, const std::function<void(const Case&)>& check)
+    {
+        InstallStockTexts(m_application);
+        for (const Case& test : cases) {
+            SetUiLanguage(test.language);
+            SCOPED_TRACE(testing::Message() << "language " << int(test.language));
+            check(test);
+        }
     }
 
     int m_argumentCount = 0;
@@ -108,99 +121,97 @@ TEST_F(MessageBoxes, ShowNoticeReturnsAtOnceAndTheBoxGoesWhenClosed)
 
 TEST_F(MessageBoxes, StockButtonsSpeakTheInterfaceLanguageOfTheMomentTheBoxIsMade)
 {
-    InstallStockTexts(m_application);
     struct Case {
         UiLanguage language;
         QString yes, no, ok, cancel;
     };
-    for (const Case& test : {Case{UiLanguage::SimplifiedChinese, "是(&Y)", "否(&N)", "确定", "取消"},
-                             Case{UiLanguage::TraditionalChinese, "是(&Y)", "否(&N)", "確定", "取消"},
-                             Case{UiLanguage::English, "&Yes", "&No", "OK", "Cancel"}}) {
-        SetUiLanguage(test.language);
-        QMessageBox box(QMessageBox::Warning, "Careful", "Really?", QMessageBox::Yes | QMessageBox::No);
-        EXPECT_EQ(box.button(QMessageBox::Yes)->text(), test.yes);
-        EXPECT_EQ(box.button(QMessageBox::No)->text(), test.no);
-        QDialogButtonBox buttons(QDialogButtonBox::Ok | QDialogButtonBox::Cancel);
-        EXPECT_EQ(buttons.button(QDialogButtonBox::Ok)->text(), test.ok);
-        EXPECT_EQ(buttons.button(QDialogButtonBox::Cancel)->text(), test.cancel);
-    }
+    InEachLanguage<Case>({Case{UiLanguage::SimplifiedChinese, "是(&Y)", "否(&N)", "确定", "取消"},
+                          Case{UiLanguage::TraditionalChinese, "是(&Y)", "否(&N)", "確定", "取消"},
+                          Case{UiLanguage::English, "&Yes", "&No", "OK", "Cancel"}},
+                         [&](const Case& test) {
+                             QMessageBox box(QMessageBox::Warning, "Careful", "Really?",
+                                             QMessageBox::Yes | QMessageBox::No);
+                             EXPECT_EQ(box.button(QMessageBox::Yes)->text(), test.yes);
+                             EXPECT_EQ(box.button(QMessageBox::No)->text(), test.no);
+                             QDialogButtonBox buttons(QDialogButtonBox::Ok | QDialogButtonBox::Cancel);
+                             EXPECT_EQ(buttons.button(QDialogButtonBox::Ok)->text(), test.ok);
+                             EXPECT_EQ(buttons.button(QDialogButtonBox::Cancel)->text(), test.cancel);
+                         });
 }
 
 TEST_F(MessageBoxes, TheToolkitsFileDialogSpeaksTheInterfaceLanguage)
 {
-    InstallStockTexts(m_application);
     struct Case {
         UiLanguage language;
         QString lookIn, open, name, modified, folders, date;
     };
-    for (const Case& test :
-         {Case{UiLanguage::SimplifiedChinese, "查找范围：", "打开(&O)", "名称", "修改日期", "文件夹", "2026/1/2 15:04"},
-          Case{UiLanguage::TraditionalChinese, "查詢位置：", "開啟(&O)", "名稱", "修改日期", "資料夾",
-               "2026/1/2 15:04"},
-          Case{UiLanguage::English, "Look in:", "&Open", "Name", "Date Modified", "Directories", ""}}) {
-        SetUiLanguage(test.language);
-        QFileDialog dialog(nullptr, QString(), QDir::tempPath());
-        dialog.setOption(QFileDialog::DontUseNativeDialog);
-        const auto* lookIn = dialog.findChild<QLabel*>(QStringLiteral("lookInLabel"));
-        ASSERT_TRUE(lookIn);
-        EXPECT_EQ(lookIn->text(), test.lookIn);
-        const auto* buttons = dialog.findChild<QDialogButtonBox*>(QStringLiteral("buttonBox"));
-        ASSERT_TRUE(buttons);
-        EXPECT_EQ(buttons->button(QDialogButtonBox::Open)->text(), test.open);
-        const auto* list = dialog.findChild<QTreeView*>(QStringLiteral("treeView"));
-        ASSERT_TRUE(list && list->model());
-        EXPECT_EQ(list->model()->headerData(0, Qt::Horizontal).toString(), test.name);
-        EXPECT_EQ(list->model()->headerData(3, Qt::Horizontal).toString(), test.modified);
-        // A folder's dialog offers one kind of entry.
-        dialog.setFileMode(QFileDialog::Directory);
-        const auto* kinds = dialog.findChild<QComboBox*>(QStringLiteral("fileTypeCombo"));
-        ASSERT_TRUE(kinds);
-        EXPECT_EQ(kinds->currentText(), test.folders);
-        EXPECT_EQ(FileDateText(QDateTime(QDate(2026, 1, 2), QTime(15, 4))), test.date);
-        // A file's properties write its date out in full, in Chinese with no word of English.
-        if (test.language != UiLanguage::English) {
-            const QString longDate = LongDateText(QDateTime(QDate(2026, 1, 2), QTime(15, 4)));
-            EXPECT_TRUE(longDate.contains(QStringLiteral("2026年1月2日"))) << longDate.toStdString();
-            EXPECT_FALSE(longDate.contains(QRegularExpression(QStringLiteral("[A-Za-z]")))) << longDate.toStdString();
-        }
-    }
+    InEachLanguage<Case>(
+        {Case{UiLanguage::SimplifiedChinese, "查找范围：", "打开(&O)", "名称", "修改日期", "文件夹", "2026/1/2 15:04"},
+         Case{UiLanguage::TraditionalChinese, "查詢位置：", "開啟(&O)", "名稱", "修改日期", "資料夾", "2026/1/2 15:04"},
+         Case{UiLanguage::English, "Look in:", "&Open", "Name", "Date Modified", "Directories", ""}},
+        [&](const Case& test) {
+            QFileDialog dialog(nullptr, QString(), QDir::tempPath());
+            dialog.setOption(QFileDialog::DontUseNativeDialog);
+            const auto* lookIn = dialog.findChild<QLabel*>(QStringLiteral("lookInLabel"));
+            ASSERT_TRUE(lookIn);
+            EXPECT_EQ(lookIn->text(), test.lookIn);
+            const auto* buttons = dialog.findChild<QDialogButtonBox*>(QStringLiteral("buttonBox"));
+            ASSERT_TRUE(buttons);
+            EXPECT_EQ(buttons->button(QDialogButtonBox::Open)->text(), test.open);
+            const auto* list = dialog.findChild<QTreeView*>(QStringLiteral("treeView"));
+            ASSERT_TRUE(list && list->model());
+            EXPECT_EQ(list->model()->headerData(0, Qt::Horizontal).toString(), test.name);
+            EXPECT_EQ(list->model()->headerData(3, Qt::Horizontal).toString(), test.modified);
+            // A folder's dialog offers one kind of entry.
+            dialog.setFileMode(QFileDialog::Directory);
+            const auto* kinds = dialog.findChild<QComboBox*>(QStringLiteral("fileTypeCombo"));
+            ASSERT_TRUE(kinds);
+            EXPECT_EQ(kinds->currentText(), test.folders);
+            EXPECT_EQ(FileDateText(QDateTime(QDate(2026, 1, 2), QTime(15, 4))), test.date);
+            // A file's properties write its date out in full, in Chinese with no word of English.
+            if (test.language != UiLanguage::English) {
+                const QString longDate = LongDateText(QDateTime(QDate(2026, 1, 2), QTime(15, 4)));
+                EXPECT_TRUE(longDate.contains(QStringLiteral("2026年1月2日"))) << longDate.toStdString();
+                EXPECT_FALSE(longDate.contains(QRegularExpression(QStringLiteral("[A-Za-z]"))))
+                    << longDate.toStdString();
+            }
+        });
 }
 
 TEST_F(MessageBoxes, TheToolkitsFontAndColourDialogsSpeakTheInterfaceLanguage)
 {
-    InstallStockTexts(m_application);
     struct Case {
         UiLanguage language;
         QString fontTitle, effects, writingSystem, chinese, colourTitle, red;
     };
-    for (const Case& test :
-         {Case{UiLanguage::SimplifiedChinese, "选择字体", "效果", "书写系统(&I)", "简体中文", "选择颜色", "红(&R)："},
-          Case{UiLanguage::TraditionalChinese, "選擇字型", "效果", "書寫系統(&I)", "簡體中文", "選擇色彩", "紅(&R)："},
-          Case{UiLanguage::English, "Select Font", "Effects", "Wr&iting System", "Simplified Chinese", "Select Color",
-               "&Red:"}}) {
-        SetUiLanguage(test.language);
-        QFontDialog font;
-        font.setOption(QFontDialog::DontUseNativeDialog);
-        EXPECT_EQ(font.windowTitle(), test.fontTitle);
-        QStringList captions;
-        for (const QLabel* label : font.findChildren<QLabel*>())
-            captions << label->text();
-        for (const QGroupBox* group : font.findChildren<QGroupBox*>())
-            captions << group->title();
-        EXPECT_TRUE(captions.contains(test.effects)) << captions.join(", ").toStdString();
-        EXPECT_TRUE(captions.contains(test.writingSystem)) << captions.join(", ").toStdString();
-        QStringList systems;
-        for (const QComboBox* box : font.findChildren<QComboBox*>())
-            for (int i = 0; i < box->count(); ++i)
-                systems << box->itemText(i);
-        EXPECT_TRUE(systems.contains(test.chinese)) << systems.join(", ").toStdString();
+    InEachLanguage<Case>(
+        {Case{UiLanguage::SimplifiedChinese, "选择字体", "效果", "书写系统(&I)", "简体中文", "选择颜色", "红(&R)："},
+         Case{UiLanguage::TraditionalChinese, "選擇字型", "效果", "書寫系統(&I)", "簡體中文", "選擇色彩", "紅(&R)："},
+         Case{UiLanguage::English, "Select Font", "Effects", "Wr&iting System", "Simplified Chinese", "Select Color",
+              "&Red:"}},
+        [&](const Case& test) {
+            QFontDialog font;
+            font.setOption(QFontDialog::DontUseNativeDialog);
+            EXPECT_EQ(font.windowTitle(), test.fontTitle);
+            QStringList captions;
+            for (const QLabel* label : font.findChildren<QLabel*>())
+                captions << label->text();
+            for (const QGroupBox* group : font.findChildren<QGroupBox*>())
+                captions << group->title();
+            EXPECT_TRUE(captions.contains(test.effects)) << captions.join(", ").toStdString();
+            EXPECT_TRUE(captions.contains(test.writingSystem)) << captions.join(", ").toStdString();
+            QStringList systems;
+            for (const QComboBox* box : font.findChildren<QComboBox*>())
+                for (int i = 0; i < box->count(); ++i)
+                    systems << box->itemText(i);
+            EXPECT_TRUE(systems.contains(test.chinese)) << systems.join(", ").toStdString();
 
-        QColorDialog colour;
-        colour.setOption(QColorDialog::DontUseNativeDialog);
-        EXPECT_EQ(colour.windowTitle(), test.colourTitle);
-        QStringList labels;
-        for (const QLabel* label : colour.findChildren<QLabel*>())
-            labels << label->text();
-        EXPECT_TRUE(labels.contains(test.red)) << labels.join(", ").toStdString();
-    }
+            QColorDialog colour;
+            colour.setOption(QColorDialog::DontUseNativeDialog);
+            EXPECT_EQ(colour.windowTitle(), test.colourTitle);
+            QStringList labels;
+            for (const QLabel* label : colour.findChildren<QLabel*>())
+                labels << label->text();
+            EXPECT_TRUE(labels.contains(test.red)) << labels.join(", ").toStdString();
+        });
 }

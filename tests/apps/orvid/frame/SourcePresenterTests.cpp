@@ -4,6 +4,7 @@
 #include "platform/graph/MemAllocator.h"
 #include "platform/graph/Seeking.h"
 #include "subtitles/subpic/SubPicImpl.h"
+#include "support/SquareSubtitle.h"
 
 #include <gtest/gtest.h>
 
@@ -14,29 +15,6 @@ namespace {
 constexpr REFERENCE_TIME kSecond = kUnitsPerSecond;
 constexpr QSize kPictureSize{16, 16};
 constexpr uint8_t kBlackLuma = 16;
-
-/// A white square at the top left for all time.
-class SquareProvider final : public ISubPicProviderImpl {
-public:
-    SquareProvider() : ISubPicProviderImpl(&m_ownLock) {}
-
-    SubPosition GetStartPosition(REFERENCE_TIME, double) override { return 1; }
-    SubPosition GetNextPosition(SubPosition) override { return kNoSubPosition; }
-    REFERENCE_TIME GetStart(SubPosition, double) override { return 0; }
-    REFERENCE_TIME GetStop(SubPosition, double) override { return 3600 * kSecond; }
-    bool IsAnimated(SubPosition) override { return false; }
-    HRESULT Render(const SubPicBufferDesc& target, REFERENCE_TIME, double, QRect& bounds) override
-    {
-        bounds = {0, 0, 4, 4};
-        for (int y = 0; y < 4; ++y)
-            std::fill_n(target.Row(y), 4, 0x00FFFFFF);
-        return S_OK;
-    }
-    std::optional<SubPicTextureSize> GetTextureSize(SubPosition) override { return std::nullopt; }
-
-private:
-    CCritSec m_ownLock;
-};
 
 /// A graph whose position stays where the test puts it.
 class StillClock final : public CUnknown, public IMediaSeeking {
@@ -108,7 +86,7 @@ TEST(SourcePresenter, DrawsTheSubtitleOverADiscsTitlePicturesAndNotOverItsMenusW
     const auto clock = MakeCom<StillClock>();
     presenter->SetClock(clock.Get());
     ASSERT_EQ(presenter->InitializeDevice(1, BlackPicture(0).format), S_OK);
-    presenter->SetSubPicProvider(MakeCom<SquareProvider>().Get());
+    presenter->SetSubPicProvider(MakeCom<SquareSubtitle>(0x00FFFFFFu).Get());
 
     // The first play, a menu from 1 s, the title from 5 s and the menu again from 9 s. The clock stands in the title
     // throughout, as the window's late view of the disc would have it.
